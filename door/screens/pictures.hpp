@@ -1,0 +1,24 @@
+#pragma once
+// The door's fixed full-screen pictures, each a list of lines that the door sends one by one with
+// SendLine. Colour variants place and colour every piece with ANSI sequences; plain variants are the
+// same drawing in characters only, starting at the cursor.
+
+#include <string>
+#include <vector>
+
+namespace tardex::screens {
+
+using Picture = std::vector<std::string>;  // each line is one text the door sends with SendLine
+
+std::string rep(int n, char c);  // n copies of c
+
+Picture TitleScreen(bool colour);      // colour 19 lines, plain 18
+Picture HelpScreen(bool colour);       // 23 / 20
+Picture RatioNotice(bool colour);      // 15 / 17
+Picture FileInfoBox(bool colour);      // 15 / 14
+Picture RestoringNotice(bool colour);  // 18 / 19; plain starts with the text of CursorTo(1, 1)
+Picture ReadyToSendBox(bool colour);   // 9 / 13
+Picture SuccessScreen();               // 12
+Picture FailureScreen();               // 7
+
+}  // namespace tardex::screens
