@@ -1,0 +1,33 @@
+#pragma once
+// The two ways a session stops early: the door leaves (SessionEnd, caught in main), or an
+// operation fails (RunError, caught by the error trap in force).
+#include <string>
+
+namespace tardex {
+
+// Thrown by FinishSession once the files and the line are closed; main turns it into exit 0.
+struct SessionEnd {};
+
+// Error numbers the door's handler knows by name.
+enum ErrorCode : int {
+  kPrinterNotOnline = 24,
+  kFileNotFound = 53,
+  kCommPortError = 57,
+  kInputPastEnd = 62,
+  kBadFileName = 64,
+  kPermissionDenied = 70,
+};
+
+struct RunError {
+  int code;
+  std::string detail;  // what failed, for the sysop's console
+  int location = 0;    // the start-up step that failed, 0 where none applies
+};
+
+// The message the handler shows for a code; empty for codes without one.
+std::string ErrorMessage(int code);
+
+// The error for a failed open of `path`, chosen from errno.
+RunError FileError(const std::string& path, int err);
+
+}  // namespace tardex

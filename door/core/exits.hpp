@@ -1,0 +1,14 @@
+#pragma once
+// The ways out of the door. Each one closes the line leaving DTR raised and ends the session, so
+// the board, not the door, decides whether to hang up.
+namespace tardex {
+
+struct Session;
+struct RunError;
+
+[[noreturn]] void ExitToBbs(Session& s);
+[[noreturn]] void QuietExit(Session& s);
+[[noreturn]] void FinishSession(Session& s);
+[[noreturn]] void ReportError(Session& s, const RunError& error);
+
+}  // namespace tardex

@@ -1,0 +1,91 @@
+#include "door/core/serial_link.hpp"
+
+#include <cerrno>
+
+#include "door/core/errors.hpp"
+#include "door/core/session.hpp"
+#include "formats/numeric_value.hpp"
+#include "platform/file_names.hpp"
+
+namespace tardex {
+
+namespace {
+
+std::string SpeedTextFor(float code) {
+  if (code == 0) return "2400";
+  if (code == 1) return "300";
+  if (code == 2) return "1200";
+  if (code == 3) return "9600";
+  return "";
+}
+
+std::string FramingFor(const std::string& data_bits) {
+  if (!data_bits.empty() && data_bits[0] == '7') return ",E,7,1,CS,DS,CD";
+  if (!data_bits.empty() && data_bits[0] == '8') return ",N,8,1,CS,DS,CD";
+  return "";
+}
+
+// COM3 and COM4 have their register addresses in a definition file beside the door.
+void ReadPortDefinition(Session& s, const std::string& name) {
+  const std::string path = ResolvePath(s.currentDir, name + ".DEF");
+  const auto content = ReadWholeFile(path);
+  if (!content) throw FileError(path, errno);
+  const auto lines = SplitTextLines(*content);
+  s.state.Link.ControlRegister = static_cast<unsigned long>(NumericValue(lines.size() > 0 ? lines[0] : ""));
+  s.state.Link.StatusRegister = static_cast<unsigned long>(NumericValue(lines.size() > 1 ? lines[1] : ""));
+}
+
+// Which device stands for the port: the sysop's TARDEX_COMn, else the usual serial device.
+std::string DeviceFor(Session& s) {
+  const SerialLink& link = s.state.Link;
+  const std::string chosen = s.env("TARDEX_" + link.PortName);
+  if (!chosen.empty()) return chosen;
+  if (link.PortName == "COM1") return "/dev/ttyS0";
+  if (link.PortName == "COM2") return "/dev/ttyS1";
+  if (link.PortName == "COM3" || link.PortName == "COM4") {
+    if (link.ControlRegister >= 4) {
+      const std::string found = FindDeviceByIoBase(link.ControlRegister - 4);
+      if (!found.empty()) return found;
+    }
+    return link.PortName == "COM3" ? "/dev/ttyS2" : "/dev/ttyS3";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string OpenRequestText(Session& s) {
+  const SerialLink& link = s.state.Link;
+  return link.PortName + ":" + link.OpenSpeed + link.Framing;
+}
+
+void OpenSerialLink(Session& s) {
+  SerialLink& link = s.state.Link;
+  link.PortName = s.caller[kComPort];
+  if (link.PortName == "COM3" || link.PortName == "COM4") ReadPortDefinition(s, link.PortName);
+  if (link.PortName == "COM1") link.ControlRegister = 1020, link.StatusRegister = 1022;
+  if (link.PortName == "COM2") link.ControlRegister = 764, link.StatusRegister = 766;
+  link.SpeedText = SpeedTextFor(NumericValue(s.caller[kSpeedCode]));
+  link.OpenSpeed = s.settings.PortSpeed;
+  if (link.OpenSpeed == "NO" || link.OpenSpeed == "no") link.OpenSpeed = link.SpeedText;
+  link.Framing = FramingFor(s.caller[kDataBits]);
+  s.state.ConnectSpeedText = link.SpeedText;
+
+  SerialRequest request;
+  request.device = DeviceFor(s);
+  request.speed = link.OpenSpeed;
+  if (!link.Framing.empty()) {
+    request.parity = link.Framing[1];
+    request.data_bits = link.Framing[3] - '0';
+  }
+  request.modem_lines = link.ControlRegister != 0 && link.StatusRegister != 0;
+  if (request.device.empty())
+    throw RunError{kCommPortError, OpenRequestText(s) + ": no device for this port (set TARDEX_" + link.PortName + ")"};
+  std::string error;
+  bool bad_request = false;
+  s.line = s.opener.Open(request, error, bad_request);
+  if (!s.line)
+    throw RunError{bad_request ? kBadFileName : kCommPortError, OpenRequestText(s) + " on " + request.device + ": " + error};
+}
+
+}  // namespace tardex

@@ -1,0 +1,46 @@
+#pragma once
+// The routines through which every screen of the door is sent and every answer read. They also
+// keep the watchdogs going: after each output the time checks run, and every wait watches the
+// carrier and serves the sysop's hot keys.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/devices.hpp"
+
+namespace tardex {
+
+struct Session;
+
+// Whether a text is the door's own or came from outside (the caller, a drop file): outside text
+// reaches the caller as it stands but is never obeyed by the sysop's terminal.
+enum class Origin { Door, Outside };
+
+void SendLine(Session& s, std::string_view text, Origin origin = Origin::Door);
+void SendText(Session& s, std::string_view text, Origin origin = Origin::Door);
+void SendColoured(Session& s, std::string_view text, Origin origin = Origin::Door);
+std::string ReadLine(Session& s, std::string_view prompt);
+Key GetKey(Session& s);
+void PressAnyKey(Session& s);
+void PressEnterToContinue(Session& s);
+void ClearScreen(Session& s);
+// Both screens cleared as ClearScreen does, without the sysop status line (the chat's clear).
+void ClearWithoutStatusLine(Session& s);
+std::string CursorTo(int row, int col);
+void WaitSeconds(Session& s, int n);
+
+// A fixed picture: each line through SendLine.
+void SendPicture(Session& s, const std::vector<std::string>& lines);
+
+// Raw writes, without counting or checks.
+void ToLocal(Session& s, std::string_view text);
+void ToCaller(Session& s, std::string_view bytes);
+
+// The column at which a text of `length` characters stands centred (the number given to CursorTo).
+int CentredColumn(std::size_t length);
+
+// How many counted outputs the pager lets pass between two inputs before it asks the caller to
+// press Enter. No fixed screen or flow of the door comes near it.
+constexpr int kPagerLines = 400;
+
+}  // namespace tardex

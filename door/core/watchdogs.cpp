@@ -1,0 +1,62 @@
+#include "door/core/watchdogs.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "door/core/exits.hpp"
+#include "door/core/session.hpp"
+#include "door/core/terminal.hpp"
+#include "door/screens/colours.hpp"
+#include "formats/number_text.hpp"
+
+namespace tardex {
+
+double SecondsSinceMidnight(Session& s) { return std::floor(s.clock.Now()); }
+
+std::string MinutesLeftText(Session& s) {
+  return NumberText(static_cast<float>(std::floor((s.state.SessionDeadline - SecondsSinceMidnight(s)) / 60)));
+}
+
+void CheckTimeLimit(Session& s, std::string_view just_sent) {
+  if (s.state.Ending || SecondsSinceMidnight(s) <= s.state.SessionDeadline) return;
+  s.state.Ending = true;  // the closing screens must not trip the watchdog again
+  SendInColour(s, TextColour::BrightRed, just_sent);
+  ToLocal(s, "TIME LIMIT EXCEEDED!\r\n");
+  ToCaller(s, "TIME LIMIT EXCEEDED!\r");
+  // A moment to read the notice before the screens are cleared.
+  s.waiter.Sleep(s.clock.Now() + 2);
+  QuietExit(s);
+}
+
+void WarnTimeLeft(Session& s, std::string_view just_sent) {
+  if (s.state.Ending) return;
+  const double now = SecondsSinceMidnight(s);
+  if (now <= s.state.SessionDeadline - 180) return;
+  const int minutes = static_cast<int>(std::floor((s.state.SessionDeadline - now) / 60));
+  if (minutes == s.state.LastWarnedMinutes) return;
+  const std::string warning = "** You have" + NumberText(static_cast<float>(minutes)) + " minutes remaining! **";
+  ToLocal(s, warning + "\r\n");
+  s.state.LastWarnedMinutes = minutes;
+  ToCaller(s, warning + "\n\a");
+  // The text the warning interrupted stands again below it.
+  SendLine(s, just_sent);
+}
+
+void CheckCarrier(Session& s) {
+  if (s.state.LocalMode || !s.line || s.line->CarrierPresent()) return;
+  const int length = static_cast<int>(s.settings.BbsName.size());
+  const int column = std::max(1, (51 - length) / 2);
+  ToLocal(s, "\x1b[r\x1b[2J\x1b[H\r\n\r\n\r\n\r\n\x1b[1;31;40m\x1b[" + std::to_string(column) + "G");
+  s.console.WriteOutside("Carrier Dropped - Returning to " + s.settings.BbsName);
+  ToLocal(s, "\r\n");
+  FinishSession(s);
+}
+
+void ShowTimeLeft(Session& s) {
+  const std::string text = MinutesLeftText(s);
+  if (text == s.state.ShownMinutes) return;
+  ToLocal(s, "\x1b" "7\x1b[24;76H\x1b[0;34;47m     \x1b[24;76H" + text + "\x1b" "8\x1b[1;36;40m");
+  s.state.ShownMinutes = text;
+}
+
+}  // namespace tardex

@@ -1,0 +1,19 @@
+#pragma once
+// The session clock and the watchdogs that give the line back to the board: time up, carrier
+// gone, and the warnings of the last minutes.
+#include <string_view>
+
+namespace tardex {
+
+struct Session;
+
+// Whole seconds on the session's timeline (it runs on through midnight).
+double SecondsSinceMidnight(Session& s);
+void CheckTimeLimit(Session& s, std::string_view just_sent);
+void WarnTimeLeft(Session& s, std::string_view just_sent);
+void CheckCarrier(Session& s);
+void ShowTimeLeft(Session& s);
+// The caller's whole minutes left, as the status line shows them (" 45", "-2").
+std::string MinutesLeftText(Session& s);
+
+}  // namespace tardex

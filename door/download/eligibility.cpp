@@ -1,0 +1,104 @@
+#include "door/download/eligibility.hpp"
+
+#include <cerrno>
+
+#include "door/core/errors.hpp"
+#include "door/core/exits.hpp"
+#include "door/core/session.hpp"
+#include "door/core/terminal.hpp"
+#include "door/screens/colours.hpp"
+#include "door/screens/screens.hpp"
+#include "formats/comma_items.hpp"
+#include "formats/number_text.hpp"
+#include "formats/numeric_value.hpp"
+#include "platform/file_names.hpp"
+
+namespace tardex {
+
+namespace {
+
+// "test.txt": the user file's path, then one row per security level. Reading stops at the
+// caller's row; rows after the eleventh are not read.
+void ReadLevelLimits(Session& s) {
+  const std::string path = ResolvePath(s.currentDir, "test.txt");
+  const auto content = ReadWholeFile(path);
+  if (!content) throw FileError(path, errno);
+  const auto lines = SplitTextLines(*content);
+  LevelLimits& limits = s.limits;
+  limits = LevelLimits{};
+  if (lines.empty()) throw RunError{kInputPastEnd, path + ": empty"};
+  limits.UserFilePath = lines[0];
+  for (std::size_t i = 1; i < lines.size() && limits.Rows.size() < kMaxLimitRows; ++i) {
+    const auto items = CommaItems(lines[i]);
+    limits.Rows.push_back(LimitRow{ItemAt(items, 1), ItemAt(items, 4)});
+    limits.MatchedRow = limits.Rows.back();
+    if (limits.Rows.back().Level == s.caller[kSecurityLevel]) break;
+  }
+}
+
+[[noreturn]] void DailyByteNotice(Session& s) {
+  ClearScreen(s);
+  SendLine(s, CursorTo(11, 18) + "SORRY, YOU HAVE REACHED YOUR DAILEY KB LIMIT");
+  PressAnyKey(s);
+  ExitToBbs(s);
+}
+
+[[noreturn]] void DailyFileNotice(Session& s) {
+  ClearScreen(s);
+  SendLine(s, CursorTo(15, 15) + "SORRY, YOU HAVE ALREADY D/L'ed YOUR DAILEY LIMIT !");
+  PressAnyKey(s);
+  ExitToBbs(s);
+}
+
+void SecurityRefusal(Session& s, float required_level) {
+  ClearScreen(s);
+  SendInColour(s, TextColour::BrightRed,
+               CursorTo(12, 1) + "            SORRY, YOUR SECURITY LEVEL IS TOO LOW TO ACCESS THIS AREA !");
+  SendInColour(s, TextColour::Yellow,
+               CursorTo(13, 1) + "            IT TAKES AT LEAST A SEC. LEVEL OF " + NumberText(required_level) +
+                   " TO ENTER !!!");
+  SendInColour(s, TextColour::BrightMagenta, CursorTo(14, 1) + "            AND YOU SECURITY LEVEL IS ONLY ");
+  SendColoured(s, s.caller[kSecurityLevel], Origin::Outside);
+  PressAnyKey(s);
+}
+
+}  // namespace
+
+void PrepareDownloadLimits(Session& s) {
+  CallerInfo& caller = s.caller;
+  s.CallerLevel = NumericValue(caller[kSecurityLevel]);
+  for (int k = 1; k <= 4; ++k) s.AreaLevels[k] = NumericValue(s.settings.Areas[k].Level);
+  ReadLevelLimits(s);
+  const float kb = NumericValue(caller[kKbAllowed]);
+  s.tally.DailyByteLimit = kb == 0 ? 1 : kb * 1024;  // nothing allowed means one byte, not unlimited
+  if (NumericValue(caller[kTotalUploads]) == 0) {
+    caller[kTotalUploads] = "1";
+    if (NumericValue(caller[kTotalDownloads]) == 0) caller[kTotalDownloads] = "1";
+  }
+  if (s.state.LocalStart) {
+    s.tally.DailyByteLimit = 1000000;
+    caller[kGraphicsMode] = "COLOR";
+  }
+}
+
+void CheckDailyAllowance(Session& s) {
+  const DownloadTally& t = s.tally;
+  if (NumericValue(s.caller[kDownloadedToday]) >= t.DailyByteLimit || t.BytesToday >= t.DailyByteLimit)
+    DailyByteNotice(s);
+  if (s.state.LocalStart) s.caller[kDownloadsAllowed] = "1000000";
+  if (NumericValue(s.caller[kDownloadsToday]) + t.SessionDownloads >= NumericValue(s.caller[kDownloadsAllowed]))
+    DailyFileNotice(s);
+  if (t.SessionDownloads >= NumericValue(s.limits.MatchedRow.SessionAllowance)) DailyFileNotice(s);
+}
+
+bool CheckAreaAccess(Session& s, float required_level) {
+  if (s.CallerLevel >= required_level) return true;
+  SecurityRefusal(s, required_level);
+  return false;
+}
+
+void CheckRequestAllowance(Session& s) {
+  if (s.tally.SessionDownloads >= NumericValue(s.caller[kDownloadsAllowed])) ShowRatioNotice(s);
+}
+
+}  // namespace tardex

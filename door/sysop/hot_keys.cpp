@@ -1,0 +1,66 @@
+#include "door/sysop/hot_keys.hpp"
+
+#include "door/core/exits.hpp"
+#include "door/core/session.hpp"
+#include "door/core/terminal.hpp"
+#include "door/core/watchdogs.hpp"
+#include "door/screens/colours.hpp"
+
+namespace tardex {
+
+namespace {
+
+// While an action runs its own key is not taken again; the other hot keys stay armed.
+void RunOnce(bool& busy, Session& s, void (*action)(Session&)) {
+  if (busy) return;
+  busy = true;
+  try {
+    action(s);
+  } catch (...) {
+    busy = false;
+    throw;
+  }
+  busy = false;
+}
+
+}  // namespace
+
+void InstallHotKeys(Session& s) { s.keys.clear(); }
+
+void PollHotKeys(Session& s) {
+  while (auto key = s.console.ReadKey()) {
+    switch (key->kind) {
+      case Key::Kind::F2: RunOnce(s.busy.UserView, s, ShowUserRecord); break;
+      case Key::Kind::F7:
+        if (!s.state.LocalMode) RunOnce(s.busy.Chat, s, SysopChat);
+        break;
+      case Key::Kind::F10: ReturnCallerToBbs(s);
+      case Key::Kind::CursorUp: AdjustCallerTime(s, +300); break;
+      case Key::Kind::CursorDown: AdjustCallerTime(s, -300); break;
+      case Key::Kind::AltD: RunOnce(s.busy.Shell, s, DropToDos); break;
+      default: s.keys.push_back(*key); break;
+    }
+  }
+}
+
+void ReturnCallerToBbs(Session& s) {
+  SendLine(s, "");
+  SendLine(s, "");
+  SendInColour(s, TextColour::BrightRed, "Sysop has requested that you return to ");
+  SendLine(s, "");
+  SendOutsideInColour(s, TextColour::Yellow, s.settings.BbsName);
+  SendLine(s, "");
+  SendLine(s, "");
+  s.state.LineCount = 1;
+  SendLine(s, "");
+  SendInColour(s, TextColour::BrightWhite, "\xae Closing the WILDCAT! Door and Returning to BBS -- Please Wait \xaf");
+  SendLine(s, "");
+  FinishSession(s);
+}
+
+void AdjustCallerTime(Session& s, double seconds) {
+  s.state.SessionDeadline += seconds;
+  ShowTimeLeft(s);
+}
+
+}  // namespace tardex

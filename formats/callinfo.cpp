@@ -1,0 +1,32 @@
+#include "formats/callinfo.hpp"
+
+namespace tardex {
+
+std::vector<std::string> SplitTextLines(const std::string& content) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < content.size()) {
+    std::size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    std::size_t stop = end;
+    if (stop > start && content[stop - 1] == '\r') --stop;
+    lines.emplace_back(content, start, stop - start);
+    start = end + 1;
+  }
+  return lines;
+}
+
+CallerInfo ParseCallerInfo(const std::string& content) {
+  CallerInfo info;
+  const auto lines = SplitTextLines(content);
+  for (std::size_t i = 0; i < lines.size() && i < kCallerSlots; ++i) info.lines[i + 1] = lines[i];
+  return info;
+}
+
+std::string FormatCallerInfo(const CallerInfo& info) {
+  std::string text;
+  for (int line = 1; line <= kConverterLines; ++line) text += info[line] + "\r\n";
+  return text;
+}
+
+}  // namespace tardex

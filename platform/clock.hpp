@@ -1,0 +1,15 @@
+#pragma once
+#include "platform/devices.hpp"
+
+namespace tardex {
+
+// The machine's clock. Its timeline is the monotonic clock, which runs on through midnight and
+// is not moved when someone sets the time of day.
+class SystemClock : public Clock {
+ public:
+  double Now() override;
+  std::string TimeOfDay() override;
+  std::string Date() override;
+};
+
+}  // namespace tardex

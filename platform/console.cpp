@@ -1,0 +1,162 @@
+#include "platform/console.hpp"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <clocale>
+#include <cstring>
+
+#include "platform/cp437.hpp"
+#include "platform/keyboard.hpp"
+
+namespace tardex {
+
+namespace {
+
+// What the crash handler needs to give the sysop the terminal back. A signal handler can reach
+// nothing else, so this one piece of state lives at file scope.
+struct SavedTerminal {
+  bool saved = false;
+  int fd = -1;
+  termios settings{};
+};
+SavedTerminal g_saved;
+
+void RestoreOnSignal(int sig) {
+  if (g_saved.saved) ::tcsetattr(g_saved.fd, TCSANOW, &g_saved.settings);
+  static const char reset[] = "\x1b[r\x1b[0m\x1b[?25h\r\n";
+  [[maybe_unused]] auto n = ::write(1, reset, sizeof reset - 1);
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+// How long the rest of an escape sequence may take to arrive before ESC counts as a key alone.
+constexpr int kEscapeGapMs = 30;
+
+}  // namespace
+
+std::string LocalDoorText(std::string_view text, bool utf8) {
+  if (!utf8) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t j = i;
+    while (j < text.size() && static_cast<unsigned char>(text[j]) < 0x80) ++j;
+    out.append(text.substr(i, j - i));
+    i = j;
+    while (j < text.size() && static_cast<unsigned char>(text[j]) >= 0x80) ++j;
+    if (j > i) out += Cp437ToUtf8(text.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+std::string LocalOutsideText(std::string_view bytes, bool utf8) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool harmless_control = c == '\r' || c == '\n' || c == '\b' || c == '\a';
+    if (c >= 0x20 && c < 0x7f) {
+      out += ch;
+    } else if (harmless_control) {
+      out += ch;
+    } else if (utf8) {
+      out += Cp437ToUtf8(std::string_view(&ch, 1));
+    } else {
+      // Without UTF-8 the upper half goes out raw, except the range some terminals obey.
+      out += (c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0)) ? '?' : ch;
+    }
+  }
+  return out;
+}
+
+TerminalConsole::TerminalConsole(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
+  std::setlocale(LC_CTYPE, "");
+  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  if (::isatty(in_fd_) && ::tcgetattr(in_fd_, &g_saved.settings) == 0) {
+    g_saved.saved = true;
+    g_saved.fd = in_fd_;
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGHUP, SIGQUIT, SIGINT})
+      std::signal(sig, RestoreOnSignal);
+  }
+  std::signal(SIGPIPE, SIG_IGN);  // a closed line shows as a failed write, not a dead door
+  EnterRawMode();
+}
+
+TerminalConsole::~TerminalConsole() { Restore(); }
+
+void TerminalConsole::EnterRawMode() {
+  if (!g_saved.saved) return;
+  termios raw = g_saved.settings;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  raw_ = ::tcsetattr(in_fd_, TCSANOW, &raw) == 0;
+}
+
+void TerminalConsole::Restore() {
+  if (raw_ && g_saved.saved) ::tcsetattr(in_fd_, TCSANOW, &g_saved.settings);
+  if (raw_) WriteAll("\x1b[r\x1b[0m\x1b[?25h\x1b[25;1H\r\n");
+  raw_ = false;
+}
+
+void TerminalConsole::Suspend() {
+  WriteAll("\x1b[r\x1b[0m\x1b[?25h");
+  if (raw_ && g_saved.saved) ::tcsetattr(in_fd_, TCSANOW, &g_saved.settings);
+  raw_ = false;
+}
+
+void TerminalConsole::Resume() {
+  EnterRawMode();
+  pending_.clear();
+}
+
+void TerminalConsole::WriteAll(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(out_fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // the sysop's screen is gone; the session goes on for the caller
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void TerminalConsole::Write(std::string_view text) { WriteAll(LocalDoorText(text, utf8_)); }
+
+void TerminalConsole::WriteOutside(std::string_view bytes) { WriteAll(LocalOutsideText(bytes, utf8_)); }
+
+void TerminalConsole::FillPending(int wait_ms) {
+  if (keyboard_ended_) return;
+  pollfd p{in_fd_, POLLIN, 0};
+  if (::poll(&p, 1, wait_ms) <= 0) return;
+  if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) return;
+  char buf[256];
+  const ssize_t n = ::read(in_fd_, buf, sizeof buf);
+  if (n > 0) {
+    pending_.append(buf, static_cast<std::size_t>(n));
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    keyboard_ended_ = true;  // no keyboard any more: stop waiting on it
+  }
+}
+
+std::optional<Key> TerminalConsole::ReadKey() {
+  if (pending_.empty()) FillPending(0);
+  if (auto key = DecodeKey(pending_, !keyboard_ended_)) return key;
+  if (pending_.empty()) return std::nullopt;
+  // Part of an escape sequence: its rest follows at once or not at all.
+  FillPending(kEscapeGapMs);
+  if (auto key = DecodeKey(pending_, !keyboard_ended_)) return key;
+  return DecodeKey(pending_, false);
+}
+
+}  // namespace tardex

@@ -1,0 +1,47 @@
+#pragma once
+// The sysop's terminal: the door's standard output and standard input. The keyboard is read in
+// raw mode (no echo, no signals); the terminal's own settings come back on every exit, a crash
+// signal included.
+#include <string>
+
+#include "platform/devices.hpp"
+
+namespace tardex {
+
+class TerminalConsole : public LocalConsole {
+ public:
+  TerminalConsole(int in_fd = 0, int out_fd = 1);
+  ~TerminalConsole() override;
+
+  void Write(std::string_view text) override;
+  void WriteOutside(std::string_view bytes) override;
+  std::optional<Key> ReadKey() override;
+  void Suspend() override;
+  void Resume() override;
+
+  // The keyboard's descriptor to wait on; -1 once it has reached its end.
+  int KeyboardDescriptor() const { return keyboard_ended_ ? -1 : in_fd_; }
+  // Puts the terminal back as the door found it (also called from the crash handler's path).
+  void Restore();
+
+ private:
+  void EnterRawMode();
+  void FillPending(int wait_ms);
+  void WriteAll(const std::string& bytes);
+
+  int in_fd_;
+  int out_fd_;
+  bool utf8_ = false;
+  bool raw_ = false;
+  bool keyboard_ended_ = false;
+  std::string pending_;
+};
+
+// Door text for the sysop's screen: code page 437 shown as UTF-8 when the terminal speaks it,
+// escape sequences passed through.
+std::string LocalDoorText(std::string_view text, bool utf8);
+// Outside bytes for the sysop's screen: control characters other than CR, LF, BS and BEL shown
+// as harmless glyphs, never obeyed.
+std::string LocalOutsideText(std::string_view bytes, bool utf8);
+
+}  // namespace tardex

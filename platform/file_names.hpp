@@ -1,0 +1,21 @@
+#pragma once
+// File names as a DOS board writes them, found on a Linux file system: "\" reads as "/", and a
+// name is matched ignoring letter case within its directory. A file that does not exist yet keeps
+// the spelling it was given.
+#include <optional>
+#include <string>
+
+namespace tardex {
+
+// `path` relative to `dir` (absolute paths ignore `dir`), every component matched ignoring case
+// where the exact spelling does not exist.
+std::string ResolvePath(const std::string& dir, const std::string& path);
+
+// Reads a whole file; nullopt when it cannot be opened (errno tells why).
+std::optional<std::string> ReadWholeFile(const std::string& path);
+
+// Writes a file by way of a temporary file in the same folder renamed into place, so that a
+// reader never sees it half-written. Returns false (errno set) on failure, leaving any old file.
+bool ReplaceFileAtomically(const std::string& path, const std::string& content);
+
+}  // namespace tardex

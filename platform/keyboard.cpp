@@ -1,0 +1,98 @@
+#include "platform/keyboard.hpp"
+
+namespace tardex {
+
+namespace {
+
+Key Special(Key::Kind kind) { return Key{kind, 0}; }
+
+// ESC [ params final: the key it stands for.
+Key FromCsi(const std::string& params, char final) {
+  if (params.empty()) {
+    if (final == 'A') return Special(Key::Kind::CursorUp);
+    if (final == 'B') return Special(Key::Kind::CursorDown);
+    return Special(Key::Kind::Other);
+  }
+  if (final == '~') {
+    if (params == "12") return Special(Key::Kind::F2);
+    if (params == "18") return Special(Key::Kind::F7);
+    if (params == "21") return Special(Key::Kind::F10);
+  }
+  return Special(Key::Kind::Other);
+}
+
+Key FromSs3(char c) {
+  if (c == 'Q') return Special(Key::Kind::F2);
+  if (c == 'A') return Special(Key::Kind::CursorUp);
+  if (c == 'B') return Special(Key::Kind::CursorDown);
+  return Special(Key::Kind::Other);
+}
+
+// The Linux console's own function keys: ESC [ [ A (F1) to ESC [ [ E (F5).
+Key FromLinuxConsole(char c) { return c == 'B' ? Special(Key::Kind::F2) : Special(Key::Kind::Other); }
+
+}  // namespace
+
+std::optional<Key> DecodeKey(std::string& pending, bool more_may_follow) {
+  if (pending.empty()) return std::nullopt;
+  const unsigned char first = static_cast<unsigned char>(pending[0]);
+  if (first != 0x1b) {
+    pending.erase(0, 1);
+    // The Backspace key of today's terminals sends DEL; the door knows it as BS.
+    return Key::Char(first == 0x7f ? '\b' : static_cast<char>(first));
+  }
+  if (pending.size() == 1) {
+    if (more_may_follow) return std::nullopt;
+    pending.erase(0, 1);
+    return Key::Char('\x1b');
+  }
+  const char second = pending[1];
+  if (second == '\x1b') {
+    pending.erase(0, 1);
+    return Key::Char('\x1b');
+  }
+  if (second == 'd' || second == 'D') {
+    pending.erase(0, 2);
+    return Special(Key::Kind::AltD);
+  }
+  if (second == 'O') {
+    if (pending.size() < 3) {
+      if (more_may_follow) return std::nullopt;
+      pending.erase(0, 2);
+      return Special(Key::Kind::Other);
+    }
+    const char c = pending[2];
+    pending.erase(0, 3);
+    return FromSs3(c);
+  }
+  if (second == '[') {
+    if (pending.size() >= 3 && pending[2] == '[') {
+      if (pending.size() < 4) {
+        if (more_may_follow) return std::nullopt;
+        pending.erase(0, 3);
+        return Special(Key::Kind::Other);
+      }
+      const char c = pending[3];
+      pending.erase(0, 4);
+      return FromLinuxConsole(c);
+    }
+    std::size_t i = 2;
+    while (i < pending.size() && static_cast<unsigned char>(pending[i]) >= 0x30 &&
+           static_cast<unsigned char>(pending[i]) <= 0x3f)
+      ++i;
+    if (i >= pending.size()) {
+      if (more_may_follow) return std::nullopt;
+      pending.clear();
+      return Special(Key::Kind::Other);
+    }
+    const std::string params = pending.substr(2, i - 2);
+    const char final = pending[i];
+    pending.erase(0, i + 1);
+    return FromCsi(params, final);
+  }
+  // ESC and another key: an Alt combination the door has no use for.
+  pending.erase(0, 2);
+  return Special(Key::Kind::Other);
+}
+
+}  // namespace tardex

@@ -1,0 +1,35 @@
+#pragma once
+// A serial device (a real port, a USB adapter, or a pseudo-terminal standing in for one).
+#include <memory>
+#include <string>
+
+#include "platform/devices.hpp"
+
+namespace tardex {
+
+struct SerialRequest {
+  std::string device;     // e.g. /dev/ttyS0
+  std::string speed;      // bits per second as text; empty keeps the device's speed
+  char parity = 0;        // 'N' or 'E'; 0 keeps the device's framing
+  int data_bits = 0;      // 7 or 8 with parity
+  bool modem_lines = true;  // false: carrier and DTR are not looked at (no register address known)
+};
+
+class LineOpener {
+ public:
+  virtual ~LineOpener() = default;
+  // The open line, or nullptr with `error` saying why (errno-style text) and `bad_request` set
+  // when the request itself was not understood (an unknown speed).
+  virtual std::unique_ptr<SerialLine> Open(const SerialRequest& request, std::string& error,
+                                           bool& bad_request) = 0;
+};
+
+class TtyLineOpener : public LineOpener {
+ public:
+  std::unique_ptr<SerialLine> Open(const SerialRequest& request, std::string& error, bool& bad_request) override;
+};
+
+// The /dev/ttyS* device whose I/O base is `base`, or "" when none reports it.
+std::string FindDeviceByIoBase(unsigned long base);
+
+}  // namespace tardex
