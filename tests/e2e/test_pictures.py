@@ -20,10 +20,16 @@ LOCAL_HOME = (1, 1)
 YELLOW = "brown"  # pyte's name for colour 33; bright yellow is this with bold
 
 
+def screendump():
+    # Test tools are built in the tests/ folder of the build tree.
+    for tool in (BUILD / "tests" / "screendump", BUILD / "screendump"):
+        if tool.exists():
+            return tool
+    pytest.fail(f"screendump is not built in {BUILD} (set TARDEX_BUILD to the build folder)")
+
+
 def dump(name, variant="colour"):
-    tool = BUILD / "screendump"
-    if not tool.exists():
-        pytest.fail(f"{tool} is not built (set TARDEX_BUILD to the build folder)")
+    tool = screendump()
     return subprocess.run([str(tool), name, variant], check=True, capture_output=True, timeout=10).stdout
 
 
