@@ -8,6 +8,7 @@ namespace {
 
 // Every code page 437 byte as the glyph a PC screen shows for it. The control range has glyphs
 // too on a PC; the NUL byte shows as a blank.
+// clang-format off
 constexpr std::array<const char*, 256> kGlyphs = {
     /* 0x */ " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
     /* 1x */ "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
@@ -26,6 +27,7 @@ constexpr std::array<const char*, 256> kGlyphs = {
     /* Ex */ "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
     /* Fx */ "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0",
 };
+// clang-format on
 
 }  // namespace
 

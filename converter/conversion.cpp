@@ -1,0 +1,104 @@
+#include "converter/conversion.hpp"
+
+#include <string_view>
+#include <utility>
+
+#include "formats/number_text.hpp"
+#include "platform/file_names.hpp"
+
+namespace tardex::dropcvt {
+
+void WorkOutConnection(Conversion& c) {
+  const std::string& speed_line = c.Dor[kDorSpeed];
+  c.Speed = speed_line.substr(0, 4);
+  c.LoginType = "REMOTE";
+  // A speed of 0 is the board's console; the door needs some speed for its estimates.
+  if (!speed_line.empty() && speed_line[0] == '0') {
+    c.LoginType = "LOCAL";
+    c.Speed = "9600";
+  }
+  // A caller on port 0 also sits at the console, whatever speed the board wrote.
+  if (c.Dor[kDorPort] == "COM0") c.LoginType = "LOCAL";
+  c.Graphics = GraphicsText(c.Dor[kDorGraphics]);
+}
+
+std::string GraphicsText(const std::string& graphics_line) {
+  if (graphics_line.size() < 2) return "";
+  switch (graphics_line[1]) {
+    case '2':
+      return "COLOR";
+    case '1':
+    case '0':
+      return "MONO";
+    default:
+      return "";
+  }
+}
+
+std::string ProtocolText(char letter) {
+  switch (letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter) {
+    case 'Y':
+      return "YMODEM";
+    case 'X':
+      return "XMODEM";
+    case 'Z':
+      return "ZMODEM";
+    case 'C':
+      return "CRC/XMODEM";
+    case 'B':
+      return "BAT YMODEM";
+    default:
+      return "NONE";
+  }
+}
+
+std::string IntelligenceText(const std::string& level_text) {
+  static constexpr std::pair<std::string_view, std::string_view> kTexts[] = {
+      {"10", "BEYOND Genius"}, {"9", "Genius"},  {"8", "Can possibly multiply"}, {"7", "Can possibly add"},
+      {"6", "Average"},        {"5", "Some"},    {"4", "Peanut Brains"},         {"3", "Shit 4 Brains"},
+      {"2", "Airhead"},        {"1", "Dipshit"},
+  };
+  for (const auto& [level, text] : kTexts)
+    if (level_text == level) return std::string(text);
+  return "";
+}
+
+std::string DataBitsText(const std::string& speed_line) {
+  return speed_line.size() < 3 ? "" : speed_line.substr(speed_line.size() - 3, 1);
+}
+
+CallerInfo BuildCallerInfo(const Conversion& c) {
+  const CallerRecord& r = c.Record;
+  const std::string minutes_left = c.Dor[kDorMinutesLeft].empty() ? "" : c.Dor[kDorMinutesLeft].substr(1);
+  CallerInfo info;
+  for (int line = 1; line <= kConverterLines; ++line) info[line] = "0";
+  info[kCallerName] = c.FirstName + " " + c.LastName;
+  info[kLocation] = c.Dor[kDorCity];
+  info[kSecurityLevel] = std::to_string(r.SecurityLevel);
+  info[kMinutesLeft] = minutes_left;
+  info[kGraphicsMode] = c.Graphics;
+  info[kPassword] = r.Password;
+  info[kUserNumber] = std::to_string(c.UserNumber);
+  info[9] = minutes_left;
+  info[kDownloadsToday] = BareNumberText(r.DownloadsToday);
+  info[kDownloadsAllowed] = c.Allowance.DownloadAllowance;
+  info[kDownloadedToday] = BareNumberText(r.DownloadedToday);
+  info[kKbAllowed] = c.Allowance.KbAllowance;
+  info[kProtocolName] = ProtocolText(r.ProtocolLetter);
+  info[kTimesOn] = std::to_string(r.CallCount);
+  info[kLinesPerPage] = std::to_string(r.LinesPerPage);
+  info[kLastMessageRead] = std::to_string(r.HighestMessageRead);
+  info[kTotalUploads] = std::to_string(r.TotalUploads);
+  info[kTotalDownloads] = std::to_string(r.TotalDownloads);
+  info[kDataBits] = DataBitsText(c.Dor[kDorSpeed]);
+  info[kLoginType] = c.LoginType;
+  info[kComPort] = c.Dor[kDorPort];
+  info[kLineSpeed] = c.Speed;
+  return info;
+}
+
+bool WriteCallerInfo(const std::string& path, const CallerInfo& info) {
+  return ReplaceFileAtomically(path, FormatCallerInfo(info));
+}
+
+}  // namespace tardex::dropcvt

@@ -1,0 +1,41 @@
+#pragma once
+// Everything the converter has worked out about the caller, and how it becomes the lines of
+// CALLINFO.BBS.
+#include <cstddef>
+#include <string>
+
+#include "converter/drop_files.hpp"
+#include "converter/user_search.hpp"
+#include "formats/callinfo.hpp"
+
+namespace tardex::dropcvt {
+
+struct Conversion {
+  DorInfo Dor;
+  std::string FirstName;  // the sysop's names from the settings file when the sysop is on
+  std::string LastName;
+  LevelAllowance Allowance;
+  std::string Speed;
+  std::string LoginType;  // "LOCAL" or "REMOTE"
+  std::string Graphics;   // "COLOR", "MONO" or empty
+  std::size_t UserNumber = 0;
+  CallerRecord Record;
+  std::string MaxAllowedTime;
+};
+
+// Speed, login type and graphics from DORINFO1.DEF lines 4, 5 and 10.
+void WorkOutConnection(Conversion& conversion);
+
+std::string GraphicsText(const std::string& graphics_line);
+std::string ProtocolText(char letter);
+std::string IntelligenceText(const std::string& level_text);
+// The third character from the end of DORINFO1.DEF line 5, empty when the line is shorter.
+std::string DataBitsText(const std::string& speed_line);
+
+CallerInfo BuildCallerInfo(const Conversion& conversion);
+
+// Creates or replaces `path` with the 38 lines, each ended by CR LF; an old file stays whole
+// until the new one is complete. False (errno set) when it could not be written.
+bool WriteCallerInfo(const std::string& path, const CallerInfo& info);
+
+}  // namespace tardex::dropcvt

@@ -1,0 +1,16 @@
+#pragma once
+// A file the converter cannot do without is missing, unreadable or cut short. The conversion
+// stops, says which file and why, and leaves CALLINFO.BBS as it was.
+#include <stdexcept>
+#include <string>
+
+namespace tardex::dropcvt {
+
+struct ConverterFault : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// "cannot read <path>: <the system's reason for errno>"
+ConverterFault UnreadableFile(const std::string& path, int err);
+
+}  // namespace tardex::dropcvt

@@ -1,0 +1,97 @@
+#include "converter/dropcvt.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+#include "converter/conversion.hpp"
+#include "converter/converter_fault.hpp"
+#include "converter/converter_screen.hpp"
+#include "converter/text_rules.hpp"
+#include "platform/file_names.hpp"
+
+namespace tardex::dropcvt {
+
+namespace {
+
+std::string ReadNamedFile(const std::string& path) {
+  auto content = ReadWholeFile(path);
+  if (!content) throw UnreadableFile(path, errno);
+  return std::move(*content);
+}
+
+void TakeCallerName(Conversion& c, const ConverterSettings& settings) {
+  c.FirstName = c.Dor[kDorFirstName];
+  c.LastName = c.Dor[kDorLastName];
+  // The board calls its operator SYSOP; the door wants the person's name.
+  if (UpperCase(c.FirstName) == "SYSOP") {
+    c.FirstName = settings.SysopFirstName;
+    c.LastName = settings.SysopLastName;
+  }
+}
+
+std::string UndefinedLevelWarning(const std::string& level_line, bool utf8_screen) {
+  return ShownText(" SECURITY LEVEL IS NOT DEFINED, NOTIFY SYSOP TO SETUP SEC LEVEL " + level_line + "  !",
+                   utf8_screen) +
+         "\r\n IN THE DROPCVT.CFG FILE !\r\n";
+}
+
+ConverterOutcome Convert(const ConverterRun& run, ConverterConsole& console, Clock& clock) {
+  const std::string& dir = run.Directory;
+  console.Write(kClearScreen);
+  Conversion c;
+  c.Dor = ReadDorInfo(ResolvePath(dir, "DORINFO1.DEF"));
+  const ConverterSettings settings = ReadConverterSettings(ResolvePath(dir, "dropcvt.cfG"));
+  TakeCallerName(c, settings);
+
+  c.Allowance = FindLevelAllowance(settings, c.Dor[kDorSecurityLevel]);
+  if (!c.Allowance.Defined) {
+    console.Write(UndefinedLevelWarning(c.Dor[kDorSecurityLevel], run.Utf8Screen));
+    console.Pause();
+  }
+
+  WorkOutConnection(c);
+  console.Write(std::string(kClearScreen) + ConvertingLines(c, run.Utf8Screen) +
+                std::string(kBrightRedOnBlack));
+
+  const std::string user_file = ReadNamedFile(ResolvePath(dir, settings.UserFilePath));
+  const auto number = FindCaller(user_file, c.FirstName + " " + c.LastName);
+  if (!number) {
+    console.Write("USER NOT FOUND\r\nPRESS ANY KEY ");
+    console.WaitForLine();
+    return {kNotConverted, ""};
+  }
+  c.UserNumber = *number;
+  c.Record = ReadCallerRecord(UserRecordAt(user_file, *number));
+
+  const std::string time_limits = ReadNamedFile(ResolvePath(dir, settings.TimeLimitsPath));
+  c.MaxAllowedTime = FindMaxAllowedTime(time_limits, c.Record.Password, c.Record.SecurityLevel);
+
+  // An old file spelt in other letters is the one the door would find, so that one is replaced.
+  const std::string target = ResolvePath(dir, "CALLINFO.BBS");
+  if (!WriteCallerInfo(target, BuildCallerInfo(c)))
+    return {kNotConverted, "cannot write " + target + ": " + std::strerror(errno)};
+
+  if (WantsDisplay(run.Args)) {
+    console.Write(DisplayScreen(c, clock.TimeOfDay(), run.Utf8Screen));
+    console.Pause();
+  }
+  return {kConverted, ""};
+}
+
+}  // namespace
+
+bool WantsDisplay(const std::vector<std::string>& args) {
+  std::string line;
+  for (const auto& arg : args) line += (line.empty() ? "" : " ") + arg;
+  return UpperCase(line) == "/S";
+}
+
+ConverterOutcome RunDropcvt(const ConverterRun& run, ConverterConsole& console, Clock& clock) {
+  try {
+    return Convert(run, console, clock);
+  } catch (const ConverterFault& fault) {
+    return {kNotConverted, fault.what()};
+  }
+}
+
+}  // namespace tardex::dropcvt
