@@ -107,9 +107,15 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& content) 
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
-  const int saved = errno;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(name.data(), path.c_str()) == 0) return true;
+  int saved = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (ok) {
+    if (::rename(name.data(), path.c_str()) == 0) return true;
+    saved = errno;
+  }
   ::unlink(name.data());
   errno = saved;
   return false;
