@@ -1,5 +1,6 @@
 #include "door/screens/pictures.hpp"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,7 @@
 
 namespace tardex::screens {
 
-std::string rep(int n, char c) { return std::string(n > 0 ? n : 0, c); }
+std::string rep(int n, char c) { return std::string(static_cast<std::size_t>(n), c); }
 
 namespace {
 
