@@ -68,6 +68,7 @@ struct SessionState {
 
   // Not the caller's business: the door's own bookkeeping.
   bool Ending = false;     // the last messages are going out; the watchdogs stand down
+  bool ClockStarted = false;  // no time checks before the caller's deadline is known
   int StartStep = 0;       // the start-up step running, for the error line
 };
 

@@ -102,6 +102,7 @@ void StartUp(Session& s, const std::string& command_line) {
   InstallHotKeys(s);
   st.EntryTime = SecondsSinceMidnight(s);
   st.SessionDeadline = st.EntryTime + 60.0 * NumericValue(s.caller[kMinutesLeft]) - 60;
+  st.ClockStarted = true;
   st.StartStep = 14;
   s.tally.SessionDownloads = 0;
   if (st.LocalStart) s.caller[kSecurityLevel] = "1000";

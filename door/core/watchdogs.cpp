@@ -18,7 +18,7 @@ std::string MinutesLeftText(Session& s) {
 }
 
 void CheckTimeLimit(Session& s, std::string_view just_sent) {
-  if (s.state.Ending || SecondsSinceMidnight(s) <= s.state.SessionDeadline) return;
+  if (s.state.Ending || !s.state.ClockStarted || SecondsSinceMidnight(s) <= s.state.SessionDeadline) return;
   s.state.Ending = true;  // the closing screens must not trip the watchdog again
   SendInColour(s, TextColour::BrightRed, just_sent);
   ToLocal(s, "TIME LIMIT EXCEEDED!\r\n");
@@ -29,7 +29,7 @@ void CheckTimeLimit(Session& s, std::string_view just_sent) {
 }
 
 void WarnTimeLeft(Session& s, std::string_view just_sent) {
-  if (s.state.Ending) return;
+  if (s.state.Ending || !s.state.ClockStarted) return;
   const double now = SecondsSinceMidnight(s);
   if (now <= s.state.SessionDeadline - 180) return;
   const int minutes = static_cast<int>(std::floor((s.state.SessionDeadline - now) / 60));

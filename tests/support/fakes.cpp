@@ -1,0 +1,267 @@
+#include "tests/support/fakes.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "door/core/start_up.hpp"
+#include "platform/console.hpp"
+
+namespace tardex::testing {
+
+void FakeConsole::WriteOutside(std::string_view bytes) { screen += LocalOutsideText(bytes, false); }
+
+std::optional<Key> FakeConsole::ReadKey() {
+  if (keys.empty()) return std::nullopt;
+  const Key key = keys.front();
+  keys.pop_front();
+  return key;
+}
+
+std::optional<char> FakeLine::ReadByte() {
+  if (state_->closed || state_->incoming.empty()) return std::nullopt;
+  const char c = state_->incoming.front();
+  state_->incoming.pop_front();
+  return c;
+}
+
+std::unique_ptr<SerialLine> FakeOpener::Open(const SerialRequest& request, std::string& error, bool& bad_request) {
+  requests.push_back(request);
+  bad_request = false;
+  if (fail) {
+    error = "Input/output error";
+    return nullptr;
+  }
+  return std::make_unique<FakeLine>(line);
+}
+
+std::string FakeClock::TimeOfDay() {
+  const long long t = static_cast<long long>(now) % 86400;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", t / 3600, t / 60 % 60, t % 60);
+  return buf;
+}
+
+std::optional<std::string> FakeRunner::Run(const ProgramCall& call) {
+  calls.push_back(call);
+  if (effect) effect(call);
+  return std::nullopt;
+}
+
+std::optional<std::string> FakeRunner::RunShell() {
+  ++shells;
+  if (shell_failure) return shell_failure;
+  if (shell_effect) shell_effect();
+  return std::nullopt;
+}
+
+void FakeWaiter::CallerTypes(std::string cue, std::string bytes) {
+  cues_.push_back(Cue{true, std::move(cue), std::move(bytes), {}});
+}
+
+void FakeWaiter::SysopPresses(std::string cue, std::vector<Key> keys) {
+  cues_.push_back(Cue{false, std::move(cue), "", std::move(keys)});
+}
+
+bool FakeWaiter::InputWaiting() const { return !console_.keys.empty() || !opener_.line->incoming.empty(); }
+
+bool FakeWaiter::DeliverCue() {
+  if (cues_.empty()) return false;
+  Cue& cue = cues_.front();
+  const std::string& seen = cue.on_line ? opener_.line->sent : console_.screen;
+  std::size_t& from = cue.on_line ? line_seen_ : screen_seen_;
+  const auto at = seen.find(cue.text, from);
+  if (at == std::string::npos) return false;
+  from = at + cue.text.size();
+  if (cue.on_line)
+    for (char c : cue.bytes) opener_.line->incoming.push_back(c);
+  else
+    for (const Key& k : cue.keys) console_.keys.push_back(k);
+  cues_.pop_front();
+  return true;
+}
+
+void FakeWaiter::CheckStuck() const {
+  if (clock_.now - started_ > give_up_after) throw std::runtime_error("the session never ended");
+}
+
+void FakeWaiter::WaitForInput(double until, const SerialLine*) {
+  ++waits;
+  if (started_ < 0) started_ = clock_.now;
+  CheckStuck();
+  if (InputWaiting() || DeliverCue()) return;
+  auto next = events_.begin();
+  if (next != events_.end() && next->first <= until) {
+    if (next->first > clock_.now) clock_.now = next->first;
+    auto event = std::move(next->second);
+    events_.erase(next);
+    event();
+    return;
+  }
+  if (until > clock_.now) clock_.now = until;
+}
+
+void FakeWaiter::Sleep(double until) {
+  if (started_ < 0) started_ = clock_.now;
+  while (!events_.empty() && events_.begin()->first <= until) {
+    auto next = events_.begin();
+    if (next->first > clock_.now) clock_.now = next->first;
+    auto event = std::move(next->second);
+    events_.erase(next);
+    event();
+  }
+  if (until > clock_.now) clock_.now = until;
+}
+
+std::vector<Key> Keys(std::string_view text) {
+  std::vector<Key> keys;
+  for (char c : text) keys.push_back(Key::Char(c));
+  return keys;
+}
+
+Board::Board() {
+  char tmpl[] = "/tmp/tardex-board-XXXXXX";
+  if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
+  dir = tmpl;
+  settings = {"Demo Board",
+              ".",
+              "unused 3",
+              "unused 4",
+              "unused 5",
+              "Sam",
+              "Sysop",
+              "NO",
+              dir + "/tape",
+              dir + "/protocols",
+              dir,
+              "WILDCAT",
+              "Games,10,C:\\GAMES,1",
+              "Utilities,20,C:\\UTILS,2",
+              "Pictures,50,C:\\PICS,3",
+              "Sysop Only,100,C:\\SYSOP,4"};
+  callinfo.assign(38, "0");
+  callinfo[kCallerName - 1] = "JOHN CALLER";
+  callinfo[kSpeedCode - 1] = "0";
+  callinfo[kLocation - 1] = "SPRINGFIELD";
+  callinfo[kSecurityLevel - 1] = "20";
+  callinfo[kMinutesLeft - 1] = "60";
+  callinfo[kGraphicsMode - 1] = "COLOR";
+  callinfo[kPassword - 1] = "SECRET";
+  callinfo[kUserNumber - 1] = "2";
+  callinfo[kDownloadsToday - 1] = "0";
+  callinfo[kDownloadsAllowed - 1] = "10";
+  callinfo[kDownloadedToday - 1] = "0";
+  callinfo[kKbAllowed - 1] = "1000";
+  callinfo[kDataBits - 1] = "8";
+  callinfo[kLoginType - 1] = "REMOTE";
+  callinfo[kComPort - 1] = "COM1";
+  callinfo[kLineSpeed - 1] = "2400";
+  Write("test.txt", "users.dat\r\n10,0,0,5\r\n20,0,0,5\r\n100,0,0,99\r\n");
+  Write("users.dat", "");
+  Save();
+}
+
+Board::~Board() {
+  const std::string command = "rm -rf '" + dir + "'";
+  [[maybe_unused]] int rc = std::system(command.c_str());
+}
+
+void Board::Write(const std::string& name, const std::string& content) const {
+  std::ofstream(Path(name), std::ios::binary) << content;
+}
+
+std::string Board::Read(const std::string& name) const {
+  std::ifstream in(Path(name), std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool Board::Exists(const std::string& name) const { return ::access(Path(name).c_str(), F_OK) == 0; }
+
+void Board::SetCallerLine(int line, const std::string& value) {
+  if (static_cast<int>(callinfo.size()) < line) callinfo.resize(line);
+  callinfo[line - 1] = value;
+  Save();
+}
+
+void Board::SetSettingsLine(int line, const std::string& value) {
+  settings[line - 1] = value;
+  Save();
+}
+
+void Board::Save() {
+  std::string cfg, info;
+  for (const auto& l : settings) cfg += l + "\r\n";
+  for (const auto& l : callinfo) info += l + "\r\n";
+  Write("tardex.cfg", cfg);
+  Write("CALLINFO.BBS", info);
+}
+
+DoorRun::DoorRun(Board& board) : board(board) { session.currentDir = board.dir; }
+
+int DoorRun::Run(const std::string& command_line) { return RunDoor(session, command_line); }
+
+std::vector<std::string> RenderRows(const std::string& bytes, int rows) {
+  std::vector<std::string> screen(rows + 1, std::string(80, ' '));
+  int row = 1, col = 1, saved_row = 1, saved_col = 1;
+  auto scroll = [&] {
+    screen.erase(screen.begin() + 1);
+    screen.push_back(std::string(80, ' '));
+  };
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      std::size_t j = i + 2;
+      std::string params;
+      while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';' || bytes[j] == '?'))
+        params += bytes[j++];
+      if (j >= bytes.size()) break;
+      const char final = bytes[j];
+      const int n = params.empty() || params[0] == '?' ? 0 : std::atoi(params.c_str());
+      if (final == 'H') {
+        row = n == 0 ? 1 : n;
+        const auto semi = params.find(';');
+        col = semi == std::string::npos ? 1 : std::atoi(params.c_str() + semi + 1);
+      } else if (final == 'C') {
+        col += n == 0 ? 1 : n;
+      } else if (final == 'J' && n == 2) {
+        for (auto& r : screen) r.assign(80, ' ');
+      } else if (final == 's') {
+        saved_row = row, saved_col = col;
+      } else if (final == 'u') {
+        row = saved_row, col = saved_col;
+      } else if (final == 'G') {
+        col = n == 0 ? 1 : n;
+      }
+      i = j;
+      continue;
+    }
+    if (c == '\x1b') {
+      ++i;  // ESC 7 / ESC 8 and the like
+      continue;
+    }
+    if (c == '\r') {
+      col = 1;
+    } else if (c == '\n') {
+      if (row == rows) scroll(); else ++row;
+    } else if (c == '\b') {
+      if (col > 1) --col;
+    } else if (c == '\a') {
+    } else {
+      if (col > 80) {
+        col = 1;
+        if (row == rows) scroll(); else ++row;
+      }
+      if (row >= 1 && row <= rows) screen[row][col - 1] = c;
+      ++col;
+    }
+  }
+  return screen;
+}
+
+}  // namespace tardex::testing

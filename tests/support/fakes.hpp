@@ -1,0 +1,166 @@
+#pragma once
+// Stand-ins for the machine, so that a whole session runs in one process: the sysop's console,
+// the caller's line, a clock that only moves when the door waits, and a program runner that
+// records what the door would start.
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "door/core/session.hpp"
+#include "platform/devices.hpp"
+#include "platform/serial.hpp"
+
+namespace tardex::testing {
+
+class FakeConsole : public LocalConsole {
+ public:
+  void Write(std::string_view text) override { screen += text; }
+  // Outside bytes are recorded as the sysop's terminal would receive them.
+  void WriteOutside(std::string_view bytes) override;
+  std::optional<Key> ReadKey() override;
+  void Suspend() override { ++suspended; }
+  void Resume() override { ++resumed; }
+
+  std::string screen;  // everything written, in order
+  std::deque<Key> keys;
+  int suspended = 0;
+  int resumed = 0;
+};
+
+struct FakeLineState {
+  std::deque<char> incoming;
+  std::string sent;  // everything the caller received
+  bool carrier = true;
+  bool closed = false;
+  int closes = 0;
+};
+
+class FakeLine : public SerialLine {
+ public:
+  explicit FakeLine(std::shared_ptr<FakeLineState> state) : state_(std::move(state)) {}
+  void Write(std::string_view bytes) override {
+    if (!state_->closed) state_->sent += bytes;
+  }
+  std::optional<char> ReadByte() override;
+  bool CarrierPresent() override { return state_->carrier; }
+  void Close() override {
+    state_->closed = true;
+    ++state_->closes;
+  }
+  int Descriptor() const override { return -1; }
+
+ private:
+  std::shared_ptr<FakeLineState> state_;
+};
+
+class FakeOpener : public LineOpener {
+ public:
+  std::unique_ptr<SerialLine> Open(const SerialRequest& request, std::string& error, bool& bad_request) override;
+  std::vector<SerialRequest> requests;
+  std::shared_ptr<FakeLineState> line = std::make_shared<FakeLineState>();
+  bool fail = false;
+};
+
+class FakeClock : public Clock {
+ public:
+  double Now() override { return now; }
+  std::string TimeOfDay() override;
+  std::string Date() override { return "12-22-2026"; }
+  // 14:00:00 on the first day of the timeline.
+  double now = 14 * 3600;
+};
+
+class FakeRunner : public ProgramRunner {
+ public:
+  std::optional<std::string> Run(const ProgramCall& call) override;
+  std::optional<std::string> RunShell() override;
+  std::vector<ProgramCall> calls;
+  int shells = 0;
+  std::function<void(const ProgramCall&)> effect;  // what the program does to the world
+  std::function<void()> shell_effect;
+  std::optional<std::string> shell_failure;
+};
+
+// The clock stands still until the door waits; then it moves to the next scripted event or the
+// wait's end. Replies are typed once the caller's (or the sysop's) screen shows their cue.
+class FakeWaiter : public Waiter {
+ public:
+  FakeWaiter(FakeClock& clock, FakeConsole& console, FakeOpener& opener)
+      : clock_(clock), console_(console), opener_(opener) {}
+  void WaitForInput(double until, const SerialLine* line) override;
+  void Sleep(double until) override;
+
+  void At(double time, std::function<void()> event) { events_.emplace(time, std::move(event)); }
+  // Once `cue` appears (after the previous cue) in what the caller received, `bytes` are typed.
+  void CallerTypes(std::string cue, std::string bytes);
+  // The same on the sysop's screen and keyboard.
+  void SysopPresses(std::string cue, std::vector<Key> keys);
+  // How long the timeline may run before a test counts the session as stuck.
+  double give_up_after = 40 * 86400.0;
+  int waits = 0;
+
+ private:
+  bool DeliverCue();
+  bool InputWaiting() const;
+  void CheckStuck() const;
+
+  struct Cue {
+    bool on_line;
+    std::string text;
+    std::string bytes;
+    std::vector<Key> keys;
+  };
+  FakeClock& clock_;
+  FakeConsole& console_;
+  FakeOpener& opener_;
+  std::multimap<double, std::function<void()>> events_;
+  std::deque<Cue> cues_;
+  std::size_t line_seen_ = 0;
+  std::size_t screen_seen_ = 0;
+  double started_ = -1;
+};
+
+std::vector<Key> Keys(std::string_view text);
+
+// A board in a scratch folder: the settings, a caller file, the limits file and an empty user
+// file, each replaceable before the session starts.
+class Board {
+ public:
+  Board();
+  ~Board();
+  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  void Write(const std::string& name, const std::string& content) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  // Sets one line (from 1) of the caller file, written with CR LF.
+  void SetCallerLine(int line, const std::string& value);
+  void SetSettingsLine(int line, const std::string& value);
+  void Save();
+
+  std::string dir;
+  std::vector<std::string> settings;  // 16 lines
+  std::vector<std::string> callinfo;  // 38 lines
+};
+
+// One session of the door over the fakes.
+struct DoorRun {
+  explicit DoorRun(Board& board);
+  int Run(const std::string& command_line = "");
+
+  Board& board;
+  FakeConsole console;
+  FakeClock clock;
+  FakeOpener opener;
+  FakeWaiter waiter{clock, console, opener};
+  FakeRunner runner;
+  Session session{console, clock, waiter, runner, opener};
+  std::string Caller() const { return opener.line->sent; }
+};
+
+// What a stream of bytes leaves on an 80 x 25 ANSI screen, read as rows of text (1-based).
+std::vector<std::string> RenderRows(const std::string& bytes, int rows = 25);
+
+}  // namespace tardex::testing
