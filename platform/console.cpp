@@ -103,8 +103,9 @@ void TerminalConsole::EnterRawMode() {
 }
 
 void TerminalConsole::Restore() {
-  if (raw_ && g_saved.saved) ::tcsetattr(in_fd_, TCSANOW, &g_saved.settings);
-  if (raw_) WriteAll("\x1b[r\x1b[0m\x1b[?25h\x1b[25;1H\r\n");
+  if (!raw_) return;
+  WriteAll("\x1b[r\x1b[0m\x1b[?25h\x1b[25;1H\r\n");
+  if (g_saved.saved) ::tcsetattr(in_fd_, TCSANOW, &g_saved.settings);
   raw_ = false;
 }
 

@@ -231,8 +231,12 @@ TEST_F(SessionTest, TheLineIsOpenedWithTheCallersSpeedAndFraming) {
     EXPECT_EQ(OpenRequestText(run.session), c.request);
     EXPECT_EQ(run.session.state.ConnectSpeedText, c.status_speed);
     ASSERT_EQ(run.opener.requests.size(), 1u);
-    if (!env.empty()) EXPECT_EQ(run.opener.requests[0].device, env);
-    if (c.port == "COM2") EXPECT_EQ(run.opener.requests[0].device, "/dev/ttyS1");
+    if (!env.empty()) {
+      EXPECT_EQ(run.opener.requests[0].device, env);
+    }
+    if (c.port == "COM2") {
+      EXPECT_EQ(run.opener.requests[0].device, "/dev/ttyS1");
+    }
   }
 }
 

@@ -1,0 +1,142 @@
+"""The real door on real terminals: a scratch demo board, the sysop's console as one
+pseudo-terminal (pexpect) and the caller's line as another, whose slave is the door's COM1."""
+
+import io
+import os
+import pathlib
+import select
+import subprocess
+import sys
+import time
+
+import pexpect
+import pytest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from termscreen import render  # noqa: E402
+
+SOURCE = pathlib.Path(os.environ.get("TARDEX_SOURCE", pathlib.Path(__file__).resolve().parents[2]))
+BUILD = pathlib.Path(os.environ.get("TARDEX_BUILD", SOURCE / "build"))
+
+
+def program(name):
+    for candidate in (BUILD / name, BUILD / "tests" / name):
+        if candidate.exists():
+            return str(candidate)
+    pytest.fail(f"{name} is not built in {BUILD} (set TARDEX_BUILD to the build folder)")
+
+
+def make_board(folder):
+    """A scratch copy of the demo board in folder, ready to run."""
+    subprocess.run(["sh", str(SOURCE / "scripts" / "setup-board.sh"), str(folder)], check=True,
+                   stdout=subprocess.DEVNULL)
+    return pathlib.Path(folder)
+
+
+def set_lines(path, changes):
+    """Rewrites some lines (numbered from 1) of a CR LF text file."""
+    lines = path.read_bytes().split(b"\r\n")
+    if lines and lines[-1] == b"":
+        lines.pop()
+    for number, value in changes.items():
+        while len(lines) < number:
+            lines.append(b"")
+        lines[number - 1] = value.encode("cp437") if isinstance(value, str) else value
+    path.write_bytes(b"".join(line + b"\r\n" for line in lines))
+
+
+class CallerLine:
+    """The caller's side of the line: the master of a pseudo-terminal."""
+
+    def __init__(self):
+        self.master, slave = os.openpty()
+        self.device = os.ttyname(slave)
+        os.close(slave)
+        self.received = b""
+
+    def read_until(self, text, timeout=10):
+        deadline = time.monotonic() + timeout
+        while text not in self.received:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f"caller never saw {text!r}; last bytes: {self.received[-400:]!r}")
+            self.read_some(min(left, 0.2))
+        return self.received
+
+    def read_some(self, timeout=0.2):
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if ready:
+            try:
+                self.received += os.read(self.master, 65536)
+            except OSError:
+                time.sleep(0.02)  # no one holds the slave yet
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def hang_up(self):
+        if self.master >= 0:
+            os.close(self.master)
+            self.master = -1
+
+    def screen(self):
+        return render(self.received)
+
+
+class Door:
+    """build/tardex with the sysop's console on a pty; a caller's line when remote."""
+
+    def __init__(self, board, args=(), remote=True, env=None):
+        self.board = pathlib.Path(board)
+        self.line = CallerLine() if remote else None
+        environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm")
+        environment.pop("TARDEX_COM1", None)
+        if self.line:
+            environment["TARDEX_COM1"] = self.line.device
+        environment.update(env or {})
+        self.log = io.BytesIO()
+        self.console = pexpect.spawn(program("tardex"), list(args), cwd=str(self.board), env=environment,
+                                     dimensions=(25, 80), encoding=None, timeout=15)
+        self.console.logfile_read = self.log
+
+    def local_output(self):
+        return self.log.getvalue()
+
+    def local_screen(self):
+        return render(self.local_output().decode("utf-8", errors="replace"))
+
+    def wait_local(self, text, timeout=15):
+        self.console.expect_exact(text, timeout=timeout)
+
+    def press(self, data):
+        self.console.send(data)
+
+    def exit_status(self, timeout=10):
+        self.console.expect(pexpect.EOF, timeout=timeout)
+        self.console.close()
+        return self.console.exitstatus
+
+    def close(self):
+        if self.console.isalive():
+            self.console.close(force=True)
+        if self.line:
+            self.line.hang_up()
+
+
+@pytest.fixture
+def board(tmp_path):
+    return make_board(tmp_path / "board")
+
+
+@pytest.fixture
+def door_factory():
+    doors = []
+
+    def start(board, *args, **kwargs):
+        door = Door(board, *args, **kwargs)
+        doors.append(door)
+        return door
+
+    yield start
+    for door in doors:
+        door.close()
