@@ -1,0 +1,94 @@
+#!/usr/bin/python3
+"""Whole-process figures for a door that waits: the CPU time it uses while it sits at the main
+menu for ten seconds, beside a loop that polls without waiting, and the time from start to the
+main menu's prompt.
+
+    bench/door_idle.py [BUILD_FOLDER]
+"""
+
+import os
+import pathlib
+import resource
+import subprocess
+import sys
+import tempfile
+import time
+
+import pexpect
+
+TOP = pathlib.Path(__file__).resolve().parents[1]
+BUILD = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else TOP / "build")
+IDLE_SECONDS = 10
+
+
+def cpu_seconds(pid):
+    fields = pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    ticks = os.sysconf("SC_CLK_TCK")
+    return (int(fields[11]) + int(fields[12])) / ticks  # utime + stime
+
+
+def board(folder):
+    subprocess.run(["sh", str(TOP / "scripts" / "setup-board.sh"), folder], check=True, stdout=subprocess.DEVNULL)
+    return folder
+
+
+def start_to_menu(folder, runs=5):
+    times = []
+    for _ in range(runs):
+        started = time.monotonic()
+        door = pexpect.spawn(str(BUILD / "tardex"), ["LOCAL"], cwd=folder, dimensions=(25, 80),
+                             env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"), timeout=15)
+        door.expect_exact(b"<<<Press any Key>>>")
+        shown_title = time.monotonic()
+        door.send(b" ")
+        pressed = time.monotonic()
+        door.expect_exact(b"PLEASE SELECT AN OPTION >> ")
+        # After the key the title waits for one change of the clock's seconds (up to a second,
+        # by design); the menu figure is the title's time plus the time from the key to the menu.
+        times.append((shown_title - started, shown_title - started + time.monotonic() - pressed))
+        door.send(b"x\r")
+        door.expect(pexpect.EOF)
+        door.close()
+    titles = sorted(t for t, _ in times)
+    menus = sorted(m for _, m in times)
+    return titles[len(titles) // 2], menus[len(menus) // 2]
+
+
+def idle_cpu(folder):
+    door = pexpect.spawn(str(BUILD / "tardex"), ["LOCAL"], cwd=folder, dimensions=(25, 80),
+                         env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"), timeout=15)
+    door.expect_exact(b"<<<Press any Key>>>")
+    door.send(b" ")
+    door.expect_exact(b"PLEASE SELECT AN OPTION >> ")
+    before = cpu_seconds(door.pid)
+    time.sleep(IDLE_SECONDS)
+    used = cpu_seconds(door.pid) - before
+    door.send(b"x\r")
+    door.expect(pexpect.EOF)
+    door.close()
+    return used
+
+
+def polling_loop_cpu():
+    loop = ("import select,sys,time\nend=time.monotonic()+%d\n"
+            "while time.monotonic()<end: select.select([sys.stdin],[],[],0)\n" % IDLE_SECONDS)
+    child = subprocess.Popen([sys.executable, "-c", loop], stdin=subprocess.PIPE)
+    child.wait()
+    ru = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return ru.ru_utime + ru.ru_stime
+
+
+def main():
+    with tempfile.TemporaryDirectory() as tmp:
+        folder = board(os.path.join(tmp, "board"))
+        to_title, to_menu = start_to_menu(folder)
+        door_cpu = idle_cpu(folder)
+    loop_cpu = polling_loop_cpu()
+    print(f"start-up to the title's prompt (median of 5): {to_title * 1000:.1f} ms")
+    print(f"start-up to the main menu's prompt, key pressed at once (median of 5): {to_menu * 1000:.1f} ms")
+    print(f"CPU time of a door idle at the main menu for {IDLE_SECONDS} s: {door_cpu:.3f} s")
+    print(f"CPU time of a loop that polls without waiting, {IDLE_SECONDS} s: {loop_cpu:.2f} s")
+
+
+if __name__ == "__main__":
+    main()
