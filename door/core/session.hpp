@@ -70,6 +70,11 @@ struct SessionState {
   bool Ending = false;     // the last messages are going out; the watchdogs stand down
   bool ClockStarted = false;  // no time checks before the caller's deadline is known
   int StartStep = 0;       // the start-up step running, for the error line
+  bool HotKeysOn = false;  // the sysop's keys are taken from InstallHotKeys to the end of the door
+  // The caller's clock stands still while the sysop chats or visits the shell; the time since
+  // ClockHeldSince is added to SessionDeadline whenever the held clock is brought up to date.
+  bool ClockHeld = false;
+  double ClockHeldSince = 0;
 };
 
 struct LimitRow {
@@ -100,6 +105,7 @@ struct HotKeysBusy {
   bool UserView = false;
   bool Chat = false;
   bool Shell = false;
+  bool Return = false;  // the caller is already being sent back to the board
 };
 
 struct Session {
