@@ -1,0 +1,82 @@
+#include "door/catalogue/catalogue_search.hpp"
+
+#include "door/catalogue/text_lines.hpp"
+#include "door/core/session.hpp"
+
+namespace tardex {
+
+namespace {
+
+constexpr std::size_t kNameStart = 0, kNameEnd = 8;        // columns 1-8
+constexpr std::size_t kExtensionStart = 9, kExtensionEnd = 12;  // columns 10-12
+constexpr std::size_t kSizeStart = 12, kSizeEnd = 23;      // columns 13-23
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Only the blank is a filler: tabs and every other byte count as content.
+void AppendNonBlank(std::string& out, std::string_view line, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to && i < line.size(); ++i)
+    if (line[i] != ' ') out += line[i];
+}
+
+// Walks one column range of the line against the name, from position `at` of the name on.
+bool MatchColumns(std::string_view line, std::size_t from, std::size_t to, std::string_view name,
+                  std::size_t& at) {
+  for (std::size_t i = from; i < to && i < line.size(); ++i) {
+    if (line[i] == ' ') continue;
+    if (at == name.size() || Upper(line[i]) != name[at]) return false;
+    ++at;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string UpperCaseAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = Upper(c);
+  return upper;
+}
+
+std::string CatalogueName(std::string_view line) {
+  std::string name;
+  AppendNonBlank(name, line, kNameStart, kNameEnd);
+  name += '.';
+  AppendNonBlank(name, line, kExtensionStart, kExtensionEnd);
+  return name;
+}
+
+std::string CatalogueSize(std::string_view line) {
+  std::string size;
+  AppendNonBlank(size, line, kSizeStart, kSizeEnd);
+  return size;
+}
+
+// Compares as it goes, so that most lines are turned down at their first character.
+bool NameMatches(std::string_view line, std::string_view upper_name) {
+  std::size_t at = 0;
+  if (!MatchColumns(line, kNameStart, kNameEnd, upper_name, at)) return false;
+  if (at == upper_name.size() || upper_name[at] != '.') return false;
+  ++at;
+  if (!MatchColumns(line, kExtensionStart, kExtensionEnd, upper_name, at)) return false;
+  return at == upper_name.size();
+}
+
+std::optional<CatalogueMatch> SearchCatalogue(const std::string& path, std::string_view requested) {
+  const std::string wanted = UpperCaseAscii(requested);
+  TextLineReader catalogue(path, kCatalogueColumns);
+  std::string_view line;
+  while (catalogue.Next(line))
+    if (NameMatches(line, wanted)) return CatalogueMatch{CatalogueName(line), CatalogueSize(line)};
+  return std::nullopt;
+}
+
+std::string CatalogueFile(int n) { return "TLIST" + std::to_string(n) + ".TXT"; }
+
+TapeEntry MakeTapeEntry(const CatalogueMatch& match, int n, const DoorSettings& settings,
+                        const std::string& requested) {
+  const AreaSettings& area = settings.Areas[n];
+  return TapeEntry{match.FileName, match.SizeText, n, area.RestorePath, area.Volume, requested};
+}
+
+}  // namespace tardex

@@ -1,0 +1,166 @@
+// Reading the tape catalogues: names and sizes from fixed columns, the match rules, and lines of
+// every shape a sysop's editor or a careless script may leave.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "door/catalogue/catalogue_search.hpp"
+#include "door/catalogue/text_lines.hpp"
+#include "door/core/errors.hpp"
+#include "door/core/session.hpp"
+
+namespace tardex {
+namespace {
+
+// A catalogue line in the fixed columns: name 1-8, blank, extension 10-12, size 13-23, rest.
+std::string Line(const std::string& name, const std::string& ext, const std::string& size,
+                 const std::string& rest = "  03-14-94  Remarks") {
+  std::string line = name + std::string(8 - name.size(), ' ') + ' ' + ext + std::string(3 - ext.size(), ' ');
+  return line + std::string(11 - size.size(), ' ') + size + rest;
+}
+
+TEST(CatalogueLine, NameSizeAndMatch) {
+  const struct {
+    std::string line;
+    std::string name;  // as the line gives it
+    std::string size;
+    std::string typed;  // what a caller types
+    bool matches;
+  } cases[] = {
+      {Line("GAMES", "ZIP", "12345"), "GAMES.ZIP", "12345", "GAMES.ZIP", true},
+      {Line("GAMES", "ZIP", "12345"), "GAMES.ZIP", "12345", "games.zip", true},
+      {Line("games", "zip", "1"), "games.zip", "1", "GaMeS.ZiP", true},
+      // An entry without extension is found only by its name with the trailing dot.
+      {Line("README", "", "812"), "README.", "812", "README.", true},
+      {Line("README", "", "812"), "README.", "812", "README", false},
+      // Blanks inside the name columns are dropped.
+      {"MY FILE  TXT       100", "MYFILE.TXT", "100", "MYFILE.TXT", true},
+      {"MY FILE  TXT       100", "MYFILE.TXT", "100", "MY FILE.TXT", false},
+      {"  LEAD   A B  9", "LEAD.AB", "9", "LEAD.AB", true},
+      // Blanks the caller typed are kept, so they prevent a match.
+      {Line("GAMES", "ZIP", "1"), "GAMES.ZIP", "1", " GAMES.ZIP", false},
+      {Line("GAMES", "ZIP", "1"), "GAMES.ZIP", "1", "GAMES.ZIP ", false},
+      {Line("GAMES", "ZIP", "1"), "GAMES.ZIP", "1", "GAMES.ZI", false},
+      {Line("GAMES", "ZIP", "1"), "GAMES.ZIP", "1", "GAMES.ZIPX", false},
+      {Line("GAMES", "ZIP", "1"), "GAMES.ZIP", "1", "GAMES", false},
+      // The size goes on as its characters stand: separators, two zeros, signs and letters.
+      {Line("BIG", "ARC", "1,234,567"), "BIG.ARC", "1,234,567", "big.arc", true},
+      {Line("EMPTY", "TXT", "0"), "EMPTY.TXT", "0", "EMPTY.TXT", true},
+      {Line("ZEROS", "TXT", "00"), "ZEROS.TXT", "00", "ZEROS.TXT", true},
+      {"X        Y    1 2 3 45678", "X.Y", "123456", "X.Y", true},
+      // Column 9 is not part of the name, whatever it holds; nothing from column 24 on counts.
+      {"ABCDEFGHIJKL99999999999MORE", "ABCDEFGH.JKL", "99999999999", "ABCDEFGH.JKL", true},
+      {"ABCDEFGHIJKL99999999999MORE", "ABCDEFGH.JKL", "99999999999", "ABCDEFGHI.JKL", false},
+      // Short lines give only what their columns hold.
+      {"", ".", "", ".", true},
+      {"", ".", "", "", false},
+      {"SHORT", "SHORT.", "", "short.", true},
+      {"NINE     E", "NINE.E", "", "NINE.E", true},
+      // Headings and totals are read like any line and match only a caller who types their name.
+      {"FILENAME EXT       SIZE DATE", "FILENAME.EXT", "SIZE", "filename.ext", true},
+      {"Total: 42 files, 1234567 bytes", "Total:4.fi", "les,123456", "TOTAL:4.FI", true},
+      // Tabs and bytes above 127 are content; only a-z change case.
+      {"TAB\tNAME TXT  5", "TAB\tNAME.TXT", "5", "tab\tname.txt", true},
+      {"\x82t\xe9      ZIP    7", "\x82t\xe9.ZIP", "7", "\x82T\xe9.zip", true},
+      {"\x82t\xe9      ZIP    7", "\x82t\xe9.ZIP", "7", "\x90T\xe9.zip", false},
+      // A dot inside the name columns is one more character.
+      {"A.B      C         1", "A.B.C", "1", "A.B.C", true},
+      {"A.B      C         1", "A.B.C", "1", "A.BC", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("line \"" + c.line + "\", typed \"" + c.typed + "\"");
+    EXPECT_EQ(CatalogueName(c.line), c.name);
+    EXPECT_EQ(CatalogueSize(c.line), c.size);
+    EXPECT_EQ(NameMatches(c.line, UpperCaseAscii(c.typed)), c.matches);
+    // The quick comparison agrees with building the name and comparing it.
+    EXPECT_EQ(UpperCaseAscii(CatalogueName(c.line)) == UpperCaseAscii(c.typed), c.matches);
+  }
+}
+
+struct CatalogueFileTest : ::testing::Test {
+  std::string dir;
+  void SetUp() override {
+    char tmpl[] = "/tmp/tardex-catalogue-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override {
+    const std::string command = "rm -rf '" + dir + "'";
+    [[maybe_unused]] int rc = std::system(command.c_str());
+  }
+  std::string Write(const std::string& name, const std::string& content) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  std::vector<std::string> ReadAll(const std::string& path, std::size_t width, std::size_t block) {
+    TextLineReader reader(path, width, block);
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (reader.Next(line)) lines.emplace_back(line);
+    return lines;
+  }
+};
+
+TEST_F(CatalogueFileTest, LinesOfEveryShapeAcrossBlocks) {
+  const std::string long_line = "LONGNAMEXLNG" + std::string(5000, 'x') + "\r";
+  const std::string content = "CRLF\r\nLF\n\r\n\nTAB\tX\r\n" + long_line + "\n\xff\xfe\r\r\nLAST\r";
+  const std::vector<std::string> expected = {"CRLF", "LF", "", "", "TAB\tX", long_line.substr(0, 23),
+                                             "\xff\xfe\r", "LAST"};
+  const std::string path = Write("shapes.txt", content);
+  // Blocks smaller than the long line, than most lines, and larger than the whole file.
+  for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1000}, std::size_t{1 << 20}})
+    EXPECT_EQ(ReadAll(path, kCatalogueColumns, block), expected) << "block " << block;
+  // A long last line without a line end, and a file without lines.
+  const std::string tail = Write("tail.txt", "A\n" + std::string(3000, 'B'));
+  EXPECT_EQ(ReadAll(tail, 4, 64), (std::vector<std::string>{"A", "BBBB"}));
+  EXPECT_TRUE(ReadAll(Write("empty.txt", ""), 10, 64).empty());
+  EXPECT_EQ(ReadAll(Write("lf.txt", "\n"), 10, 64), std::vector<std::string>{""});
+}
+
+TEST_F(CatalogueFileTest, TheFirstMatchingLineWins) {
+  const std::string path =
+      Write("TLIST1.TXT", Line("OTHER", "ZIP", "1") + "\r\n" + Line("dup", "zip", "111") + "\r\n" +
+                              Line("DUP", "ZIP", "222") + "\r\n" + Line("NOEOL", "TXT", "333"));
+  const auto first = SearchCatalogue(path, "DUP.ZIP");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->FileName, "dup.zip");
+  EXPECT_EQ(first->SizeText, "111");
+  const auto last = SearchCatalogue(path, "noeol.txt");
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->SizeText, "333");
+  EXPECT_FALSE(SearchCatalogue(path, "MISSING.ZIP"));
+  EXPECT_FALSE(SearchCatalogue(path, ""));
+  // A typed name of 255 characters with bytes the caller's keyboard can send is only a miss.
+  EXPECT_FALSE(SearchCatalogue(path, std::string(250, 'A') + "\x7f\xff.ZIP"));
+}
+
+TEST_F(CatalogueFileTest, ACatalogueThatCannotBeReadIsAFileError) {
+  EXPECT_THROW(SearchCatalogue(dir + "/NOSUCH.TXT", "A.B"), RunError);
+  try {
+    SearchCatalogue(dir, "A.B");  // a folder opens but cannot be read
+    ADD_FAILURE() << "a folder was read as a catalogue";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.code, kBadFileName);
+  }
+}
+
+TEST(TapeEntryTest, TakesTheAreaOfTheCatalogue) {
+  DoorSettings settings;
+  settings.Areas[3] = AreaSettings{"Pictures", "50", "C:\\PICS", "3"};
+  const TapeEntry entry = MakeTapeEntry(CatalogueMatch{"SUNSET.GIF", "2,048"}, 3, settings, "sunset.gif");
+  EXPECT_EQ(entry.FileName, "SUNSET.GIF");
+  EXPECT_EQ(entry.SizeText, "2,048");
+  EXPECT_EQ(entry.CatalogueNumber, 3);
+  EXPECT_EQ(entry.RestorePath, "C:\\PICS");
+  EXPECT_EQ(entry.Volume, "3");
+  EXPECT_EQ(entry.RequestedName, "sunset.gif");
+  EXPECT_EQ(CatalogueFile(3), "TLIST3.TXT");
+}
+
+}  // namespace
+}  // namespace tardex
