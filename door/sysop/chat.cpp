@@ -1,8 +1,119 @@
+#include <cmath>
+#include <string>
+
+#include "door/core/session.hpp"
+#include "door/core/terminal.hpp"
+#include "door/core/watchdogs.hpp"
+#include "door/screens/colours.hpp"
+#include "door/sysop/callers_clock.hpp"
 #include "door/sysop/hot_keys.hpp"
 
 namespace tardex {
 
-// Provisional until the sysop's console lands.
-void SysopChat(Session&) {}
+namespace {
+
+// The same erase that ReadLine sends.
+constexpr std::string_view kEraseSequence = "\b \b";
+
+void OpenChat(Session& s) {
+  SendLine(s, "");
+  SendLine(s, "");
+  ClearWithoutStatusLine(s);
+  SendLine(s, CursorTo(8, 1));
+  SendInColour(s, TextColour::BrightGreen, CursorTo(1, 1) + "Sysop CHAT active...");
+  SendLine(s, "");
+  // For the sysop's eyes only.
+  ToLocal(s, "\x1b[2;1H\x1b[1;37;40mSysop, press ESC to exit.\r\n");
+  SendLine(s, CursorTo(8, 1));
+  SendLine(s, "");
+  CheckCarrier(s);
+}
+
+// Everything the caller has typed since the last turn, echoed back to the caller with every
+// character in bright white, and shown to the sysop without letting it drive the terminal. One
+// write to each side however much arrived. False when nothing had come.
+bool EchoCallersBytes(Session& s) {
+  const std::string white = ColourCode(TextColour::BrightWhite);
+  std::string to_caller, to_sysop;
+  bool heard = false, any_character = false;
+  while (auto byte = s.line->ReadByte()) {
+    heard = true;
+    const char c = *byte;
+    if (c == '\b') {
+      to_caller += kEraseSequence;
+      to_sysop += kEraseSequence;
+      continue;
+    }
+    any_character = true;
+    to_caller += white;
+    to_caller += c;
+    to_sysop += c;
+    if (c == '\r') {
+      to_caller += '\n';
+      to_sysop += '\n';
+    }
+  }
+  if (!heard) return false;
+  if (any_character) ToLocal(s, white);
+  s.console.WriteOutside(to_sysop);
+  ToCaller(s, to_caller);
+  return true;
+}
+
+// A key of the sysop's goes to both screens in yellow. Keys that are no single character are
+// not passed on: the caller's terminal could make nothing of them.
+void SendSysopKey(Session& s, const Key& key) {
+  if (key.kind != Key::Kind::Char) return;
+  if (key.ch == '\b') {
+    ToLocal(s, kEraseSequence);
+    ToCaller(s, kEraseSequence);
+    return;
+  }
+  const std::string yellow = ColourCode(TextColour::Yellow);
+  std::string typed(1, key.ch);
+  if (key.ch == '\r') typed += '\n';
+  ToLocal(s, yellow);
+  s.console.WriteOutside(typed);
+  ToCaller(s, yellow + typed);
+}
+
+// Turns until the sysop presses ESC. The caller's bytes are drained before the sysop's one key
+// of the turn, so neither side starves the other; with nothing from either, the turn sleeps.
+void Converse(Session& s) {
+  while (true) {
+    const bool heard = EchoCallersBytes(s);
+    CheckCarrier(s);
+    KeepCallersClockStill(s);
+    PollHotKeys(s);
+    if (s.keys.empty()) {
+      if (!heard) s.waiter.WaitForInput(std::floor(s.clock.Now()) + 1, s.line.get());
+      continue;
+    }
+    const Key key = s.keys.front();
+    s.keys.pop_front();
+    if (key == Key::Char('\x1b')) return;
+    SendSysopKey(s, key);
+  }
+}
+
+void CloseChat(Session& s) {
+  SendLine(s, "");
+  s.state.InputLine.clear();  // a line half typed before the chat is not taken as an answer
+  SendInColour(s, TextColour::BrightGreen, "Sysop CHAT Deactivated.  Press <ENTER> to continue...");
+  GetKey(s);
+  ClearScreen(s);
+  SendLine(s, "");
+}
+
+}  // namespace
+
+// The caller's clock stands still while the sysop chats.
+void SysopChat(Session& s) {
+  const bool held_here = HoldCallersClock(s);
+  OpenChat(s);
+  Converse(s);
+  ReleaseCallersClock(s, held_here);
+  CloseChat(s);
+}
 
 }  // namespace tardex

@@ -5,6 +5,7 @@
 #include "door/core/terminal.hpp"
 #include "door/core/watchdogs.hpp"
 #include "door/screens/colours.hpp"
+#include "door/sysop/callers_clock.hpp"
 
 namespace tardex {
 
@@ -25,25 +26,46 @@ void RunOnce(bool& busy, Session& s, void (*action)(Session&)) {
 
 }  // namespace
 
-void InstallHotKeys(Session& s) { s.keys.clear(); }
+void InstallHotKeys(Session& s) {
+  s.keys.clear();
+  s.state.HotKeysOn = true;
+}
 
 void PollHotKeys(Session& s) {
   while (auto key = s.console.ReadKey()) {
+    // Until the keys are armed they are keys like any other.
+    if (!s.state.HotKeysOn) {
+      s.keys.push_back(*key);
+      continue;
+    }
     switch (key->kind) {
-      case Key::Kind::F2: RunOnce(s.busy.UserView, s, ShowUserRecord); break;
+      case Key::Kind::F2:
+        RunOnce(s.busy.UserView, s, ShowUserRecord);
+        break;
       case Key::Kind::F7:
         if (!s.state.LocalMode) RunOnce(s.busy.Chat, s, SysopChat);
         break;
-      case Key::Kind::F10: ReturnCallerToBbs(s);
-      case Key::Kind::CursorUp: AdjustCallerTime(s, +300); break;
-      case Key::Kind::CursorDown: AdjustCallerTime(s, -300); break;
-      case Key::Kind::AltD: RunOnce(s.busy.Shell, s, DropToDos); break;
-      default: s.keys.push_back(*key); break;
+      case Key::Kind::F10:
+        if (!s.busy.Return) ReturnCallerToBbs(s);
+        break;
+      case Key::Kind::CursorUp:
+        AdjustCallerTime(s, +300);
+        break;
+      case Key::Kind::CursorDown:
+        AdjustCallerTime(s, -300);
+        break;
+      case Key::Kind::AltD:
+        RunOnce(s.busy.Shell, s, DropToDos);
+        break;
+      default:
+        s.keys.push_back(*key);
+        break;
     }
   }
 }
 
 void ReturnCallerToBbs(Session& s) {
+  s.busy.Return = true;  // F10 pressed again meanwhile would start the texts over
   SendLine(s, "");
   SendLine(s, "");
   SendInColour(s, TextColour::BrightRed, "Sysop has requested that you return to ");
@@ -53,12 +75,15 @@ void ReturnCallerToBbs(Session& s) {
   SendLine(s, "");
   s.state.LineCount = 1;
   SendLine(s, "");
-  SendInColour(s, TextColour::BrightWhite, "\xae Closing the WILDCAT! Door and Returning to BBS -- Please Wait \xaf");
+  SendInColour(s, TextColour::BrightWhite,
+               "\xae Closing the WILDCAT! Door and Returning to BBS -- Please Wait \xaf");
   SendLine(s, "");
   FinishSession(s);
 }
 
 void AdjustCallerTime(Session& s, double seconds) {
+  // Inside a chat the deadline is first brought up to date, so the field shows the five minutes.
+  KeepCallersClockStill(s);
   s.state.SessionDeadline += seconds;
   ShowTimeLeft(s);
 }

@@ -1,8 +1,65 @@
+#include <optional>
+#include <string>
+
+#include "door/core/session.hpp"
+#include "door/core/start_up.hpp"
+#include "door/core/terminal.hpp"
+#include "door/core/watchdogs.hpp"
+#include "door/screens/colours.hpp"
+#include "door/sysop/callers_clock.hpp"
 #include "door/sysop/hot_keys.hpp"
+#include "door/sysop/local_window.hpp"
+#include "door/sysop/status_bar.hpp"
 
 namespace tardex {
 
-// Provisional until the sysop's console lands.
-void DropToDos(Session&) {}
+namespace {
+
+// The sysop's terminal goes to the shell as it expects it (the whole screen, the keyboard cooked);
+// the door sends nothing to the caller and reads nothing from the line until the shell ends.
+std::optional<std::string> VisitShell(Session& s) {
+  s.console.Suspend();
+  const std::string label(kDoorLabel);
+  const int column = (54 - static_cast<int>(label.size())) / 2;
+  ToLocal(s, std::string(kClearLocalWindow) + "\x1b[1;" + std::to_string(column) + "H\x1b[1;33;40m Type" +
+                 "\x1b[1;37;44m EXIT \x1b[1;33;40mto return to " + label + " \r\n\x1b[0m");
+  auto failure = s.runner.RunShell();
+  s.console.Resume();
+  return failure;
+}
+
+void ComeBack(Session& s, const std::optional<std::string>& failure) {
+  // The shell may have scrolled the status line away: the whole screen is cleared and redrawn.
+  ToLocal(s, "\x1b[1;33;40m\x1b[2J");
+  DrawStatusBar(s);
+  if (failure) {
+    ToLocal(s, "\x1b[1;31;40mThe shell could not be started: ");
+    s.console.WriteOutside(*failure);
+    ToLocal(s, "\r\n");
+  }
+  CheckCarrier(s);  // a caller who hung up meanwhile ends the door here
+  SendLine(s, "");
+  // A caller waiting at a prompt has four minutes to answer, not five.
+  s.state.InputDeadline = SecondsSinceMidnight(s) + 240;
+  SendLine(s, "");
+  s.state.InputLine.clear();
+  SendInColour(s, TextColour::Yellow, "Sysop has returned from DOS, You may now resume...");
+  SendLine(s, "");
+  SendLine(s, " ");
+}
+
+}  // namespace
+
+// The caller's time stands still while the sysop is in the shell. The deadline is brought up to
+// date as soon as the shell ends, before the status line and the time checks look at it.
+void DropToDos(Session& s) {
+  const bool held_here = HoldCallersClock(s);
+  for (int i = 0; i < 4; ++i) SendLine(s, "");
+  SendInColour(s, TextColour::Yellow, "Sysop has dropped to DOS.  Please wait...");
+  SendLine(s, "");
+  const auto failure = VisitShell(s);
+  ReleaseCallersClock(s, held_here);
+  ComeBack(s, failure);
+}
 
 }  // namespace tardex

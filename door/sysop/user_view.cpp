@@ -1,8 +1,76 @@
+#include <cmath>
+#include <string>
+
+#include "door/core/session.hpp"
+#include "door/core/start_up.hpp"
+#include "door/core/terminal.hpp"
 #include "door/sysop/hot_keys.hpp"
+#include "door/sysop/local_window.hpp"
 
 namespace tardex {
 
-// Provisional until the sysop's console lands.
-void ShowUserRecord(Session&) {}
+namespace {
+
+constexpr const char* kBrightCyan = "\x1b[1;36;40m";
+constexpr const char* kBrightRed = "\x1b[1;31;40m";
+constexpr const char* kYellow = "\x1b[1;33;40m";
+
+struct RecordField {
+  const char* label;
+  int line;  // of the caller file
+};
+
+constexpr RecordField kRecordFields[] = {
+    {"   Security Level      : ", kSecurityLevel}, {"   Location            : ", kLocation},
+    {"   Time Door Entered   : ", kTimeEntered},   {"   Users Password      : ", kPassword},
+    {"   Date of Birth       : ", kBirthDate},     {"   Phone Number        : ", kPhoneNumber},
+    {"   Total Uploads       : ", kTotalUploads},  {"   Total Downloads     : ", kTotalDownloads},
+    {"   Total Times On      : ", kTimesOn},       {"   Last called on      : ", kLastCalled},
+};
+
+// The values come from the caller file as they stand, so the sysop's terminal shows them
+// without obeying them; the password only by its length.
+void ShowRecord(Session& s) {
+  ToLocal(s,
+          std::string(kClearLocalWindow) + "\r\n" + kBrightCyan + "Displaying user status for " + kBrightRed);
+  s.console.WriteOutside(s.state.CallerName);
+  ToLocal(s, "\r\n\r\n");
+  for (const RecordField& field : kRecordFields) {
+    ToLocal(s, std::string(kBrightCyan) + field.label + kYellow);
+    const std::string& value = s.caller[field.line];
+    if (field.line == kPassword)
+      ToLocal(s, std::string(value.size(), '*'));
+    else
+      s.console.WriteOutside(value);
+    ToLocal(s, "\r\n");
+  }
+  ToLocal(s, std::string("\r\n") + kBrightRed + "[Press any Key]");
+}
+
+// The caller's input is not read and the carrier is not watched meanwhile; the other hot keys
+// stay usable.
+void AwaitSysopKey(Session& s) {
+  while (true) {
+    PollHotKeys(s);
+    if (!s.keys.empty()) {
+      s.keys.pop_front();
+      return;
+    }
+    s.waiter.WaitForInput(std::floor(s.clock.Now()) + 1, nullptr);
+  }
+}
+
+}  // namespace
+
+// The caller's time runs on while the sysop reads.
+void ShowUserRecord(Session& s) {
+  ToCaller(s, "\n\nPlease wait while " + s.settings.SysopFirstName + " views your user record.\r\n");
+  ShowRecord(s);
+  AwaitSysopKey(s);
+  ToLocal(s, kClearLocalWindow);
+  // No line feed: the door's next output to the caller overwrites this line.
+  ToCaller(s, std::string("\aSysop is finished.  The ") + kDoorLabel + " will now resume.\r");
+  ToLocal(s, std::string(kDoorLabel) + " has sucessfully resumed.\r\n");
+}
 
 }  // namespace tardex
