@@ -1,0 +1,74 @@
+#include "door/download/protocol.hpp"
+
+#include <cmath>
+
+#include "door/core/session.hpp"
+#include "formats/numeric_value.hpp"
+#include "platform/file_names.hpp"
+
+namespace tardex {
+
+namespace {
+
+// X, Y and Z share every rate but the one at 2400; Zmax is a little quicker everywhere.
+// clang-format off
+const std::array<ProtocolChoice, 4> kChoices{{
+    // bytes a minute at 300, 1200, 2400, 9600, 19200 and 38400
+    {'X', "(X) Xmodem", " X-MODEM", "Xmodem", "xtapeup ", {1635.328f, 6481.92f, 11980.8f, 48947.2f, 98304.0f, 184320.0f}},
+    {'Y', "(Y) Ymodem", " Y-MODEM", "Ymodem", "ytapeup ", {1635.328f, 6481.92f, 12288.0f, 48947.2f, 98304.0f, 184320.0f}},
+    {'Z', "(Z) Zmodem", " Z-MODEM", "Zmodem", "ztapeup ", {1635.328f, 6481.92f, 12800.0f, 48947.2f, 98304.0f, 184320.0f}},
+    {'M', "(M) Zmax",   " Z-MAX",   "Zmax",   "mtapeup ", {1740.8f,   6993.92f, 13312.0f, 49356.8f, 99840.0f, 194560.0f}},
+}};
+// clang-format on
+
+// Tenths, exact halves to the even neighbour. The rounding is done in a wide integer, so that a
+// long estimate keeps its size (and still fails the time check); a single-precision value of
+// 2^23 or more is whole already.
+float RoundToTenths(float minutes) {
+  const float tenths = minutes * 10;
+  if (!(std::fabs(tenths) < 8388608.0f)) return minutes;
+  return static_cast<float>(RoundHalfEven(tenths)) / 10;
+}
+
+std::string PortDigit(const std::string& com_port) {
+  return com_port.size() >= 4 ? com_port.substr(3, 1) : "";
+}
+
+}  // namespace
+
+const std::array<ProtocolChoice, 4>& ProtocolChoices() { return kChoices; }
+
+const ProtocolChoice* FindProtocol(char letter) {
+  for (const auto& choice : kChoices)
+    if (choice.Letter == letter) return &choice;
+  return nullptr;
+}
+
+float EstimateMinutes(float size_bytes, const ProtocolChoice& protocol, std::string_view line_speed) {
+  const float speed = NumericValue(line_speed);
+  float minutes = 0;
+  for (std::size_t i = 0; i < kKnownSpeeds.size(); ++i)
+    if (speed == static_cast<float>(kKnownSpeeds[i])) minutes = size_bytes / protocol.Rates[i];
+  return RoundToTenths(minutes) + 2;
+}
+
+// A relative restore path is taken from the door's home, where the sysop keeps its settings.
+std::string RestoredFilePath(const Session& s, const TapeEntry& entry) {
+  const std::string home = ResolvePath(s.currentDir, s.settings.HomeDir);
+  std::string dir = ResolvePath(home, entry.RestorePath);
+  if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return (dir == "/" ? "" : dir) + "/" + entry.FileName;
+}
+
+TransferPlan BuildPlan(const Session& s, const TapeEntry& entry, const ProtocolChoice& protocol) {
+  TransferPlan plan;
+  plan.Protocol = &protocol;
+  plan.SizeBytes = NumericValue(entry.SizeText);
+  std::string batch(protocol.BatchWord);
+  batch.pop_back();
+  plan.SendCommand = {batch, s.caller[kLineSpeed], PortDigit(s.caller[kComPort]), RestoredFilePath(s, entry)};
+  plan.EstimateMinutes = EstimateMinutes(plan.SizeBytes, protocol, s.caller[kLineSpeed]);
+  return plan;
+}
+
+}  // namespace tardex

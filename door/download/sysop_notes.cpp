@@ -1,0 +1,15 @@
+#include "door/download/sysop_notes.hpp"
+
+#include <string>
+
+#include "door/core/session.hpp"
+#include "door/screens/colours.hpp"
+
+namespace tardex {
+
+void NoteForSysop(Session& s, int row, std::string_view text) {
+  s.console.Write("\x1b[" + std::to_string(row) + ";1H" + ColourCode(TextColour::BrightRed));
+  s.console.WriteOutside(text);
+}
+
+}  // namespace tardex

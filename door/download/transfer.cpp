@@ -1,0 +1,216 @@
+#include "door/download/transfer.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <vector>
+
+#include "door/core/errors.hpp"
+#include "door/core/exits.hpp"
+#include "door/core/terminal.hpp"
+#include "door/download/pipeline.hpp"
+#include "door/download/sysop_notes.hpp"
+#include "door/download/user_counters.hpp"
+#include "door/screens/colours.hpp"
+#include "door/screens/screens.hpp"
+#include "door/sysop/status_bar.hpp"
+#include "formats/number_text.hpp"
+#include "formats/numeric_value.hpp"
+#include "platform/file_names.hpp"
+
+namespace tardex {
+
+namespace {
+
+// Below the result screens, above the "another file?" question.
+constexpr int kNoteRow = 15;
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The tape utility of the tape directory, else the first one on the search path.
+std::string FindTapeUtility(const Session& s) {
+  const std::string here = ResolvePath(s.currentDir, "TAPE");
+  if (IsExecutableFile(here)) return here;
+  const std::string search = s.env("PATH");
+  std::size_t from = 0;
+  while (from <= search.size()) {
+    std::size_t colon = search.find(':', from);
+    if (colon == std::string::npos) colon = search.size();
+    const std::string dir = search.substr(from, colon - from);
+    if (!dir.empty()) {
+      const std::string candidate = ResolvePath(dir, "TAPE");
+      if (IsExecutableFile(candidate)) return candidate;
+    }
+    from = colon + 1;
+  }
+  return here;
+}
+
+void SendCentredName(Session& s, int row, TextColour colour, const std::string& text) {
+  SendInColour(s, colour, CursorTo(row, CentredColumn(text.size())));
+  SendColoured(s, text, Origin::Outside);
+}
+
+std::string StatisticsText(const Session& s) {
+  return "TODAYS D/L STATS ARE : " + NumberText(s.tally.SessionDownloads) + " DOWNLOADS      " +
+         NumberText(s.tally.BytesToday) + " TOTAL BYTES ";
+}
+
+void ShowStatistics(Session& s) {
+  const std::string text = StatisticsText(s);
+  SendInColour(s, TextColour::BrightMagenta, CursorTo(22, CentredColumn(text.size())) + text);
+  SendLine(s, "");
+}
+
+void ShowReadyToSendBox(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
+  ClearScreen(s);
+  ShowReadyToSend(s);
+  SendCentredName(s, 9, TextColour::WhiteOnBlue, entry.FileName);
+  SendLine(s, CursorTo(22, 1));
+  const std::string via = "VIA  " + std::string(plan.Protocol->Label);
+  SendInColour(s, TextColour::WhiteOnBlue, CursorTo(10, CentredColumn(via.size())) + via);
+  SendLine(s, CursorTo(22, 1));
+}
+
+// The restore and the send; false when the batch file could not be started, so that nothing
+// reached the caller.
+bool RunRestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& plan,
+                       const std::string& restored, std::vector<std::string>& notes) {
+  ClearScreen(s);
+  ShowRestoringScreen(s);
+  DrawStatusBar(s);
+  EnterDirectory(s, s.settings.TapeDir);
+  if (auto failure = s.runner.Run(RestoreCall(s, entry, restored)))
+    notes.push_back("TAPE did not run: " + *failure);
+  ClearScreen(s);
+  EnterDirectory(s, s.settings.HomeDir);
+  ShowReadyToSendBox(s, entry, plan);
+  PressAnyKey(s);
+  ClearScreen(s);
+  SendInColour(
+      s, TextColour::BrightRed,
+      CursorTo(20, 1) + "  If using a protocol other than ZMODEM, Then activate your recieve Key Now!");
+  EnterDirectory(s, s.settings.ProtocolDir);
+  const auto failure = s.runner.Run(SendCall(s, plan));
+  EnterDirectory(s, s.settings.HomeDir);
+  if (failure) notes.push_back("The protocol batch file did not run: " + *failure);
+  return !failure;
+}
+
+}  // namespace
+
+void EnterDirectory(Session& s, const std::string& dir) {
+  const std::string path = ResolvePath(s.currentDir, dir);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) throw FileError(path, errno);
+  if (!S_ISDIR(st.st_mode)) throw FileError(path, ENOTDIR);
+  s.currentDir = path;
+}
+
+// Joined to the restore path, a name with a directory in it, or one that is a directory itself,
+// would put the file (or take one) somewhere else than the area's folder.
+bool RestorableName(const std::string& file_name) {
+  if (file_name.empty() || file_name == "." || file_name == "..") return false;
+  return file_name.find_first_of("/\\") == std::string::npos;
+}
+
+ProgramCall RestoreCall(const Session& s, const TapeEntry& entry, const std::string& restored_path) {
+  ProgramCall call;
+  call.argv = {FindTapeUtility(s), "RESTORE", restored_path, "/V=" + entry.Volume};
+  call.directory = s.currentDir;
+  call.stdin_path = ResolvePath(s.currentDir, "NO.TXT");
+  call.stdout_to_null = true;
+  return call;
+}
+
+// Without a line (a local start, the board's own console) the batch file sends nowhere.
+ProgramCall SendCall(const Session& s, const TransferPlan& plan) {
+  ProgramCall call;
+  call.argv = plan.SendCommand;
+  call.argv[0] = ResolvePath(s.currentDir, plan.SendCommand[0]);
+  call.directory = s.currentDir;
+  const int line = !s.state.LocalMode && s.line ? s.line->Descriptor() : -1;
+  if (line >= 0) {
+    call.stdin_fd = line;
+    call.stdout_fd = line;
+  } else {
+    call.stdout_to_null = true;
+  }
+  return call;
+}
+
+std::string TransferMarkerPath(const Session& s) {
+  return ResolvePath(ResolvePath(s.currentDir, s.settings.ProtocolDir), "transfer.bad");
+}
+
+bool CheckTransferMarker(Session& s, bool batch_ran) {
+  const std::string marker = TransferMarkerPath(s);
+  bool marked = false;
+  const int fd = ::open(marker.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    marked = true;
+    ::close(fd);
+  }
+  const bool failed = marked || !batch_ran;
+  ShowTransferResult(s, !failed);
+  if (marked && ::unlink(marker.c_str()) != 0) throw FileError(marker, errno);
+  return failed;
+}
+
+Next FinishTransfer(Session& s, const TransferPlan& plan, bool transfer_failed) {
+  DownloadTally& t = s.tally;
+  if (!transfer_failed) {
+    t.SessionDownloads += 1;
+    // The first file of the run brings what the caller had fetched today before the door.
+    if (t.SessionDownloads == 1)
+      t.BytesToday = NumericValue(s.caller[kDownloadedToday]) + plan.SizeBytes;
+    else
+      t.BytesToday += plan.SizeBytes;
+  }
+  ShowStatistics(s);
+  UpdateUserRecord(s);
+  while (true) {
+    SendInColour(s, TextColour::BrightRed, CursorTo(18, 24) + "Do you wish to D/L another file? ");
+    SendInColour(s, TextColour::Yellow, CursorTo(19, 24) + "Y for Yes, X to Exit, M for Menu");
+    ShowStatistics(s);
+    const std::string answer = UpperCase(ReadLine(s, CursorTo(18, 59)));
+    if (answer == "Y") return Next::FileRequest;
+    if (answer == "M") return Next::MainMenu;
+    if (answer == "X") ExitToBbs(s);
+    ShowStatistics(s);
+  }
+}
+
+Next RestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
+  std::vector<std::string> notes;
+  bool batch_ran = false;
+  if (RestorableName(entry.FileName))
+    batch_ran = RunRestoreAndSend(s, entry, plan, RestoredFilePath(s, entry), notes);
+  else
+    notes.push_back("Not restored: the catalogue name " + entry.FileName + " would leave the restore path.");
+  const bool failed = CheckTransferMarker(s, batch_ran);
+  for (std::size_t i = 0; i < notes.size(); ++i) NoteForSysop(s, kNoteRow + static_cast<int>(i), notes[i]);
+  return FinishTransfer(s, plan, failed);
+}
+
+Next EmptyFileNotice(Session& s, const TapeEntry& entry) {
+  ClearScreen(s);
+  const std::string text = entry.FileName + " is found to be EMPTY, Sysop was Notified !";
+  SendText(s, CursorTo(15, CentredColumn(text.size())));
+  SendLine(s, text, Origin::Outside);
+  PressAnyKey(s);
+  return Next::FileRequest;
+}
+
+}  // namespace tardex

@@ -1,0 +1,39 @@
+#pragma once
+// Fetching the file from tape and sending it: the tape utility, the sysop's protocol batch file,
+// the marker that tells how the transfer went, and the bookkeeping afterwards.
+#include <string>
+
+#include "door/catalogue/tape_entry.hpp"
+#include "door/core/session.hpp"
+#include "door/download/protocol.hpp"
+#include "platform/devices.hpp"
+
+namespace tardex {
+
+// Restores the entry, sends it, shows the result and asks whether the caller wants another file.
+Next RestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& plan);
+
+// The door's current directory: where bare file names open and where the next outside program
+// runs. Fails like any file operation when `dir` is no directory.
+void EnterDirectory(Session& s, const std::string& dir);
+
+// A name from a catalogue that stays inside its area's restore path once joined to it.
+bool RestorableName(const std::string& file_name);
+
+// The tape utility's command, run in the current directory (the tape directory).
+ProgramCall RestoreCall(const Session& s, const TapeEntry& entry, const std::string& restored_path);
+// The protocol batch file's command, run in the current directory (the protocol directory) with
+// the caller's line as its standard input and output.
+ProgramCall SendCall(const Session& s, const TransferPlan& plan);
+
+// Where the batch file leaves its word that the transfer failed.
+std::string TransferMarkerPath(const Session& s);
+
+// True when the transfer failed: the batch file did not run or left its marker, which is then
+// removed. Shows the result screen either way.
+bool CheckTransferMarker(Session& s, bool batch_ran);
+
+// Counts a transfer that did not fail, writes the user file and asks the last question.
+Next FinishTransfer(Session& s, const TransferPlan& plan, bool transfer_failed);
+
+}  // namespace tardex

@@ -1,0 +1,67 @@
+#include "door/download/transfer_checks.hpp"
+
+#include "door/core/terminal.hpp"
+#include "door/download/pipeline.hpp"
+#include "door/download/transfer.hpp"
+#include "formats/number_text.hpp"
+#include "formats/numeric_value.hpp"
+
+namespace tardex {
+
+namespace {
+
+void SendCentred(Session& s, int row, const std::string& text) {
+  SendLine(s, CursorTo(row, CentredColumn(text.size())) + text);
+}
+
+// A line that holds a catalogue's name: the sysop's terminal shows the name without obeying it.
+void SendCentredName(Session& s, int row, const std::string& text) {
+  SendText(s, CursorTo(row, CentredColumn(text.size())));
+  SendLine(s, text, Origin::Outside);
+}
+
+Next Refuse(Session& s) {
+  PressAnyKey(s);
+  ClearScreen(s);
+  return Next::FileRequest;
+}
+
+Next SizeNotice(Session& s, const TapeEntry& entry) {
+  ClearScreen(s);
+  SendCentredName(s, 12, "Sorry " + entry.FileName + " was " + entry.SizeText + " bytes.");
+  SendCentred(s, 14, "Your Daily KB Limit is only " + NumberText(s.tally.DailyByteLimit) + " bytes.");
+  return Refuse(s);
+}
+
+Next RemainingBytesNotice(Session& s, const TapeEntry& entry) {
+  ClearScreen(s);
+  SendCentredName(s, 12, "Sorry " + entry.FileName + " was " + entry.SizeText + " bytes.");
+  SendCentred(
+      s, 13,
+      "You only have " + NumberText(s.tally.DailyByteLimit - s.tally.BytesToday) + " bytes left to D/L.");
+  SendLine(s, CursorTo(14, 26) + "You might try a smaller file.");
+  return Refuse(s);
+}
+
+Next TimeNotice(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
+  ClearScreen(s);
+  SendCentredName(
+      s, 12,
+      "Sorry " + entry.FileName + " will take about " + NumberText(plan.EstimateMinutes) + " minutes.");
+  SendCentred(s, 14, "You only have " + s.state.ShownMinutes + " minutes left.");
+  return Refuse(s);
+}
+
+}  // namespace
+
+Next CheckTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
+  const float size = plan.SizeBytes;
+  const float limit = s.tally.DailyByteLimit;
+  if (size > limit) return SizeNotice(s, entry);
+  if (size + s.tally.BytesToday > limit) return RemainingBytesNotice(s, entry);
+  if (size == 0) return EmptyFileNotice(s, entry);
+  if (plan.EstimateMinutes > NumericValue(s.state.ShownMinutes)) return TimeNotice(s, entry, plan);
+  return RestoreAndSend(s, entry, plan);
+}
+
+}  // namespace tardex

@@ -1,0 +1,124 @@
+#include "door/download/user_counters.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "door/core/errors.hpp"
+#include "door/core/session.hpp"
+#include "door/download/sysop_notes.hpp"
+#include "formats/numeric_value.hpp"
+#include "formats/user_record.hpp"
+#include "platform/file_names.hpp"
+
+namespace tardex {
+
+namespace {
+
+// The rows below the result screens and above the "another file?" question.
+constexpr int kNoteRow = 16;
+
+// Closes the user file on every way out, releasing the record's lock with it.
+class UserFile {
+ public:
+  explicit UserFile(int fd) : fd_(fd) {}
+  ~UserFile() { ::close(fd_); }
+  UserFile(const UserFile&) = delete;
+  UserFile& operator=(const UserFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Other nodes of the board update the same file: the record stays locked from the read to the
+// write, so that no node adds its downloads to a copy another node is about to overwrite.
+bool LockRecord(int fd, off_t start) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = static_cast<off_t>(kUserRecordSize);
+  while (::fcntl(fd, F_SETLKW, &lock) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
+bool ReadRecord(int fd, off_t start, UserRecordBytes& record) {
+  std::size_t got = 0;
+  while (got < record.size()) {
+    const ssize_t n = ::pread(fd, record.data() + got, record.size() - got, start + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = 0;
+      return false;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool WriteRecord(int fd, off_t start, const UserRecordBytes& record) {
+  std::size_t put = 0;
+  while (put < record.size()) {
+    const ssize_t n = ::pwrite(fd, record.data() + put, record.size() - put, start + static_cast<off_t>(put));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    put += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void AddDownloads(UserRecordBytes& record, float files, float bytes) {
+  using namespace user_field;
+  WriteReal(record, kDownloadFilesReal.offset, ReadReal(record, kDownloadFilesReal.offset) + files);
+  WriteReal(record, kDownloadBytesA.offset, ReadReal(record, kDownloadBytesA.offset) + bytes);
+  WriteReal(record, kDownloadBytesB.offset, ReadReal(record, kDownloadBytesB.offset) + bytes);
+  const float word = static_cast<float>(ReadWord(record, kDownloadFilesWord.offset)) + files;
+  WriteWord(record, kDownloadFilesWord.offset, static_cast<std::int16_t>(RoundHalfEven(word)));
+}
+
+}  // namespace
+
+void UpdateUserRecord(Session& s) {
+  if (s.state.LocalStart) return;
+  DownloadTally& t = s.tally;
+  const float files = t.SessionDownloads - t.WrittenDownloads;
+  const float bytes = t.BytesToday - t.WrittenBytes;
+  const std::string path = ResolvePath(s.currentDir, s.limits.UserFilePath);
+  const long long number = RoundHalfEven(NumericValue(s.caller[kUserNumber]));
+  // A record the board never wrote is not made up: the board would read a caller of its own
+  // invention there. The downloads stay owed and go with the next write that finds the record.
+  if (number < 1 || number > 32767) {
+    NoteForSysop(s, kNoteRow,
+                 "User number " + s.caller[kUserNumber] + " names no record of " + path +
+                     ": the downloads were not added.");
+    return;
+  }
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    NoteForSysop(s, kNoteRow, "User file " + path + " is missing: the downloads were not added.");
+    return;
+  }
+  if (fd < 0) throw FileError(path, errno);
+  UserFile file(fd);
+  const off_t start = static_cast<off_t>(number - 1) * static_cast<off_t>(kUserRecordSize);
+  if (!LockRecord(fd, start)) throw FileError(path, errno);
+  UserRecordBytes record{};
+  if (!ReadRecord(fd, start, record)) {
+    if (errno != 0) throw FileError(path, errno);
+    NoteForSysop(
+        s, kNoteRow,
+        "User file " + path + " has no record " + std::to_string(number) + ": the downloads were not added.");
+    return;
+  }
+  AddDownloads(record, files, bytes);
+  if (!WriteRecord(fd, start, record)) throw FileError(path, errno);
+  t.WrittenDownloads = t.SessionDownloads;
+  t.WrittenBytes = t.BytesToday;
+}
+
+}  // namespace tardex
