@@ -6,6 +6,14 @@ namespace {
 
 Key Special(Key::Kind kind) { return Key{kind, 0}; }
 
+bool IsParameter(char c) {
+  return static_cast<unsigned char>(c) >= 0x30 && static_cast<unsigned char>(c) <= 0x3f;
+}
+
+bool IsFinal(char c) {
+  return static_cast<unsigned char>(c) >= 0x40 && static_cast<unsigned char>(c) <= 0x7e;
+}
+
 // ESC [ params final: the key it stands for.
 Key FromCsi(const std::string& params, char final) {
   if (params.empty()) {
@@ -56,14 +64,21 @@ std::optional<Key> DecodeKey(std::string& pending, bool more_may_follow) {
     return Special(Key::Kind::AltD);
   }
   if (second == 'O') {
-    if (pending.size() < 3) {
+    // Some terminals put a modifier digit before the final letter (ESC O 2 Q for Shift+F2).
+    std::size_t i = 2;
+    while (i < pending.size() && IsParameter(pending[i])) ++i;
+    if (i >= pending.size()) {
       if (more_may_follow) return std::nullopt;
-      pending.erase(0, 2);
+      pending.clear();
       return Special(Key::Kind::Other);
     }
-    const char c = pending[2];
-    pending.erase(0, 3);
-    return FromSs3(c);
+    const char c = pending[i];
+    if (!IsFinal(c)) {
+      pending.erase(0, i);
+      return Special(Key::Kind::Other);
+    }
+    pending.erase(0, i + 1);
+    return i == 2 ? FromSs3(c) : Special(Key::Kind::Other);
   }
   if (second == '[') {
     if (pending.size() >= 3 && pending[2] == '[') {
@@ -77,9 +92,7 @@ std::optional<Key> DecodeKey(std::string& pending, bool more_may_follow) {
       return FromLinuxConsole(c);
     }
     std::size_t i = 2;
-    while (i < pending.size() && static_cast<unsigned char>(pending[i]) >= 0x30 &&
-           static_cast<unsigned char>(pending[i]) <= 0x3f)
-      ++i;
+    while (i < pending.size() && IsParameter(pending[i])) ++i;
     if (i >= pending.size()) {
       if (more_may_follow) return std::nullopt;
       pending.clear();
@@ -87,6 +100,11 @@ std::optional<Key> DecodeKey(std::string& pending, bool more_may_follow) {
     }
     const std::string params = pending.substr(2, i - 2);
     const char final = pending[i];
+    if (!IsFinal(final)) {
+      // A sequence cut short: the byte that broke it starts the next key.
+      pending.erase(0, i);
+      return Special(Key::Kind::Other);
+    }
     pending.erase(0, i + 1);
     return FromCsi(params, final);
   }
