@@ -1,0 +1,332 @@
+// The download pipeline's arithmetic and its contracts with the outside: the estimate, the
+// command lines of the tape utility and the batch files, and the caller's user-file record.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "door/core/errors.hpp"
+#include "door/download/protocol.hpp"
+#include "door/download/transfer.hpp"
+#include "door/download/user_counters.hpp"
+#include "formats/number_text.hpp"
+#include "formats/user_record.hpp"
+#include "tests/support/fakes.hpp"
+
+namespace tardex::testing {
+namespace {
+
+struct DownloadTest : ::testing::Test {
+  Board board;
+  DoorRun run{board};
+  Session& s = run.session;
+
+  void SetUp() override {
+    s.settings.HomeDir = board.dir;
+    s.settings.TapeDir = board.dir + "/tape";
+    s.settings.ProtocolDir = board.dir + "/protocols";
+    s.caller[kLineSpeed] = "2400";
+    s.caller[kComPort] = "COM2";
+  }
+
+  TapeEntry Entry(const std::string& name, const std::string& size, const std::string& restore_path) {
+    return TapeEntry{name, size, 1, restore_path, "3", name};
+  }
+};
+
+// Sizes, protocols and speeds against figures worked out by hand in single precision: the
+// minutes in tenths, halves to the even tenth, and two minutes on top.
+TEST_F(DownloadTest, EstimateByProtocolAndSpeed) {
+  struct Case {
+    std::string size;
+    char letter;
+    std::string speed;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      // A megabyte at every known speed by every protocol.
+      {"1048576", 'X', "300", " 643.2"},
+      {"1048576", 'Y', "300", " 643.2"},
+      {"1048576", 'Z', "300", " 643.2"},
+      {"1048576", 'M', "300", " 604.4"},
+      {"1048576", 'X', "1200", " 163.8"},
+      {"1048576", 'Y', "1200", " 163.8"},
+      {"1048576", 'Z', "1200", " 163.8"},
+      {"1048576", 'M', "1200", " 151.9"},
+      {"1048576", 'X', "2400", " 89.5"},
+      {"1048576", 'Y', "2400", " 87.3"},
+      {"1048576", 'Z', "2400", " 83.9"},
+      {"1048576", 'M', "2400", " 80.8"},
+      {"1048576", 'X', "9600", " 23.4"},
+      {"1048576", 'Y', "9600", " 23.4"},
+      {"1048576", 'Z', "9600", " 23.4"},
+      {"1048576", 'M', "9600", " 23.2"},
+      {"1048576", 'X', "19200", " 12.7"},
+      {"1048576", 'Y', "19200", " 12.7"},
+      {"1048576", 'Z', "19200", " 12.7"},
+      {"1048576", 'M', "19200", " 12.5"},
+      {"1048576", 'X', "38400", " 7.7"},
+      {"1048576", 'Y', "38400", " 7.7"},
+      {"1048576", 'Z', "38400", " 7.7"},
+      {"1048576", 'M', "38400", " 7.4"},
+      // The worked examples.
+      {"12288", 'Y', "2400", " 3"},
+      {"1000", 'Z', "38400", " 2"},
+      // Unknown speeds and sizes without digits cost the two minutes only.
+      {"1048576", 'X', "4800", " 2"},
+      {"1048576", 'Z', "4800", " 2"},
+      {"1048576", 'M', "4800", " 2"},
+      {"1048576", 'Z', "", " 2"},
+      {"1048576", 'Z', "FAST", " 2"},
+      {"", 'Z', "2400", " 2"},
+      {"n/a", 'Y', "300", " 2"},
+      // A quarter minute is an exact half of a tenth and goes down to the even tenth; 0.35 up.
+      {"3200", 'Z', "2400", " 2.2"},
+      {"4480", 'Z', "2400", " 2.4"},
+      // Past the reach of a 16-bit count of tenths the estimate keeps its size.
+      {"5400000", 'Z', "300", " 3304.1"},
+      {"5400000", 'M', "300", " 3104"},
+      {"1000000000", 'Z', "300", " 611500.1"},
+      {"100000000000", 'Z', "300", " 6.114982E+07"},
+  };
+  for (const auto& c : cases) {
+    s.caller[kLineSpeed] = c.speed;
+    const TransferPlan plan = BuildPlan(s, Entry("DEMO.ZIP", c.size, "/srv/files"), *FindProtocol(c.letter));
+    EXPECT_EQ(NumberText(plan.EstimateMinutes), c.shown) << c.size << " by " << c.letter << " at " << c.speed;
+  }
+}
+
+TEST_F(DownloadTest, ProtocolTableAndLetters) {
+  std::string menu;
+  for (const auto& p : ProtocolChoices()) menu += (menu.empty() ? "" : "  ") + std::string(p.MenuEntry);
+  EXPECT_EQ(menu, "(X) Xmodem  (Y) Ymodem  (Z) Zmodem  (M) Zmax");
+  EXPECT_EQ(menu.size(), 44u);
+  EXPECT_EQ(FindProtocol('Z')->Label, " Z-MODEM");
+  EXPECT_EQ(FindProtocol('M')->Label, " Z-MAX");
+  EXPECT_EQ(FindProtocol('M')->ShownName, "Zmax");
+  EXPECT_EQ(FindProtocol('Q'), nullptr);
+  EXPECT_EQ(FindProtocol('z'), nullptr);  // the prompt upper-cases first
+}
+
+TEST_F(DownloadTest, SendCommandNamesTheBatchFileSpeedPortAndRestoredFile) {
+  const TransferPlan plan = BuildPlan(s, Entry("DEMO.ZIP", "1048576", "\\srv\\FILES\\"), *FindProtocol('Z'));
+  EXPECT_EQ(plan.SendCommand, (std::vector<std::string>{"ztapeup", "2400", "2", "/srv/FILES/DEMO.ZIP"}));
+  EXPECT_EQ(plan.SizeBytes, 1048576.0f);
+  EXPECT_EQ(plan.Protocol, FindProtocol('Z'));
+
+  // A local start has no caller file: no port, so the digit is an empty argument of its own.
+  s.caller[kComPort] = "";
+  const TransferPlan local = BuildPlan(s, Entry("a.b", "1", "/srv/x"), *FindProtocol('X'));
+  EXPECT_EQ(local.SendCommand, (std::vector<std::string>{"xtapeup", "2400", "", "/srv/x/a.b"}));
+
+  // A relative restore path lies under the door's home.
+  const TransferPlan relative = BuildPlan(s, Entry("G.ZIP", "1", "restored\\games"), *FindProtocol('Y'));
+  EXPECT_EQ(relative.SendCommand[3], board.dir + "/restored/games/G.ZIP");
+}
+
+TEST_F(DownloadTest, CatalogueNamesThatWouldLeaveTheRestorePathAreRefused) {
+  for (const std::string name : {"GAMES.ZIP", "README.", "...", "A..B.C", "-RF.TXT"})
+    EXPECT_TRUE(RestorableName(name)) << name;
+  for (const std::string name : {"..", ".", "", "../X.ZIP", "A/B.ZIP", "..\\X.ZIP", "/ETC.PWD"})
+    EXPECT_FALSE(RestorableName(name)) << name;
+}
+
+TEST_F(DownloadTest, RestoreCallIsAnArgumentVectorInTheTapeDirectory) {
+  const std::string tape = board.dir + "/tape";
+  ASSERT_EQ(::mkdir(tape.c_str(), 0755), 0);
+  board.Write("tape/Tape", "#!/bin/sh\n");
+  ASSERT_EQ(::chmod(board.Path("tape/Tape").c_str(), 0755), 0);
+  board.Write("tape/no.txt", "N\r\n");
+  EnterDirectory(s, s.settings.TapeDir);
+  // The name with a blank and a quote stays one argument; nothing reads it as a command.
+  const ProgramCall call = RestoreCall(s, Entry("MY FILE;'X'.ZIP", "1", "/srv"), "/srv/MY FILE;'X'.ZIP");
+  EXPECT_EQ(call.argv, (std::vector<std::string>{tape + "/Tape", "RESTORE", "/srv/MY FILE;'X'.ZIP", "/V=3"}));
+  EXPECT_EQ(call.directory, tape);
+  EXPECT_EQ(call.stdin_path, tape + "/no.txt");
+  EXPECT_TRUE(call.stdout_to_null);
+}
+
+TEST_F(DownloadTest, TapeUtilityIsLookedForOnThePathWhenTheTapeDirectoryHasNone) {
+  ASSERT_EQ(::mkdir(board.Path("tape").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(board.Path("bin1").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(board.Path("bin2").c_str(), 0755), 0);
+  board.Write("bin1/TAPE", "not runnable");  // not executable: passed over
+  board.Write("bin2/tape", "#!/bin/sh\n");
+  ASSERT_EQ(::chmod(board.Path("bin2/tape").c_str(), 0755), 0);
+  s.env = [&](const std::string& name) {
+    return name == "PATH" ? board.Path("bin1") + ":" + board.Path("bin2") : "";
+  };
+  EnterDirectory(s, s.settings.TapeDir);
+  EXPECT_EQ(RestoreCall(s, Entry("A.B", "1", "/srv"), "/srv/A.B").argv[0], board.Path("bin2/tape"));
+}
+
+TEST_F(DownloadTest, SendCallTakesTheBatchFileOfTheProtocolDirectoryIgnoringCase) {
+  ASSERT_EQ(::mkdir(board.Path("protocols").c_str(), 0755), 0);
+  board.Write("protocols/ZTAPEUP", "#!/bin/sh\n");
+  EnterDirectory(s, s.settings.ProtocolDir);
+  const TransferPlan plan = BuildPlan(s, Entry("DEMO.ZIP", "5", "/srv"), *FindProtocol('Z'));
+  const ProgramCall call = SendCall(s, plan);
+  EXPECT_EQ(call.argv,
+            (std::vector<std::string>{board.Path("protocols/ZTAPEUP"), "2400", "2", "/srv/DEMO.ZIP"}));
+  EXPECT_EQ(call.directory, board.Path("protocols"));
+  // No line (the fakes have no descriptor, a local start has no line): nowhere to send.
+  EXPECT_EQ(call.stdin_fd, -1);
+  EXPECT_TRUE(call.stdin_path.empty());
+  EXPECT_TRUE(call.stdout_to_null);
+}
+
+TEST_F(DownloadTest, EnterDirectoryFailsLikeAFileOperationOnAMissingFolder) {
+  EXPECT_THROW(EnterDirectory(s, board.Path("nowhere")), RunError);
+  board.Write("plain", "x");
+  EXPECT_THROW(EnterDirectory(s, board.Path("plain")), RunError);
+  EnterDirectory(s, "\\");
+  EXPECT_EQ(s.currentDir, "/");
+}
+
+TEST_F(DownloadTest, MarkerLiesInTheProtocolDirectory) {
+  ASSERT_EQ(::mkdir(board.Path("protocols").c_str(), 0755), 0);
+  EXPECT_EQ(TransferMarkerPath(s), board.Path("protocols/transfer.bad"));
+  board.Write("protocols/TRANSFER.BAD", "");  // a batch file's own spelling is found too
+  EXPECT_EQ(TransferMarkerPath(s), board.Path("protocols/TRANSFER.BAD"));
+}
+
+// The user file: three records of patterned bytes, the caller's (number 2) with counters set.
+struct UserRecordTest : DownloadTest {
+  std::string fixture;
+
+  void SetUp() override {
+    DownloadTest::SetUp();
+    for (int i = 0; i < 3 * 128; ++i) fixture += static_cast<char>((i * 37 + 11) & 0xff);
+    UserRecordBytes record;
+    for (int i = 0; i < 128; ++i) record[i] = static_cast<unsigned char>(fixture[128 + i]);
+    WriteReal(record, 89, 3);
+    WriteReal(record, 93, 1000);
+    WriteReal(record, 97, 50000);
+    WriteWord(record, 122, 3);
+    fixture.replace(128, 128, reinterpret_cast<const char*>(record.data()), 128);
+    ::unlink(board.Path("users.dat").c_str());
+    board.Write("USERS.DAT", fixture);
+    s.limits.UserFilePath = "users.dat";  // matched ignoring case, from the door's current folder
+    s.caller[kUserNumber] = "2";
+  }
+
+  UserRecordBytes Record(int n) const {
+    const std::string file = board.Read("USERS.DAT");
+    UserRecordBytes record{};
+    for (int i = 0; i < 128; ++i) record[i] = static_cast<unsigned char>(file.at((n - 1) * 128 + i));
+    return record;
+  }
+
+  // Every byte of the file but the four counters of record `n` is as the fixture had it.
+  void ExpectOnlyCountersChanged(int n) const {
+    const std::string file = board.Read("USERS.DAT");
+    ASSERT_EQ(file.size(), fixture.size());
+    for (std::size_t i = 0; i < file.size(); ++i) {
+      const std::size_t at = i - (n - 1) * 128;
+      const bool counter =
+          i >= std::size_t((n - 1) * 128) && ((at >= 89 && at < 101) || at == 122 || at == 123);
+      if (!counter) {
+        ASSERT_EQ(file[i], fixture[i]) << "byte " << i;
+      }
+    }
+  }
+};
+
+TEST_F(UserRecordTest, TransfersAddFilesAndBytesLittleEndian) {
+  // One 5000-byte file, with 20000 bytes fetched today before the door.
+  s.tally.SessionDownloads = 1;
+  s.tally.BytesToday = 25000;
+  UpdateUserRecord(s);
+  UserRecordBytes r = Record(2);
+  EXPECT_EQ(ReadReal(r, 89), 4.0f);
+  EXPECT_EQ(ReadReal(r, 93), 26000.0f);
+  EXPECT_EQ(ReadReal(r, 97), 75000.0f);
+  EXPECT_EQ(ReadWord(r, 122), 4);
+  // The bytes themselves: 75000.0f is 0x47927C00, least significant first; the word 4 is 04 00.
+  EXPECT_EQ(std::vector<int>(r.begin() + 97, r.begin() + 101), (std::vector<int>{0x00, 0x7C, 0x92, 0x47}));
+  EXPECT_EQ(std::vector<int>(r.begin() + 122, r.begin() + 124), (std::vector<int>{0x04, 0x00}));
+  ExpectOnlyCountersChanged(2);
+
+  // A second file of 3000 bytes adds only itself.
+  s.tally.SessionDownloads = 2;
+  s.tally.BytesToday = 28000;
+  UpdateUserRecord(s);
+  r = Record(2);
+  EXPECT_EQ(ReadReal(r, 89), 5.0f);
+  EXPECT_EQ(ReadReal(r, 93), 29000.0f);
+  EXPECT_EQ(ReadReal(r, 97), 78000.0f);
+  EXPECT_EQ(ReadWord(r, 122), 5);
+  EXPECT_EQ(s.tally.WrittenDownloads, 2.0f);
+  EXPECT_EQ(s.tally.WrittenBytes, 28000.0f);
+
+  // A failed transfer after them changes nothing.
+  const std::string before = board.Read("USERS.DAT");
+  UpdateUserRecord(s);
+  EXPECT_EQ(board.Read("USERS.DAT"), before);
+}
+
+TEST_F(UserRecordTest, UserNumberWithALeadingBlankNamesItsRecord) {
+  std::string big;
+  for (int i = 0; i < 12 * 128; ++i) big += static_cast<char>(i & 0xff);
+  board.Write("USERS.DAT", big);
+  s.caller[kUserNumber] = " 12";
+  s.tally.SessionDownloads = 1;
+  s.tally.BytesToday = 100;
+  UpdateUserRecord(s);
+  const std::string file = board.Read("USERS.DAT");
+  ASSERT_EQ(file.size(), big.size());
+  UserRecordBytes r{};
+  for (int i = 0; i < 128; ++i) r[i] = static_cast<unsigned char>(file[1408 + i]);
+  UserRecordBytes old{};
+  for (int i = 0; i < 128; ++i) old[i] = static_cast<unsigned char>(big[1408 + i]);
+  EXPECT_EQ(ReadReal(r, 93), ReadReal(old, 93) + 100);
+  EXPECT_EQ(ReadWord(r, 122), ReadWord(old, 122) + 1);
+  EXPECT_EQ(file.substr(0, 1408), big.substr(0, 1408));
+}
+
+TEST_F(UserRecordTest, ALocalStartDoesNotOpenTheFile) {
+  // A folder in the file's place: opening it to write would fail and end the session.
+  ASSERT_EQ(::mkdir(board.Path("folder").c_str(), 0755), 0);
+  s.limits.UserFilePath = "folder";
+  s.state.LocalStart = true;
+  s.tally.SessionDownloads = 1;
+  s.tally.BytesToday = 5000;
+  EXPECT_NO_THROW(UpdateUserRecord(s));
+  s.state.LocalStart = false;
+  EXPECT_THROW(UpdateUserRecord(s), RunError);
+}
+
+TEST_F(UserRecordTest, RecordsThatDoNotExistAreNotMadeUp) {
+  s.tally.SessionDownloads = 1;
+  s.tally.BytesToday = 5000;
+  for (const std::string number : {"4", "0", "-1", "", "40000"}) {
+    s.caller[kUserNumber] = number;
+    run.console.screen.clear();
+    UpdateUserRecord(s);
+    EXPECT_EQ(board.Read("USERS.DAT"), fixture) << number;
+    EXPECT_NE(run.console.screen.find("the downloads were not added"), std::string::npos) << number;
+    EXPECT_EQ(s.tally.WrittenDownloads, 0.0f);
+  }
+  // Half a record at the end is no record either.
+  board.Write("USERS.DAT", fixture.substr(0, 128 + 64));
+  s.caller[kUserNumber] = "2";
+  UpdateUserRecord(s);
+  EXPECT_EQ(board.Read("USERS.DAT"), fixture.substr(0, 128 + 64));
+
+  // A missing file stays missing; the owed downloads go with the next write that finds the record.
+  ::unlink(board.Path("USERS.DAT").c_str());
+  UpdateUserRecord(s);
+  EXPECT_FALSE(board.Exists("USERS.DAT"));
+  EXPECT_FALSE(board.Exists("users.dat"));
+  board.Write("USERS.DAT", fixture);
+  s.tally.SessionDownloads = 2;
+  s.tally.BytesToday = 8000;
+  UpdateUserRecord(s);
+  EXPECT_EQ(ReadReal(Record(2), 89), 5.0f);
+  EXPECT_EQ(ReadReal(Record(2), 97), 58000.0f);
+}
+
+}  // namespace
+}  // namespace tardex::testing
