@@ -1,14 +1,109 @@
 #include "door/catalogue/area_list.hpp"
 
+#include <algorithm>
+
+#include "door/catalogue/text_lines.hpp"
+#include "door/core/errors.hpp"
 #include "door/core/session.hpp"
+#include "door/core/terminal.hpp"
+#include "door/screens/colours.hpp"
+#include "platform/file_names.hpp"
 
 namespace tardex {
+
+namespace {
+
+// Nothing from column 79 on is ever shown.
+constexpr std::size_t kShownColumns = 78;
+constexpr int kFirstRow = 4;   // below the title
+constexpr int kLaterRow = 2;   // later pages have no title
+constexpr int kLastRow = 21;   // an entry that ends below this fills the page
+
+// Columns `first` to `last` (from 1) of a line; a short line gives what it has.
+std::string_view Columns(std::string_view line, std::size_t first, std::size_t last) {
+  if (line.size() < first) return {};
+  return line.substr(first - 1, last - first + 1);
+}
+
+// Centred on the top row; a name too wide for the row starts at its left edge.
+void ShowTitle(Session& s, const std::string& name) {
+  const std::string stars = " ****** ";
+  const int column = std::max(0, CentredColumn(stars.size() + name.size() + stars.size()));
+  SendInColour(s, TextColour::BrightWhite, CursorTo(1, column) + stars);
+  SendInColour(s, TextColour::BrightGreen, name);
+  SendInColour(s, TextColour::BrightWhite, stars);
+}
+
+// The list is the sysop's file: its bytes reach the caller as they stand but do not drive the
+// sysop's own terminal. A piece goes out right behind its colour code (and its position, if any).
+void SendListPiece(Session& s, TextColour colour, std::string_view lead, std::string_view text) {
+  SendInColour(s, colour, lead);
+  SendColoured(s, text, Origin::Outside);
+}
+
+void ShowFirstLine(Session& s, int row, std::string_view line) {
+  SendListPiece(s, TextColour::BrightGreen, CursorTo(row, 2), Columns(line, 1, 14));
+  SendListPiece(s, TextColour::BrightMagenta, "", Columns(line, 19, 28));
+  SendListPiece(s, TextColour::BrightWhite, " ", Columns(line, 29, 36));
+  SendListPiece(s, TextColour::BrightMagenta, "", Columns(line, 37, 38));
+  SendListPiece(s, TextColour::Yellow, "", Columns(line, 39, 78));
+}
+
+// Under the same pieces of the first line.
+void ShowSecondLine(Session& s, int row, std::string_view line) {
+  SendListPiece(s, TextColour::BrightMagenta, CursorTo(row, 2) + std::string(33, ' '), Columns(line, 37, 38));
+  SendListPiece(s, TextColour::Yellow, "", Columns(line, 39, 78));
+}
+
+std::string NextLineOfEntry(TextLineReader& list, const std::string& path) {
+  std::string_view line;
+  if (!list.Next(line)) throw RunError{kInputPastEnd, path + ": the list ends inside an entry"};
+  return std::string(line);
+}
+
+// Returns the caller's answer to the page prompt.
+std::string PagePrompt(Session& s) {
+  WaitSeconds(s, 2);
+  SendInColour(s, TextColour::BrightGreen, CursorTo(23, 23) + " Press any Key to Continue or Q to Quit ");
+  std::string answer = ReadLine(s, "");
+  ClearScreen(s);
+  return answer;
+}
+
+}  // namespace
 
 AreaChoice ChooseArea(const Session& s, int area) {
   return AreaChoice{area, "AREA" + std::to_string(area) + ".LST", s.AreaLevels[area], s.settings.Areas[area].Name};
 }
 
-// Provisional until the list viewer lands: an allowed area returns straight to the menu.
-void ShowAreaList(Session&, const AreaChoice&) {}
+void ShowAreaList(Session& s, const AreaChoice& choice) {
+  ClearScreen(s);
+  const std::string path = ResolvePath(s.currentDir, choice.ListFile);
+  TextLineReader list(path, kShownColumns);
+  ShowTitle(s, choice.DisplayName);
+  const bool three_lines = !s.state.RbbsLists;
+  int row = kFirstRow;
+  std::string answer;
+  std::string_view line;
+  while (answer != "Q" && answer != "q" && list.Next(line)) {
+    const std::string first(line);  // the reader's view does not outlive the next read
+    std::string second;
+    if (three_lines) {
+      second = NextLineOfEntry(list, path);
+      NextLineOfEntry(list, path);  // the third line is read and not shown
+    }
+    ShowFirstLine(s, row, first);
+    if (three_lines) ShowSecondLine(s, ++row, second);
+    SendInColour(s, TextColour::BrightRed, CursorTo(++row, 1) + std::string(79, '*'));
+    if (++row > kLastRow) {
+      row = kLaterRow;
+      answer = PagePrompt(s);
+    }
+  }
+  list.Close();
+  if (answer == "Q" || answer == "q") return;
+  SendText(s, CursorTo(22, 27) + "PRESS ANY KEY TO CONTINUE");
+  ReadLine(s, "");
+}
 
 }  // namespace tardex

@@ -1,13 +1,77 @@
 #include "door/catalogue/file_request.hpp"
 
+#include <algorithm>
+
+#include "door/catalogue/catalogue_search.hpp"
+#include "door/core/terminal.hpp"
 #include "door/download/eligibility.hpp"
+#include "door/download/pipeline.hpp"
+#include "door/screens/colours.hpp"
+#include "door/screens/screens.hpp"
+#include "platform/file_names.hpp"
 
 namespace tardex {
 
-// Provisional until the catalogue search lands: the allowance check, then back to the menu.
+namespace {
+
+// Reads the caller's answer in the box's Filename field, black on white.
+std::string AskForName(Session& s) {
+  ClearScreen(s);
+  ShowFileInfoBox(s);
+  SendInColour(s, TextColour::BrightGreen, CursorTo(17, 24) + "Enter The Filename or  Q to Quit");
+  SendInColour(s, TextColour::BlackOnWhite, CursorTo(7, 36));
+  return ReadLine(s, "");
+}
+
+// The word covers the prompt; black on white is then chosen again for the size to come.
+void ShowSearching(Session& s) {
+  SendInColour(s, TextColour::BrightRed, CursorTo(17, 20) + "               SEARCHING                   ");
+  SendInColour(s, TextColour::BlackOnWhite, "");
+}
+
+// The catalogues in order, lowest first; a catalogue is open only while it is searched.
+std::optional<TapeEntry> SearchCatalogues(Session& s, const std::string& requested) {
+  for (int n = 1; n <= 4; ++n) {
+    ShowSearching(s);
+    const auto match = SearchCatalogue(ResolvePath(s.currentDir, CatalogueFile(n)), requested);
+    if (match) return MakeTapeEntry(*match, n, s.settings, requested);
+  }
+  return std::nullopt;
+}
+
+// The caller's typed name reaches the sysop's screen without being obeyed there. A message too
+// wide for the row starts at its left edge.
+void NotFound(Session& s, const std::string& requested) {
+  ClearScreen(s);
+  const std::string message = "Sorry " + requested + " was not found";
+  SendColoured(s, CursorTo(12, std::max(0, CentredColumn(message.size()))));
+  SendLine(s, message, Origin::Outside);
+  PressAnyKey(s);
+  ClearScreen(s);
+}
+
+// The size stands in the box, still black on white, and the SEARCHING line is wiped.
+Next HandOver(Session& s, const TapeEntry& entry) {
+  if (!CheckAreaAccess(s, s.AreaLevels[entry.CatalogueNumber])) return Next::MainMenu;
+  SendColoured(s, CursorTo(8, 36));
+  SendColoured(s, entry.SizeText, Origin::Outside);
+  SendInColour(s, TextColour::BrightRed, CursorTo(17, 1) + std::string(80, ' '));
+  if (entry.SizeText == "0") return EmptyFileNotice(s, entry);
+  return SelectProtocol(s, entry);
+}
+
+}  // namespace
+
+// A file failure from here on ends the session through the trap of the caller's visit.
 Next FileRequest(Session& s) {
   CheckRequestAllowance(s);
-  return Next::MainMenu;
+  const std::string requested = AskForName(s);
+  SendColoured(s, CursorTo(22, 1));
+  if (UpperCaseAscii(requested) == "Q") return Next::MainMenu;
+  const auto entry = SearchCatalogues(s, requested);
+  if (entry) return HandOver(s, *entry);
+  NotFound(s, requested);
+  return Next::FileRequest;
 }
 
 }  // namespace tardex

@@ -1,0 +1,536 @@
+// Browsing an area's list and asking for a file, in whole sessions over fake devices: the list's
+// columns and pages, the help screen, the per-run allowance, the catalogue search and its notices.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "door/screens/pictures.hpp"
+#include "tests/support/fakes.hpp"
+
+namespace tardex::testing {
+namespace {
+
+const std::string kMenuPrompt = "PLEASE SELECT AN OPTION >> ";
+const std::string kLeaving = "\xae Leaving Tape D/L Door and Returning to Demo Board -- Please Wait \xaf";
+const std::string kPagePrompt = " Press any Key to Continue or Q to Quit ";
+const std::string kEndPrompt = "PRESS ANY KEY TO CONTINUE";
+const std::string kFilePrompt = "Enter The Filename or  Q to Quit";
+const std::string kSearching = "               SEARCHING                   ";
+const std::string kAnyKey = "<<<Press any Key>>>";
+const std::string kProtocolPrompt = "SELECT  PROTOCOL OR Q TO QUIT";
+
+const std::string kGreen = "\x1b[1;32;40m", kRed = "\x1b[1;31;40m", kMagenta = "\x1b[1;35;40m",
+                  kYellow = "\x1b[1;33;40m", kWhite = "\x1b[1;37;40m", kBlackOnWhite = "\x1b[0;30;47m";
+
+std::size_t Count(const std::string& haystack, const std::string& needle) {
+  std::size_t n = 0;
+  for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+  return n;
+}
+
+std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
+  std::string text;
+  for (const auto& line : lines) text += line + end;
+  return text;
+}
+
+std::string CrLf(const std::vector<std::string>& lines) { return Joined(lines, "\r\n"); }
+
+std::string Pad(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// One line of an area list: the name in 1-14, 15-18 hidden, size 19-28, date 29-36, 37-38 and the
+// description in 39-78, and from 79 on nothing shown.
+std::string ListLine(const std::string& name, const std::string& description) {
+  return Pad(name, 14) + "####" + Pad("    12345", 10) + "03-14-94" + "| " + Pad(description, 40) + "HIDDEN";
+}
+
+// FILE0001.ZIP and so on.
+std::string FileName(int i) {
+  std::string digits = std::to_string(i);
+  return "FILE" + std::string(4 - digits.size(), '0') + digits + ".ZIP";
+}
+
+// The screens of a session as the caller saw them: each one from a clear to the next.
+std::vector<std::string> Screens(const std::string& caller) {
+  std::vector<std::string> screens;
+  std::size_t at = caller.find("\x1b[2J");
+  while (at != std::string::npos) {
+    const std::size_t next = caller.find("\x1b[2J", at + 1);
+    screens.push_back(caller.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  return screens;
+}
+
+struct CatalogueSession : ::testing::Test {
+  Board board;
+  std::unique_ptr<DoorRun> door = std::make_unique<DoorRun>(board);
+
+  void WriteList(const std::string& name, const std::vector<std::string>& lines) { board.Write(name, CrLf(lines)); }
+  // Scripted answers, each typed once its cue has appeared after the previous cue.
+  void Script(std::initializer_list<std::pair<std::string, std::string>> steps) {
+    for (const auto& [cue, bytes] : steps) door->waiter.CallerTypes(cue, bytes);
+  }
+  // Runs `change` while the title screen waits for its key, then presses the key.
+  void AtTheTitle(std::function<void()> change) {
+    door->waiter.At(door->clock.now + 0.5, [this, change] {
+      change();
+      if (door->session.state.LocalMode)
+        door->console.keys.push_back(Key::Char(' '));
+      else
+        door->opener.line->incoming.push_back(' ');
+    });
+  }
+};
+
+// ---- The area list ----
+
+TEST_F(CatalogueSession, AThreeLineEntryShowsItsColumnsInItsColours) {
+  const std::string first = "ABCDEFGHIJKLMN!!!!0123456789abcdefghXY" + std::string("D") + std::string(38, 'd') + "E" +
+                            "HIDDEN";
+  const std::string second = "HIDDEN HIDDEN HIDDEN HIDDEN HIDDEN !PQ" + std::string("C") + std::string(38, 'c') +
+                             "F" + "HIDDEN";
+  // Short lines show only what they have; the blank before the date piece still goes out.
+  WriteList("AREA1.LST", {first, second, "third line, never shown", "SHORTNAME.ZIP!!X", "abc", "", "x\x1b]0;owned\x07", "", ""});
+  Script({{"<<<Press any Key>>>", " "}, {kMenuPrompt, "1\r"}, {kEndPrompt, "\r"}, {kMenuPrompt, "X\r"}});
+  door->Run();
+  const std::string caller = door->Caller();
+  const std::string entry = kGreen + "\x1b[4H\x1b[2CABCDEFGHIJKLMN" + kMagenta + "0123456789" + kWhite + " abcdefgh" +
+                            kMagenta + "XY" + kYellow + "D" + std::string(38, 'd') + "E" + kMagenta +
+                            "\x1b[5H\x1b[2C" + std::string(33, ' ') + "PQ" + kYellow + "C" + std::string(38, 'c') +
+                            "F" + kRed + "\x1b[6H\x1b[1C" + std::string(79, '*');
+  EXPECT_NE(caller.find(entry), std::string::npos);
+  const std::string short_entry = kGreen + "\x1b[7H\x1b[2CSHORTNAME.ZIP!" + kMagenta + kWhite + " " + kMagenta +
+                                  kYellow + kMagenta + "\x1b[8H\x1b[2C" + std::string(33, ' ') + kYellow + kRed +
+                                  "\x1b[9H\x1b[1C" + std::string(79, '*');
+  EXPECT_NE(caller.find(short_entry), std::string::npos);
+  // The title centred on the top row; the end prompt in the colour last chosen, the separator's.
+  EXPECT_NE(caller.find(kWhite + "\x1b[1H\x1b[30C ****** " + kGreen + "Games" + kWhite + " ****** "), std::string::npos);
+  EXPECT_NE(caller.find(std::string(79, '*') + "\x1b[22H\x1b[27C" + kEndPrompt), std::string::npos);
+
+  const auto list = Screens(caller.substr(0, caller.find(kEndPrompt) + kEndPrompt.size())).back();
+  const auto rows = RenderRows(list);
+  EXPECT_EQ(rows[1], Pad(std::string(30, ' ') + " ****** Games ****** ", 80));
+  EXPECT_EQ(rows[4], Pad("  ABCDEFGHIJKLMN0123456789 abcdefghXYD" + std::string(38, 'd') + "E", 80));
+  EXPECT_EQ(rows[5], Pad(std::string(35, ' ') + "PQC" + std::string(38, 'c') + "F", 80));
+  EXPECT_EQ(rows[6], " " + std::string(79, '*'));
+  EXPECT_EQ(rows[7], Pad("  SHORTNAME.ZIP! ", 80));
+  EXPECT_EQ(rows[8], std::string(80, ' '));
+  EXPECT_EQ(rows[22].substr(27, kEndPrompt.size()), kEndPrompt);
+  EXPECT_EQ(caller.find("HIDDEN"), std::string::npos);
+  EXPECT_EQ(caller.find("third line"), std::string::npos);
+  EXPECT_EQ(caller.find("!!!!"), std::string::npos);
+  // The list's bytes reach the caller as they are; the sysop's terminal does not obey them.
+  EXPECT_NE(caller.find(kGreen + "\x1b[10H\x1b[2Cx\x1b]0;owned\x07"), std::string::npos);
+  EXPECT_NE(door->console.screen.find("\x1b[10H\x1b[2Cx?]0;owned\x07"), std::string::npos);
+  EXPECT_EQ(door->console.screen.find("\x1b]0;owned"), std::string::npos);
+}
+
+TEST_F(CatalogueSession, PagesBreakWhereTheScreenIsFull) {
+  const struct {
+    std::string bbs_type;
+    int entries;
+    std::vector<std::vector<int>> pages;  // the rows of each page's entries
+  } cases[] = {
+      {"WILDCAT", 6, {{4, 7, 10, 13, 16, 19}, {}}},
+      {"WILDCAT", 14, {{4, 7, 10, 13, 16, 19}, {2, 5, 8, 11, 14, 17, 20}, {2}}},
+      {"RBBS", 9, {{4, 6, 8, 10, 12, 14, 16, 18, 20}, {}}},
+      {"rbbs", 21, {{4, 6, 8, 10, 12, 14, 16, 18, 20}, {2, 4, 6, 8, 10, 12, 14, 16, 18, 20}, {2, 4}}},
+      {"RBBS", 1, {{4}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bbs_type + ", " + std::to_string(c.entries) + " entries");
+    const bool one_line = c.bbs_type == "RBBS" || c.bbs_type == "rbbs";
+    Board b;
+    b.SetSettingsLine(12, c.bbs_type);
+    std::vector<std::string> lines;
+    for (int i = 1; i <= c.entries; ++i) {
+      const std::string name = FileName(i);
+      lines.push_back(ListLine(name, "Entry " + std::to_string(i)));
+      if (!one_line) lines.insert(lines.end(), {std::string(36, ' ') + "| more about " + name, "-"});
+    }
+    b.Write("AREA1.LST", CrLf(lines));
+    DoorRun run(b);
+    run.waiter.CallerTypes(kAnyKey, " ");
+    run.waiter.CallerTypes(kMenuPrompt, "1\r");
+    for (std::size_t p = 1; p < c.pages.size(); ++p) run.waiter.CallerTypes(kPagePrompt, "\r");
+    run.waiter.CallerTypes(kEndPrompt, "\r");
+    run.waiter.CallerTypes(kMenuPrompt, "X\r");
+    run.Run();
+    const std::string caller = run.Caller();
+    const std::string viewing = caller.substr(caller.find(kWhite + "\x1b[1H"), caller.find(kEndPrompt));
+    EXPECT_EQ(Count(viewing, kPagePrompt), c.pages.size() - 1);
+    ASSERT_NE(caller.find(kEndPrompt), std::string::npos);
+
+    // Page by page: the title only on the first, the entries on their rows, the prompt on row 23.
+    const auto screens = Screens(caller.substr(0, caller.find(kEndPrompt) + kEndPrompt.size()));
+    ASSERT_GE(screens.size(), c.pages.size());
+    int number = 0;
+    for (std::size_t p = 0; p < c.pages.size(); ++p) {
+      const auto rows = RenderRows(screens[screens.size() - c.pages.size() + p]);
+      SCOPED_TRACE("page " + std::to_string(p + 1));
+      EXPECT_EQ(rows[1].find("****** Games ******") != std::string::npos, p == 0);
+      std::vector<int> entry_rows;
+      for (int r = 1; r <= 23; ++r) {
+        if (rows[r].substr(2, 4) == "FILE") {
+          entry_rows.push_back(r);
+          EXPECT_EQ(rows[r].substr(2, 12), FileName(++number));
+          EXPECT_EQ(rows[r + 1 + (one_line ? 0 : 1)], " " + std::string(79, '*'));
+          if (!one_line) {
+            EXPECT_EQ(rows[r + 1].substr(35, 14), "| more about F");
+          }
+        }
+      }
+      EXPECT_EQ(entry_rows, c.pages[p]);
+      const bool last = p + 1 == c.pages.size();
+      EXPECT_EQ(rows[23].substr(23, kPagePrompt.size()) == kPagePrompt, !last);
+      EXPECT_EQ(rows[22].substr(27, kEndPrompt.size()) == kEndPrompt, last);
+    }
+    EXPECT_EQ(number, c.entries);
+  }
+}
+
+TEST_F(CatalogueSession, OnlyAQAtAPagePromptEndsTheViewing) {
+  const struct {
+    std::string answer;
+    bool quits;
+  } cases[] = {{"Q", true}, {"q", true}, {"QUIT", false}, {" Q", false}, {"Q ", false}, {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("answer \"" + c.answer + "\"");
+    Board b;
+    b.SetSettingsLine(12, "RBBS");
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 10; ++i) lines.push_back(ListLine("ENTRY" + std::to_string(i) + ".ZIP", "x"));
+    b.Write("AREA1.LST", CrLf(lines));
+    DoorRun run(b);
+    run.waiter.CallerTypes(kAnyKey, " ");
+    run.waiter.CallerTypes(kMenuPrompt, "1\r");
+    run.waiter.CallerTypes(kPagePrompt, c.answer + "\r");
+    if (!c.quits) run.waiter.CallerTypes(kEndPrompt, "\r");
+    run.waiter.CallerTypes(kMenuPrompt, "X\r");
+    run.Run();
+    const std::string caller = run.Caller();
+    EXPECT_EQ(caller.find("ENTRY10.ZIP") != std::string::npos, !c.quits);
+    EXPECT_EQ(caller.find(kEndPrompt) != std::string::npos, !c.quits);
+    // The prompt's answer is followed by a cleared screen, then (after Q) the menu.
+    const auto after = caller.substr(caller.find(kPagePrompt));
+    EXPECT_LT(after.find("\x1b[2J"), after.find(kMenuPrompt));
+    EXPECT_EQ(Count(caller, kMenuPrompt), 2u);
+    EXPECT_NE(caller.find(kLeaving), std::string::npos);
+  }
+}
+
+TEST_F(CatalogueSession, AnEmptyListShowsTheTitleAndTheEndPrompt) {
+  board.Write("AREA2.LST", "");
+  Script({{kAnyKey, " "}, {kMenuPrompt, "2\r"}, {kEndPrompt, "\r"}, {kMenuPrompt, "X\r"}});
+  door->Run();
+  const std::string caller = door->Caller();
+  EXPECT_NE(caller.find(kWhite + "\x1b[1H\x1b[28C ****** " + kGreen + "Utilities" + kWhite + " ****** " +
+                        "\x1b[22H\x1b[27C" + kEndPrompt),
+            std::string::npos);
+}
+
+TEST_F(CatalogueSession, AListThatCannotBeReadEndsTheSession) {
+  const struct {
+    const char* what;
+    std::string content;  // empty: no list at all
+    const char* shown;    // what the caller still saw before the end
+  } cases[] = {
+      {"no list file", "", "OFFLINE AREA SELECTION"},
+      {"ends after an entry's first line", CrLf({ListLine("ONE.ZIP", "a"), "", "", ListLine("TWO.ZIP", "b")}),
+       "ONE.ZIP"},
+      {"ends after an entry's second line", CrLf({ListLine("ONE.ZIP", "a"), "", "", ListLine("TWO.ZIP", "b"), ""}),
+       "ONE.ZIP"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board b;
+    if (!c.content.empty()) b.Write("AREA1.LST", c.content);
+    DoorRun run(b);
+    run.waiter.CallerTypes(kAnyKey, " ");
+    run.waiter.CallerTypes(kMenuPrompt, "1\r");
+    EXPECT_EQ(run.Run(), 0);
+    const std::string caller = run.Caller();
+    EXPECT_NE(caller.find(c.shown), std::string::npos);
+    EXPECT_EQ(caller.find("TWO.ZIP"), std::string::npos);
+    EXPECT_EQ(caller.find(kEndPrompt), std::string::npos);
+    EXPECT_NE(caller.find(kLeaving), std::string::npos);
+    EXPECT_TRUE(run.opener.line->closed);
+  }
+}
+
+// ---- Help and the per-run allowance ----
+
+struct Variant {
+  std::string login;
+  std::string graphics;
+  bool colour;
+};
+const Variant kVariants[] = {
+    {"REMOTE", "COLOR", true}, {"REMOTE", "MONO", true},  // a caller over the modem always gets colour
+    {"LOCAL", "COLOR", true},  {"LOCAL", "MONO", false}, {"LOCAL", "color", false}, {"LOCAL", "", false},
+};
+
+TEST_F(CatalogueSession, HelpIsDrawnInTheCallersVariantAndTheMenuComesBackFresh) {
+  for (const auto& v : kVariants) {
+    SCOPED_TRACE(v.login + " " + v.graphics);
+    Board b;
+    b.SetCallerLine(kLoginType, v.login);
+    b.SetCallerLine(kGraphicsMode, v.graphics);
+    DoorRun run(b);
+    const bool local = v.login == "LOCAL";
+    if (local) {
+      run.console.keys = {Key::Char(' ')};
+      run.waiter.SysopPresses(kMenuPrompt, Keys("h\r"));
+      run.waiter.SysopPresses(kAnyKey, Keys("k"));
+      run.waiter.SysopPresses(kMenuPrompt, Keys("X\r"));
+    } else {
+      run.waiter.CallerTypes(kAnyKey, " ");
+      run.waiter.CallerTypes(kMenuPrompt, "h\r");
+      run.waiter.CallerTypes(kAnyKey, "k");
+      run.waiter.CallerTypes(kMenuPrompt, "X\r");
+    }
+    run.Run();
+    // The board's own console sees the session in both cases; the line only when remote.
+    const std::string& seen = local ? run.console.screen : run.opener.line->sent;
+    const std::string help = CrLf(screens::HelpScreen(v.colour));
+    const auto at = seen.find(help);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(seen.find(CrLf(screens::HelpScreen(!v.colour))), std::string::npos);
+    if (local) {
+      EXPECT_EQ(run.Caller(), "");
+    }
+    // Cleared before it, waited on after it, and the whole menu drawn on a cleared screen again.
+    const std::string before = seen.substr(0, at);
+    EXPECT_GT(before.rfind("\x1b[2J"), before.rfind(kMenuPrompt));
+    const std::string after = seen.substr(at + help.size());
+    const auto key = after.find(kAnyKey), clear = after.find("\x1b[2J"), title = after.find(" OFFLINE AREA SELECTION ");
+    EXPECT_LT(key, clear);
+    EXPECT_LT(clear, title);
+    EXPECT_LT(title, after.find(kMenuPrompt));
+  }
+}
+
+TEST_F(CatalogueSession, TheRatioNoticeEndsTheVisitOnceTheRunsFilesAreUsedUp) {
+  for (const auto& v : kVariants) {
+    for (float sent : {9.0f, 10.0f}) {  // DownloadsAllowed is 10
+      SCOPED_TRACE(v.login + " " + v.graphics + ", files sent " + std::to_string(sent));
+      Board b;
+      b.SetCallerLine(kLoginType, v.login);
+      b.SetCallerLine(kGraphicsMode, v.graphics);
+      b.SetCallerLine(kDownloadsToday, "0");
+      DoorRun run(b);
+      const bool local = v.login == "LOCAL";
+      run.waiter.At(run.clock.now + 0.5, [&run, sent, local] {
+        run.session.tally.SessionDownloads = sent;  // as if the transfers of this run had gone through
+        if (local)
+          run.console.keys.push_back(Key::Char(' '));
+        else
+          run.opener.line->incoming.push_back(' ');
+      });
+      const bool refused = sent >= 10;
+      const std::vector<std::pair<std::string, std::string>> script =
+          refused ? std::vector<std::pair<std::string, std::string>>{{kMenuPrompt, "D\r"}, {kAnyKey, "k"}}
+                  : std::vector<std::pair<std::string, std::string>>{
+                        {kMenuPrompt, "D\r"}, {kFilePrompt, "q\r"}, {kMenuPrompt, "x\r"}};
+      for (const auto& [cue, typed] : script) {
+        if (local)
+          run.waiter.SysopPresses(cue, Keys(typed));
+        else
+          run.waiter.CallerTypes(cue, typed);
+      }
+      EXPECT_EQ(run.Run(), 0);
+      const std::string& seen = local ? run.console.screen : run.opener.line->sent;
+      const std::string notice = CrLf(screens::RatioNotice(v.colour));
+      const auto at = seen.find(notice);
+      EXPECT_EQ(at != std::string::npos, refused);
+      EXPECT_EQ(seen.find(CrLf(screens::RatioNotice(!v.colour))), std::string::npos);
+      // Refused before any prompt; the key, then the leaving message.
+      EXPECT_EQ(seen.find(kFilePrompt) == std::string::npos, refused);
+      if (refused) {
+        const std::string after = seen.substr(at + notice.size());
+        EXPECT_LT(after.find(kAnyKey), after.find(kLeaving));
+        EXPECT_EQ(after.find(kMenuPrompt), std::string::npos);
+      }
+      EXPECT_NE(seen.find(kLeaving), std::string::npos);
+    }
+  }
+}
+
+// ---- The file request ----
+
+// A catalogue line in the fixed columns.
+std::string Entry(const std::string& name, const std::string& ext, const std::string& size) {
+  return Pad(name, 8) + " " + Pad(ext, 3) + std::string(11 - size.size(), ' ') + size + "  03-14-94  remark";
+}
+
+// The four catalogues; the third belongs to an area of level 50, above the caller's 20.
+void WriteCatalogues(Board& b) {
+  b.Write("TLIST1.TXT", CrLf({Entry("OTHER", "ZIP", "10"), Entry("GAMES", "ZIP", "12,345"), Entry("README", "", "812"),
+                              Entry("MY FILE", "TXT", "100")}));
+  b.Write("TLIST2.TXT", CrLf({Entry("EMPTY", "TXT", "0"), Entry("ZEROS", "TXT", "00")}) + "NOEOL    TXT  77");
+  b.Write("TLIST3.TXT", CrLf({Entry("GAMES", "ZIP", "99"), Entry("SUNSET", "GIF", "2048")}));
+  b.Write("TLIST4.TXT", "");
+}
+
+struct FileRequestSession : CatalogueSession {
+  void SetUp() override { WriteCatalogues(board); }
+  // Types `name` at the request's prompt, then whatever the next steps ask for, then leaves.
+  std::string Request(const std::string& name, std::initializer_list<std::pair<std::string, std::string>> then) {
+    Script({{kAnyKey, " "}, {kMenuPrompt, "D\r"}, {kFilePrompt, name + "\r"}});
+    for (const auto& [cue, bytes] : then) door->waiter.CallerTypes(cue, bytes);
+    door->waiter.CallerTypes(kMenuPrompt, "X\r");
+    EXPECT_EQ(door->Run(), 0);
+    return door->Caller();
+  }
+};
+
+TEST_F(FileRequestSession, AFoundFileShowsItsSizeInTheBoxAndGoesOnToTheProtocol) {
+  const std::string caller = Request("games.zip", {{kProtocolPrompt, "Q\r"}});
+  const std::string searching = kRed + "\x1b[17H\x1b[20C" + kSearching + kBlackOnWhite;
+  const std::string expected = "\x1b[40m\x1b[2J\x1b[1H\r" + kYellow + std::string(79, ' ') + "\r\n" +
+                               CrLf(screens::FileInfoBox(true)) + kGreen + "\x1b[17H\x1b[24C" + kFilePrompt +
+                               kBlackOnWhite + "\x1b[7H\x1b[36Cgames.zip\r\n\x1b[22H\x1b[1C" + searching +
+                               "\x1b[8H\x1b[36C12,345" + kRed + "\x1b[17H\x1b[1C" + std::string(80, ' ') + kMagenta +
+                               "\x1b[17H\x1b[26C" + kProtocolPrompt;
+  EXPECT_NE(caller.find(expected), std::string::npos);
+  // Found in the first catalogue: one search only, and the one in the third is never reached.
+  EXPECT_EQ(Count(caller, kSearching), 1u);
+  EXPECT_EQ(caller.find("\x1b[8H\x1b[36C99"), std::string::npos);
+  const auto rows = RenderRows(caller.substr(0, caller.find(kProtocolPrompt)));
+  EXPECT_EQ(rows[7].substr(19, 26), "\xba Filename  :    games.zip");
+  EXPECT_EQ(rows[8].substr(19, 23), "\xba Size      :    12,345");
+  EXPECT_EQ(rows[17], std::string(80, ' '));
+}
+
+TEST_F(FileRequestSession, NamesAreMatchedByTheCatalogueRules) {
+  const struct {
+    std::string typed;
+    int searches;      // catalogues searched; 5 means none matched
+    std::string size;  // shown in the box on a match
+  } cases[] = {
+      {"GAMES.ZIP", 1, "12,345"}, {"GaMeS.zIp", 1, "12,345"}, {"README.", 1, "812"},  {"README", 5, ""},
+      {"myfile.txt", 1, "100"},   {"MY FILE.TXT", 5, ""},     {" GAMES.ZIP", 5, ""}, {"GAMES.ZIP ", 5, ""},
+      {"zeros.txt", 2, "00"},     {"NOEOL.TXT", 2, "77"},     {"", 5, ""},           {" Q", 5, ""},
+      {"q;x", 5, ""},  // only the q is the answer, the x is typed for the menu
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("typed \"" + c.typed + "\"");
+    Board b;
+    WriteCatalogues(b);
+    DoorRun run(b);
+    run.waiter.CallerTypes(kAnyKey, " ");
+    run.waiter.CallerTypes(kMenuPrompt, "D\r");
+    run.waiter.CallerTypes(kFilePrompt, c.typed + "\r");
+    const bool quit = c.typed == "q;x";
+    const bool found = c.searches <= 4;
+    if (found) run.waiter.CallerTypes(kProtocolPrompt, "Q\r");
+    if (!found && !quit) {
+      run.waiter.CallerTypes(kAnyKey, " ");
+      run.waiter.CallerTypes(kFilePrompt, "Q\r");
+    }
+    if (!quit) run.waiter.CallerTypes(kMenuPrompt, "X\r");
+    EXPECT_EQ(run.Run(), 0);
+    const std::string caller = run.Caller();
+    EXPECT_EQ(Count(caller, kSearching), quit ? 0u : static_cast<std::size_t>(std::min(c.searches, 4)));
+    if (found) {
+      EXPECT_NE(caller.find("\x1b[8H\x1b[36C" + c.size + kRed + "\x1b[17H\x1b[1C"), std::string::npos);
+    } else if (!quit) {
+      const std::string message = "Sorry " + c.typed + " was not found";
+      const int column = 40 - static_cast<int>(message.size() / 2);
+      EXPECT_NE(caller.find("\x1b[12H\x1b[" + std::to_string(column) + "C" + message + "\r\n"), std::string::npos);
+      // A fresh request follows: cleared, the box and the prompt again.
+      EXPECT_EQ(Count(caller, kFilePrompt), 2u);
+      const auto after = caller.substr(caller.find(message));
+      EXPECT_LT(after.find(kAnyKey), after.find("\x1b[2J"));
+      EXPECT_LT(after.find("\x1b[2J"), after.find(screens::FileInfoBox(true)[0]));
+    }
+    EXPECT_EQ(caller.find(kProtocolPrompt) != std::string::npos, found);
+    EXPECT_EQ(Count(caller, kMenuPrompt), 2u);
+    EXPECT_NE(caller.find(kLeaving), std::string::npos);
+  }
+}
+
+TEST_F(FileRequestSession, ASizeOfZeroAloneIsAnEmptyEntry) {
+  const std::string caller = Request("empty.txt", {{kAnyKey, " "}, {kFilePrompt, "Q\r"}});
+  EXPECT_NE(caller.find("\x1b[8H\x1b[36C0" + kRed + "\x1b[17H\x1b[1C" + std::string(80, ' ')), std::string::npos);
+  EXPECT_NE(caller.find("EMPTY.TXT is found to be EMPTY, Sysop was Notified !"), std::string::npos);
+  EXPECT_EQ(caller.find(kProtocolPrompt), std::string::npos);
+}
+
+TEST_F(FileRequestSession, AMatchAboveTheCallersLevelIsRefusedWithBothNumbers) {
+  const std::string caller = Request("sunset.gif", {{kAnyKey, " "}});
+  EXPECT_EQ(Count(caller, kSearching), 3u);
+  EXPECT_NE(caller.find("IT TAKES AT LEAST A SEC. LEVEL OF  50 TO ENTER !!!"), std::string::npos);
+  EXPECT_NE(caller.find("AND YOU SECURITY LEVEL IS ONLY 20"), std::string::npos);
+  EXPECT_EQ(caller.find("\x1b[8H\x1b[36C2048"), std::string::npos);  // the size is not shown
+  EXPECT_EQ(caller.find(kProtocolPrompt), std::string::npos);
+  // Straight back to the menu after the key.
+  const auto after = caller.substr(caller.find("IS ONLY 20"));
+  EXPECT_LT(after.find(kAnyKey), after.find(kMenuPrompt));
+  EXPECT_EQ(after.find(kFilePrompt), std::string::npos);
+}
+
+TEST_F(FileRequestSession, QuitGoesBackToTheMenuWithoutASearch) {
+  const std::string caller = Request("q", {});
+  EXPECT_EQ(Count(caller, kSearching), 0u);
+  EXPECT_NE(caller.find("q\r\n\x1b[22H\x1b[1C"), std::string::npos);
+  EXPECT_EQ(Count(caller, kMenuPrompt), 2u);
+}
+
+TEST_F(FileRequestSession, AWideOrUnprintableNameIsSearchedAndShownHarmlessly) {
+  // The line keeps 255 characters; C1 bytes and DEL may reach the name, other controls do not.
+  const std::string typed = std::string(250, 'A') + "\x9b" "2J\x7f" + std::string(50, 'B');
+  const std::string kept = typed.substr(0, 255);
+  const std::string caller = Request(typed, {{kAnyKey, " "}, {kFilePrompt, "q\r"}});
+  EXPECT_EQ(Count(caller, kSearching), 4u);
+  // Too wide to centre: it starts at the left edge of row 12.
+  const std::string message = "Sorry " + kept + " was not found";
+  EXPECT_NE(caller.find("\x1b[12H\x1b[0C" + message + "\r\n"), std::string::npos);
+  const std::string& screen = door->console.screen;
+  EXPECT_EQ(screen.find("\x9b" "2J"), std::string::npos);
+  EXPECT_NE(screen.find("Sorry " + std::string(250, 'A') + "?2J?"), std::string::npos);
+}
+
+TEST_F(FileRequestSession, ACatalogueThatCannotBeReadEndsTheSession) {
+  const struct {
+    const char* what;
+    std::function<void(Board&)> spoil;
+  } cases[] = {
+      {"gone", [](Board& b) { std::remove(b.Path("TLIST2.TXT").c_str()); }},
+      {"a folder",
+       [](Board& b) {
+         std::remove(b.Path("TLIST2.TXT").c_str());
+         ::mkdir(b.Path("TLIST2.TXT").c_str(), 0755);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board b;
+    WriteCatalogues(b);
+    DoorRun run(b);
+    // Start-up makes a missing catalogue, so the catalogue goes while the title is up.
+    run.waiter.At(run.clock.now + 0.5, [&] {
+      c.spoil(b);
+      run.opener.line->incoming.push_back(' ');
+    });
+    run.waiter.CallerTypes(kMenuPrompt, "D\r");
+    run.waiter.CallerTypes(kFilePrompt, "nowhere.zip\r");
+    EXPECT_EQ(run.Run(), 0);
+    const std::string caller = run.Caller();
+    EXPECT_EQ(Count(caller, kSearching), 2u);
+    EXPECT_EQ(caller.find("was not found"), std::string::npos);
+    EXPECT_NE(caller.find(kLeaving), std::string::npos);
+    EXPECT_TRUE(run.opener.line->closed);
+  }
+}
+
+}  // namespace
+}  // namespace tardex::testing
