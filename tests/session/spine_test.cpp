@@ -368,3 +368,57 @@ TEST(CursorToTest, MovesToTheRowThenRightByTheColumn) {
 
 }  // namespace
 }  // namespace tardex::testing
+
+namespace tardex::testing {
+namespace {
+
+TEST_F(LineInputTest, ThePagerAsksAfterAScreenfulAndNStopsIt) {
+  door->opener.line->incoming.assign({'x', '\r', 'n', '\r'});
+  for (int i = 0; i < kPagerLines; ++i) SendLine(door->session, "row");
+  const std::string prompt = "\x1b[1;32;40m                            PRESS ENTER TO CONTINUE";
+  EXPECT_EQ(Count(door->Caller(), prompt), 2u);  // "x" is no answer: asked again
+  EXPECT_TRUE(door->session.state.NonStop);
+  for (int i = 0; i < 2 * kPagerLines; ++i) SendLine(door->session, "row");
+  EXPECT_EQ(Count(door->Caller(), prompt), 2u);
+}
+
+TEST_F(LineInputTest, WaitSecondsCountsChangesOfTheClocksSeconds) {
+  door->clock.now = 50000.75;
+  WaitSeconds(door->session, 0);
+  EXPECT_DOUBLE_EQ(door->clock.now, 50001);
+  WaitSeconds(door->session, 4);
+  EXPECT_DOUBLE_EQ(door->clock.now, 50005);
+}
+
+TEST_F(SessionTest, TheSysopAtTheConsoleHasNoTimeLimitOnAKey) {
+  std::remove(board.Path("CALLINFO.BBS").c_str());
+  door->waiter.At(door->clock.now + 3600, [this] { door->console.keys.push_back(Key::Char(' ')); });
+  door->waiter.SysopPresses(kMenuPrompt, Keys("x\r"));
+  EXPECT_EQ(door->Run("LOCAL"), 0);
+  EXPECT_NE(door->console.screen.find(kLeaving), std::string::npos);
+  EXPECT_EQ(door->console.screen.find("No input in"), std::string::npos);
+}
+
+TEST_F(SessionTest, ACallerAtTheBoardsConsoleGetsNoLineAndThePlainScreens) {
+  board.SetCallerLine(kLoginType, "LOCAL");
+  board.SetCallerLine(kGraphicsMode, "MONO");
+  door->console.keys = {Key::Char(' ')};
+  door->waiter.SysopPresses(kMenuPrompt, Keys("x\r"));
+  EXPECT_EQ(door->Run(), 0);
+  EXPECT_TRUE(door->opener.requests.empty());
+  const std::string& screen = door->console.screen;
+  EXPECT_EQ(screen.find("\x1b[H\x1b[2H\x1b[5C"), std::string::npos);  // not the colour title
+  EXPECT_NE(screen.find("\xba K E S T R A V O   T A P E   D O O R \xba"), std::string::npos);
+  EXPECT_NE(screen.find("(Local)"), std::string::npos);
+}
+
+TEST_F(SessionTest, TheMinutesFieldRoundsDown) {
+  board.SetCallerLine(kMinutesLeft, "2.5");  // 90 seconds once the spare minute is taken
+  door->waiter.CallerTypes("<<<Press any Key>>>", " ");
+  door->waiter.CallerTypes(kMenuPrompt, "x\r");
+  door->Run();
+  EXPECT_NE(door->console.screen.find("\x1b[24;76H 1 "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tardex::testing
