@@ -1,0 +1,414 @@
+// Whole downloads over fake devices: from the protocol prompt (or from "D" at the main menu)
+// through the restore, the transfer, the result and the last question, with the programs the
+// door would start recorded by the fake runner.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "door/core/errors.hpp"
+#include "door/core/start_up.hpp"
+#include "door/core/terminal.hpp"
+#include "door/core/watchdogs.hpp"
+#include "door/download/eligibility.hpp"
+#include "door/download/pipeline.hpp"
+#include "door/download/transfer_checks.hpp"
+#include "door/sysop/hot_keys.hpp"
+#include "door/sysop/status_bar.hpp"
+#include "formats/user_record.hpp"
+#include "tests/support/fakes.hpp"
+
+namespace tardex::testing {
+namespace {
+
+const std::string kMenuPrompt = "PLEASE SELECT AN OPTION >> ";
+const std::string kFilePrompt = "Enter The Filename or  Q to Quit";
+const std::string kProtocolPrompt = "SELECT  PROTOCOL OR Q TO QUIT";
+const std::string kAnotherFile = "Do you wish to D/L another file? ";
+const std::string kReceiveNow =
+    "  If using a protocol other than ZMODEM, Then activate your recieve Key Now!";
+const std::string kSuccess = "YOUR FILE TRANSFER";
+const std::string kFailure = "SORRY, YOUR FILE TRANSFER";
+
+std::size_t Count(const std::string& haystack, const std::string& needle) {
+  std::size_t n = 0;
+  for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// A catalogue line: name in columns 1-8, extension in 10-12, size right-aligned in 13-23.
+std::string CatalogueLine(const std::string& name, const std::string& ext, const std::string& size) {
+  std::string line = name + std::string(8 - name.size(), ' ') + "." + ext + std::string(3 - ext.size(), ' ');
+  return line + std::string(11 - size.size(), ' ') + size + "  12-01-92  10:00a\r\n";
+}
+
+struct DownloadSession : ::testing::Test {
+  Board board;
+  std::unique_ptr<DoorRun> door;
+  std::string users;  // the user file as the test wrote it
+
+  void SetUp() override {
+    for (const char* dir : {"tape", "protocols", "restored", "restored/games"})
+      ASSERT_EQ(::mkdir(board.Path(dir).c_str(), 0755), 0);
+    board.SetSettingsLine(13, "Games,10," + board.Path("restored/games") + ",1");
+    board.SetCallerLine(kMinutesLeft, "120");
+    board.SetCallerLine(kKbAllowed, "2000");  // 2048000 bytes a day
+    board.SetCallerLine(kDownloadedToday, "20000");
+    board.Write("TLIST1.TXT",
+                CatalogueLine("DEMO", "ZIP", "1048576") + CatalogueLine("SMALL", "TXT", "5000") +
+                    CatalogueLine("MID", "ZIP", "990000") + CatalogueLine("BIG", "ZIP", "3000000") +
+                    CatalogueLine("HUGE", "ZIP", "2000000") + CatalogueLine("ZEROS", "DAT", "00") +
+                    CatalogueLine(".", "", "100") + CatalogueLine("../../et", "c", "100"));
+    // Two records of patterned bytes; the caller is number 2 and has fetched nothing yet.
+    for (int i = 0; i < 256; ++i) users += static_cast<char>((i * 37 + 11) & 0xff);
+    for (std::size_t at : {89u, 93u, 97u}) users.replace(128 + at, 4, std::string(4, '\0'));
+    users.replace(128 + 122, 2, std::string(2, '\0'));
+    board.Write("users.dat", users);
+    door = std::make_unique<DoorRun>(board);
+  }
+
+  std::string Caller() const { return door->Caller(); }
+  ProgramCall& Call(std::size_t i) { return door->runner.calls.at(i); }
+  std::string Restored(const std::string& name) const { return board.Path("restored/games/" + name); }
+
+  // The caller's record, read back.
+  UserRecordBytes Record() const {
+    const std::string file = board.Read("users.dat");
+    UserRecordBytes r{};
+    for (int i = 0; i < 128; ++i) r[i] = static_cast<unsigned char>(file.at(128 + i));
+    return r;
+  }
+
+  // Title screen, then "D" and a file name, then the protocol.
+  void Requests(const std::string& name, const std::string& protocol) {
+    door->waiter.CallerTypes("<<<Press any Key>>>", " ");
+    door->waiter.CallerTypes(kMenuPrompt, "d\r");
+    door->waiter.CallerTypes(kFilePrompt, name + "\r");
+    door->waiter.CallerTypes(kProtocolPrompt, protocol + "\r");
+  }
+  void ThenSends() { door->waiter.CallerTypes("READY TO SEND", " "); }
+  void ThenAnswers(const std::string& answer) { door->waiter.CallerTypes(kAnotherFile, answer + "\r"); }
+
+  // The batch file leaves its marker, as after a cancelled transfer.
+  void BatchFails() {
+    door->runner.effect = [this](const ProgramCall& call) {
+      if (call.argv.at(0).find("tapeup") != std::string::npos) board.Write("protocols/transfer.bad", "");
+    };
+  }
+};
+
+TEST_F(DownloadSession, ZmodemFromTheMenuThroughRestoreTransferAndCount) {
+  // Where the caller's output stood when each program was started.
+  std::vector<std::size_t> sent_at;
+  door->runner.effect = [&](const ProgramCall&) { sent_at.push_back(Caller().size()); };
+  Requests("demo.zip", "z");
+  ThenSends();
+  ThenAnswers("x");
+  EXPECT_EQ(door->Run(), 0);
+  const std::string caller = Caller();
+
+  // The protocol's name and the estimate in the box's white fields.
+  EXPECT_NE(caller.find("\x1b[9H\x1b[36CZmodem\x1b[10H\x1b[36C 83.9\x1b[22H\x1b[1C"), std::string::npos);
+  EXPECT_NE(caller.find("\x1b[1;32;40m\x1b[21H\x1b[1C" + std::string(75, ' ')), std::string::npos);
+
+  ASSERT_EQ(door->runner.calls.size(), 2u);
+  const ProgramCall& tape = Call(0);
+  EXPECT_EQ(tape.argv,
+            (std::vector<std::string>{board.Path("tape/TAPE"), "RESTORE", Restored("DEMO.ZIP"), "/V=1"}));
+  EXPECT_EQ(tape.directory, board.Path("tape"));
+  EXPECT_EQ(tape.stdin_path, board.Path("tape/NO.TXT"));
+  EXPECT_TRUE(tape.stdout_to_null);
+  const ProgramCall& batch = Call(1);
+  EXPECT_EQ(batch.argv,
+            (std::vector<std::string>{board.Path("protocols/ztapeup"), "2400", "1", Restored("DEMO.ZIP")}));
+  EXPECT_EQ(batch.directory, board.Path("protocols"));
+
+  // The restoring notice before the restore; the ready box, its key and the warning before the send.
+  const std::string before_tape = caller.substr(0, sent_at.at(0));
+  EXPECT_NE(before_tape.find("The Tape Drive is Restoring your file."), std::string::npos);
+  EXPECT_EQ(before_tape.find("READY TO SEND"), std::string::npos);
+  const std::string before_batch = caller.substr(sent_at.at(0), sent_at.at(1) - sent_at.at(0));
+  EXPECT_NE(before_batch.find("\x1b[1;37;44m\x1b[9H\x1b[36CDEMO.ZIP"), std::string::npos);
+  EXPECT_NE(before_batch.find("\x1b[1;37;44m\x1b[10H\x1b[34CVIA   Z-MODEM"), std::string::npos);
+  EXPECT_NE(before_batch.find("<<<Press any Key>>>"), std::string::npos);
+  EXPECT_EQ(before_batch.substr(before_batch.size() - kReceiveNow.size()), kReceiveNow);
+
+  // Success, counted with the bytes fetched before the door, shown and written.
+  const std::string after = caller.substr(sent_at.at(1));
+  EXPECT_NE(after.find("\x1b[5;32mYOUR FILE TRANSFER"), std::string::npos);
+  const std::string stats = "TODAYS D/L STATS ARE :  1 DOWNLOADS       1068576 TOTAL BYTES ";
+  EXPECT_NE(after.find("\x1b[1;35;40m\x1b[22H\x1b[9C" + stats + "\r\n"), std::string::npos);
+  EXPECT_NE(after.find("\x1b[1;31;40m\x1b[18H\x1b[24C" + kAnotherFile), std::string::npos);
+  EXPECT_NE(after.find("\x1b[1;33;40m\x1b[19H\x1b[24CY for Yes, X to Exit, M for Menu"), std::string::npos);
+  EXPECT_EQ(door->session.tally.SessionDownloads, 1.0f);
+  EXPECT_EQ(door->session.tally.BytesToday, 1068576.0f);
+  const UserRecordBytes r = Record();
+  EXPECT_EQ(ReadReal(r, 89), 1.0f);
+  EXPECT_EQ(ReadReal(r, 93), 1068576.0f);
+  EXPECT_EQ(ReadReal(r, 97), 1068576.0f);
+  EXPECT_EQ(ReadWord(r, 122), 1);
+  EXPECT_NE(caller.find("Leaving Tape D/L Door"), std::string::npos);
+
+  // A whole download runs without the pager stopping it.
+  EXPECT_EQ(caller.find("PRESS ENTER TO CONTINUE"), std::string::npos);
+  EXPECT_EQ(door->session.currentDir, board.dir);
+}
+
+TEST_F(DownloadSession, AMarkerFromTheBatchFileMeansFailureAndNothingIsCounted) {
+  BatchFails();
+  Requests("SMALL.TXT", "x");
+  ThenSends();
+  ThenAnswers("x");
+  EXPECT_EQ(door->Run(), 0);
+  const std::string caller = Caller();
+  EXPECT_NE(caller.find("\x1b[5;31mSORRY, YOUR FILE TRANSFER"), std::string::npos);
+  EXPECT_EQ(caller.find("\x1b[5;32mYOUR FILE TRANSFER"), std::string::npos);
+  EXPECT_NE(caller.find("TODAYS D/L STATS ARE :  0 DOWNLOADS       0 TOTAL BYTES "), std::string::npos);
+  EXPECT_FALSE(board.Exists("protocols/transfer.bad"));
+  EXPECT_EQ(board.Read("users.dat"), users);
+  EXPECT_EQ(Call(1).argv.at(0), board.Path("protocols/xtapeup"));
+}
+
+TEST_F(DownloadSession, AMarkerLeftFromBeforeCountsAsAFailure) {
+  board.Write("protocols/TRANSFER.BAD", "");
+  Requests("SMALL.TXT", "y");
+  ThenSends();
+  ThenAnswers("x");
+  EXPECT_EQ(door->Run(), 0);
+  EXPECT_NE(Caller().find(kFailure), std::string::npos);
+  EXPECT_FALSE(board.Exists("protocols/TRANSFER.BAD"));
+  EXPECT_EQ(door->session.tally.SessionDownloads, 0.0f);
+}
+
+TEST_F(DownloadSession, ABatchFileThatCannotStartIsAFailedTransfer) {
+  struct Refusing : FakeRunner {
+    std::optional<std::string> Run(const ProgramCall& call) override {
+      FakeRunner::Run(call);
+      return call.argv[0] + ": No such file or directory";
+    }
+  };
+  Refusing refusing;
+  DoorRun run(board);
+  Session s(run.console, run.clock, run.waiter, refusing, run.opener);
+  s.currentDir = board.dir;
+  run.waiter.CallerTypes("<<<Press any Key>>>", " ");
+  run.waiter.CallerTypes(kMenuPrompt, "d\r");
+  run.waiter.CallerTypes(kFilePrompt, "SMALL.TXT\r");
+  run.waiter.CallerTypes(kProtocolPrompt, "m\r");
+  run.waiter.CallerTypes("READY TO SEND", " ");
+  run.waiter.CallerTypes(kAnotherFile, "x\r");
+  EXPECT_EQ(RunDoor(s, ""), 0);
+  EXPECT_EQ(refusing.calls.size(), 2u);
+  EXPECT_NE(run.Caller().find(kFailure), std::string::npos);
+  EXPECT_EQ(s.tally.SessionDownloads, 0.0f);
+  EXPECT_NE(run.console.screen.find("TAPE did not run"), std::string::npos);
+  EXPECT_NE(run.console.screen.find("The protocol batch file did not run"), std::string::npos);
+  EXPECT_EQ(board.Read("users.dat"), users);
+}
+
+TEST_F(DownloadSession, TheLastQuestionAsksAgainWithoutCountingTwiceThenLeadsOn) {
+  Requests("SMALL.TXT", "z");
+  ThenSends();
+  ThenAnswers("");
+  ThenAnswers(" y");
+  ThenAnswers("y");
+  door->waiter.CallerTypes(kFilePrompt, "q\r");
+  door->waiter.CallerTypes(kMenuPrompt, "x\r");
+  EXPECT_EQ(door->Run(), 0);
+  const std::string caller = Caller();
+  const std::string stats = "TODAYS D/L STATS ARE :  1 DOWNLOADS       25000 TOTAL BYTES ";
+  // Once after the count, and for each of the three questions before and after its answer,
+  // but not after the answer that leads on.
+  EXPECT_EQ(Count(caller, stats), 1u + 3u + 2u);
+  EXPECT_EQ(Count(caller, kAnotherFile), 3u);
+  EXPECT_EQ(Count(caller, kFilePrompt), 2u);
+  EXPECT_EQ(Count(caller, kMenuPrompt), 2u);
+  EXPECT_EQ(ReadWord(Record(), 122), 1);
+  EXPECT_EQ(ReadReal(Record(), 97), 25000.0f);
+}
+
+TEST_F(DownloadSession, MLeadsToTheMenu) {
+  Requests("SMALL.TXT", "z");
+  ThenSends();
+  ThenAnswers("m");
+  door->waiter.CallerTypes(kMenuPrompt, "x\r");
+  EXPECT_EQ(door->Run(), 0);
+  EXPECT_EQ(Count(Caller(), kMenuPrompt), 2u);
+}
+
+TEST_F(DownloadSession, OnlyOneOfTheFourLettersOrQAnswersTheProtocolPrompt) {
+  Requests("demo.zip", "zm");
+  door->waiter.CallerTypes(kProtocolPrompt, "\r");
+  door->waiter.CallerTypes(kProtocolPrompt, " z\r");
+  door->waiter.CallerTypes(kProtocolPrompt, "q\r");
+  door->waiter.CallerTypes(kMenuPrompt, "x\r");
+  EXPECT_EQ(door->Run(), 0);
+  const std::string caller = Caller();
+  EXPECT_EQ(Count(caller, "\x1b[1;35;40m\x1b[17H\x1b[26C" + kProtocolPrompt), 4u);
+  EXPECT_EQ(Count(caller, "\x1b[1;35;40m\x1b[19H\x1b[18C(X) Xmodem  (Y) Ymodem  (Z) Zmodem  (M) Zmax"), 4u);
+  EXPECT_EQ(Count(caller, "\x1b[1;33;40m\x1b[21H\x1b[38C{ }\x1b[1;31;40m\x1b[21H\x1b[39C"), 4u);
+  EXPECT_TRUE(door->runner.calls.empty());
+  EXPECT_EQ(Count(caller, kMenuPrompt), 2u);
+}
+
+TEST_F(DownloadSession, SizeAndRemainingBytesRefuseAndOfferAnotherFile) {
+  Requests("big.zip", "z");
+  door->waiter.CallerTypes("<<<Press any Key>>>", " ");
+  door->waiter.CallerTypes(kFilePrompt, "DEMO.ZIP\r");
+  door->waiter.CallerTypes(kProtocolPrompt, "z\r");
+  ThenSends();
+  ThenAnswers("y");
+  door->waiter.CallerTypes(kFilePrompt, "mid.zip\r");
+  door->waiter.CallerTypes(kProtocolPrompt, "y\r");
+  door->waiter.CallerTypes("<<<Press any Key>>>", " ");
+  door->waiter.CallerTypes(kFilePrompt, "q\r");
+  door->waiter.CallerTypes(kMenuPrompt, "x\r");
+  EXPECT_EQ(door->Run(), 0);
+  const std::string caller = Caller();
+  EXPECT_NE(caller.find("\x1b[12H\x1b[24CSorry BIG.ZIP was 3000000 bytes.\r\n"), std::string::npos);
+  EXPECT_NE(caller.find("\x1b[14H\x1b[19CYour Daily KB Limit is only  2048000 bytes.\r\n"),
+            std::string::npos);
+  // Before the first transfer only the file counts; after it, the bytes of the day before the door too.
+  EXPECT_NE(caller.find("\x1b[12H\x1b[25CSorry MID.ZIP was 990000 bytes.\r\n"), std::string::npos);
+  EXPECT_NE(caller.find("\x1b[13H\x1b[20CYou only have  979424 bytes left to D/L.\r\n"), std::string::npos);
+  EXPECT_NE(caller.find("\x1b[14H\x1b[26CYou might try a smaller file.\r\n"), std::string::npos);
+  EXPECT_EQ(door->runner.calls.size(), 2u);  // the one transfer that passed
+  EXPECT_EQ(Count(caller, kFilePrompt), 4u);
+}
+
+TEST_F(DownloadSession, AnEstimateAboveTheMinutesLeftRefuses) {
+  Requests("HUGE.ZIP", "z");
+  door->waiter.CallerTypes("<<<Press any Key>>>", " ");
+  door->waiter.CallerTypes(kFilePrompt, "q\r");
+  door->waiter.CallerTypes(kMenuPrompt, "x\r");
+  EXPECT_EQ(door->Run(), 0);
+  const std::string caller = Caller();
+  EXPECT_NE(caller.find("\x1b[10H\x1b[36C 158.2"), std::string::npos);
+  EXPECT_NE(caller.find("\x1b[12H\x1b[17CSorry HUGE.ZIP will take about  158.2 minutes.\r\n"),
+            std::string::npos);
+  EXPECT_NE(caller.find("\x1b[14H\x1b[24CYou only have  118 minutes left.\r\n"), std::string::npos);
+  EXPECT_TRUE(door->runner.calls.empty());
+}
+
+TEST_F(DownloadSession, ASizeOfTwoZerosIsFoundThenTurnedIntoTheEmptyNotice) {
+  Requests("zeros.dat", "m");
+  door->waiter.CallerTypes("<<<Press any Key>>>", " ");
+  door->waiter.CallerTypes(kFilePrompt, "q\r");
+  door->waiter.CallerTypes(kMenuPrompt, "x\r");
+  EXPECT_EQ(door->Run(), 0);
+  const std::string caller = Caller();
+  EXPECT_NE(caller.find("\x1b[9H\x1b[36CZmax\x1b[10H\x1b[36C 2"), std::string::npos);
+  EXPECT_NE(caller.find("\x1b[15H\x1b[14CZEROS.DAT is found to be EMPTY, Sysop was Notified !\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(door->runner.calls.empty());
+}
+
+TEST_F(DownloadSession, ACatalogueNameThatLeavesTheRestorePathIsNeverRestored) {
+  for (const std::string name : {"..", "../../et.c"}) {
+    board.Write("users.dat", users);
+    door = std::make_unique<DoorRun>(board);
+    Requests(name, "z");
+    ThenAnswers("x");
+    EXPECT_EQ(door->Run(), 0) << name;
+    EXPECT_TRUE(door->runner.calls.empty()) << name;
+    EXPECT_NE(Caller().find(kFailure), std::string::npos) << name;
+    EXPECT_EQ(Caller().find("The Tape Drive is Restoring"), std::string::npos) << name;
+    EXPECT_NE(door->console.screen.find("Not restored: the catalogue name " + name), std::string::npos)
+        << name;
+    EXPECT_EQ(board.Read("users.dat"), users) << name;
+  }
+}
+
+TEST_F(DownloadSession, ALocalStartSendsNowhereAt2400AndLeavesTheUserFileAlone) {
+  door->console.keys = {Key::Char(' ')};
+  door->waiter.SysopPresses(kMenuPrompt, Keys("D\r"));
+  door->waiter.SysopPresses(kFilePrompt, Keys("small.txt\r"));
+  door->waiter.SysopPresses(kProtocolPrompt, Keys("Z\r"));
+  door->waiter.SysopPresses("READY TO SEND", Keys(" "));
+  door->waiter.SysopPresses(kAnotherFile, Keys("x\r"));
+  EXPECT_EQ(door->Run("LOCAL"), 0);
+  ASSERT_EQ(door->runner.calls.size(), 2u);
+  const ProgramCall& batch = Call(1);
+  EXPECT_EQ(batch.argv,
+            (std::vector<std::string>{board.Path("protocols/ztapeup"), "2400", "", Restored("SMALL.TXT")}));
+  EXPECT_EQ(batch.stdin_fd, -1);
+  EXPECT_TRUE(batch.stdout_to_null);
+  EXPECT_EQ(door->session.caller[kLineSpeed], "2400");
+  EXPECT_EQ(door->session.tally.SessionDownloads, 1.0f);
+  EXPECT_EQ(board.Read("users.dat"), users);
+  EXPECT_TRUE(door->opener.line->sent.empty());
+}
+
+// Straight into the pipeline, on a session prepared as start-up leaves it.
+struct PreparedSession : DownloadSession {
+  Session& s() { return door->session; }
+
+  void Prepare(double seconds_left) {
+    Session& session = s();
+    session.settings = ReadSettings(board.Path("tardex.cfg"));
+    session.caller = ParseCallerInfo(board.Read("CALLINFO.BBS"));
+    std::string error;
+    bool bad = false;
+    session.line = door->opener.Open(SerialRequest{}, error, bad);
+    InstallHotKeys(session);
+    session.state.Trap = ErrorTrap::Leave;
+    session.state.EntryTime = SecondsSinceMidnight(session);
+    session.state.SessionDeadline = session.state.EntryTime + seconds_left;
+    session.state.ClockStarted = true;
+    PrepareDownloadLimits(session);
+    DrawStatusBar(session);
+  }
+
+  // Runs `step` to its hand-back, or to the end of the session.
+  std::optional<Next> Until(const std::function<Next()>& step) {
+    try {
+      return step();
+    } catch (SessionEnd&) {
+      return std::nullopt;
+    }
+  }
+};
+
+TEST_F(PreparedSession, AnEstimateEqualToTheMinutesLeftPassesATenthMoreRefuses) {
+  Prepare(59 * 60 + 30);  // the status line shows 59
+  ASSERT_EQ(s().state.ShownMinutes, " 59");
+  const auto plan_for = [&](float estimate) {
+    TransferPlan plan;
+    plan.Protocol = FindProtocol('Z');
+    plan.SizeBytes = 5000;
+    plan.EstimateMinutes = estimate;
+    plan.SendCommand = {"ztapeup", "2400", "1", Restored("SMALL.TXT")};
+    return plan;
+  };
+  const TapeEntry entry{"SMALL.TXT", "5000", 1, board.Path("restored/games"), "1", "small.txt"};
+  door->waiter.CallerTypes("<<<Press any Key>>>", " ");
+  EXPECT_EQ(Until([&] { return CheckTransfer(s(), entry, plan_for(59.1f)); }), Next::FileRequest);
+  EXPECT_NE(Caller().find("Sorry SMALL.TXT will take about  59.1 minutes."), std::string::npos);
+  EXPECT_TRUE(door->runner.calls.empty());
+
+  ThenSends();
+  ThenAnswers("y");
+  EXPECT_EQ(Until([&] { return CheckTransfer(s(), entry, plan_for(59)); }), Next::FileRequest);
+  EXPECT_EQ(door->runner.calls.size(), 2u);
+}
+
+TEST_F(PreparedSession, SelectProtocolQuitsToTheMenuOrHandsTheEntryOn) {
+  Prepare(119 * 60 + 30);
+  const TapeEntry entry{"DEMO.ZIP", "1048576", 1, board.Path("restored/games"), "1", "demo.zip"};
+  door->waiter.CallerTypes(kProtocolPrompt, "Q\r");
+  EXPECT_EQ(Until([&] { return SelectProtocol(s(), entry); }), Next::MainMenu);
+  EXPECT_TRUE(door->runner.calls.empty());
+
+  door->waiter.CallerTypes(kProtocolPrompt, "y\r");
+  ThenSends();
+  ThenAnswers("x");
+  EXPECT_EQ(Until([&] { return SelectProtocol(s(), entry); }), std::nullopt);  // "X" leaves the door
+  EXPECT_NE(Caller().find("\x1b[9H\x1b[36CYmodem\x1b[10H\x1b[36C 87.3"), std::string::npos);
+  EXPECT_EQ(Call(1).argv.at(0), board.Path("protocols/ytapeup"));
+  EXPECT_NE(Caller().find("Leaving Tape D/L Door"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tardex::testing
