@@ -29,14 +29,19 @@ void OpenChat(Session& s) {
   CheckCarrier(s);
 }
 
-// Everything the caller has typed since the last turn, echoed back to the caller with every
-// character in bright white, and shown to the sysop without letting it drive the terminal. One
-// write to each side however much arrived. False when nothing had come.
+// A caller pouring bytes in without pause still lets the sysop's keys through between turns.
+constexpr int kMostBytesInATurn = 4096;
+
+// What the caller has typed since the last turn, echoed back to the caller with every character
+// in bright white, and shown to the sysop without letting it drive the terminal. One write to
+// each side however much arrived. False when nothing had come.
 bool EchoCallersBytes(Session& s) {
   const std::string white = ColourCode(TextColour::BrightWhite);
   std::string to_caller, to_sysop;
   bool heard = false, any_character = false;
-  while (auto byte = s.line->ReadByte()) {
+  for (int n = 0; n < kMostBytesInATurn; ++n) {
+    const auto byte = s.line->ReadByte();
+    if (!byte) break;
     heard = true;
     const char c = *byte;
     if (c == '\b') {

@@ -171,6 +171,19 @@ TEST_F(SysopTest, TheCallersBytesAreShownBeforeTheSysopsEscEndsTheChat) {
   EXPECT_TRUE(Has(Caller(), kWhite + "l" + kWhite + "a" + kWhite + "t" + kWhite + "e" + kChatClosing));
 }
 
+TEST_F(SysopTest, ACallerFloodingTheLineCannotLockTheSysopOut) {
+  CallerReachesTheMenu();
+  SysopPressesAt(At(0, 30), {kF7});
+  door->waiter.At(At(1, 0), [this] {
+    door->opener.line->incoming.assign(100000, 'a');
+    door->console.keys.push_back(kF10);
+  });
+  EXPECT_EQ(door->Run(), 0);
+  const std::string caller = Caller();
+  EXPECT_EQ(caller.substr(caller.size() - kReturnToBbs.size()), kReturnToBbs);
+  EXPECT_LT(Count(caller, kWhite + "a"), 100000u);
+}
+
 TEST_F(SysopTest, ACallerWhoHangsUpInAChatEndsTheDoor) {
   CallerReachesTheMenu();
   SysopPressesAt(At(0, 30), {kF7});
