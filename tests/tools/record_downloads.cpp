@@ -1,0 +1,86 @@
+// Adds downloads to one caller's record of a user file the way the door does after each transfer,
+// many times over, so that several of these running at once show whether nodes of one board can
+// lose each other's updates.
+//
+//   record_downloads USERFILE RECORD TRANSFERS BYTES
+//
+// Each of the TRANSFERS writes one more file of BYTES bytes to record RECORD (from 1).
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "door/core/errors.hpp"
+#include "door/core/session.hpp"
+#include "door/download/user_counters.hpp"
+
+namespace {
+
+using namespace tardex;
+
+// The update needs no devices but the sysop's console, where it says what it could not do.
+class StderrConsole : public LocalConsole {
+ public:
+  void Write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stderr); }
+  void WriteOutside(std::string_view bytes) override { Write(bytes); }
+  std::optional<Key> ReadKey() override { return std::nullopt; }
+  void Suspend() override {}
+  void Resume() override {}
+};
+
+class NoClock : public Clock {
+ public:
+  double Now() override { return 0; }
+  std::string TimeOfDay() override { return "00:00:00"; }
+  std::string Date() override { return "01-01-2000"; }
+};
+
+class NoWaiter : public Waiter {
+ public:
+  void WaitForInput(double, const SerialLine*) override {}
+  void Sleep(double) override {}
+};
+
+class NoRunner : public ProgramRunner {
+ public:
+  std::optional<std::string> Run(const ProgramCall&) override { return std::string("not here"); }
+  std::optional<std::string> RunShell() override { return std::string("not here"); }
+};
+
+class NoOpener : public LineOpener {
+ public:
+  std::unique_ptr<SerialLine> Open(const SerialRequest&, std::string& error, bool&) override {
+    error = "not here";
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fputs("usage: record_downloads USERFILE RECORD TRANSFERS BYTES\n", stderr);
+    return 2;
+  }
+  StderrConsole console;
+  NoClock clock;
+  NoWaiter waiter;
+  NoRunner runner;
+  NoOpener opener;
+  Session s(console, clock, waiter, runner, opener);
+  s.limits.UserFilePath = argv[1];
+  s.caller[kUserNumber] = argv[2];
+  const int transfers = std::atoi(argv[3]);
+  const float bytes = std::strtof(argv[4], nullptr);
+  try {
+    for (int i = 1; i <= transfers; ++i) {
+      s.tally.SessionDownloads = static_cast<float>(i);
+      s.tally.BytesToday = static_cast<float>(i) * bytes;
+      UpdateUserRecord(s);
+    }
+  } catch (const RunError& error) {
+    std::fprintf(stderr, "record_downloads: %s\n", error.detail.c_str());
+    return 1;
+  }
+  return 0;
+}
