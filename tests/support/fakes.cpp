@@ -67,7 +67,10 @@ void FakeWaiter::SysopPresses(std::string cue, std::vector<Key> keys) {
   cues_.push_back(Cue{false, std::move(cue), "", std::move(keys)});
 }
 
-bool FakeWaiter::InputWaiting() const { return !console_.keys.empty() || !opener_.line->incoming.empty(); }
+// Like poll(): bytes waiting on the line wake the door only when it watches the line.
+bool FakeWaiter::InputWaiting(bool watch_line) const {
+  return !console_.keys.empty() || (watch_line && !opener_.line->incoming.empty());
+}
 
 bool FakeWaiter::DeliverCue() {
   if (cues_.empty()) return false;
@@ -89,11 +92,11 @@ void FakeWaiter::CheckStuck() const {
   if (clock_.now - started_ > give_up_after) throw std::runtime_error("the session never ended");
 }
 
-void FakeWaiter::WaitForInput(double until, const SerialLine*) {
+void FakeWaiter::WaitForInput(double until, const SerialLine* line) {
   ++waits;
   if (started_ < 0) started_ = clock_.now;
   CheckStuck();
-  if (InputWaiting() || DeliverCue()) return;
+  if (InputWaiting(line != nullptr) || DeliverCue()) return;
   auto next = events_.begin();
   if (next != events_.end() && next->first <= until) {
     if (next->first > clock_.now) clock_.now = next->first;

@@ -104,7 +104,7 @@ class FakeWaiter : public Waiter {
 
  private:
   bool DeliverCue();
-  bool InputWaiting() const;
+  bool InputWaiting(bool watch_line) const;
   void CheckStuck() const;
 
   struct Cue {
