@@ -62,11 +62,23 @@ bool NameMatches(std::string_view line, std::string_view upper_name) {
   return at == upper_name.size();
 }
 
+// A name begins with the line's first byte unless that is a blank; a line of no bytes gives ".".
+// Only lines that begin so that their name can begin like the wanted one are looked at.
+std::string PossibleFirstBytes(std::string_view upper_name) {
+  if (upper_name.empty()) return "";  // every name holds a dot, so nothing can match
+  const char first = upper_name[0];
+  std::string firsts = {first, ' '};
+  if (first >= 'A' && first <= 'Z') firsts += static_cast<char>(first - 'A' + 'a');
+  if (first == '.') firsts += "\r\n";
+  return firsts;
+}
+
 std::optional<CatalogueMatch> SearchCatalogue(const std::string& path, std::string_view requested) {
   const std::string wanted = UpperCaseAscii(requested);
+  const std::string firsts = PossibleFirstBytes(wanted);
   TextLineReader catalogue(path, kCatalogueColumns);
   std::string_view line;
-  while (catalogue.Next(line))
+  while (catalogue.NextStartingWith(firsts, line))
     if (NameMatches(line, wanted)) return CatalogueMatch{CatalogueName(line), CatalogueSize(line)};
   return std::nullopt;
 }

@@ -31,6 +31,11 @@ class TextLineReader {
     return NextAcrossBlocks(line);
   }
 
+  // The same for the next line whose first byte is one of `firsts` (an empty line's first byte
+  // counts as its line end, CR or LF). The lines between are passed over without being handed out,
+  // which is much faster when few lines can be of interest.
+  bool NextStartingWith(std::string_view firsts, std::string_view& line);
+
   void Close();
 
   static constexpr std::size_t kDefaultBlock = 256 * 1024;
@@ -54,6 +59,8 @@ class TextLineReader {
   // A line longer than half a block: its first `width_` bytes, kept while the rest is skipped.
   bool long_line_ = false;
   std::string long_start_;
+  // Passing over a line that is of no interest, up to its line end.
+  bool skipping_ = false;
 };
 
 }  // namespace tardex

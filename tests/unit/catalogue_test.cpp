@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -120,6 +121,45 @@ TEST_F(CatalogueFileTest, LinesOfEveryShapeAcrossBlocks) {
   EXPECT_EQ(ReadAll(tail, 4, 64), (std::vector<std::string>{"A", "BBBB"}));
   EXPECT_TRUE(ReadAll(Write("empty.txt", ""), 10, 64).empty());
   EXPECT_EQ(ReadAll(Write("lf.txt", "\n"), 10, 64), std::vector<std::string>{""});
+}
+
+// Passing over the lines of no interest must hand out exactly the lines a line-by-line reading
+// would keep, wherever the blocks happen to end.
+TEST_F(CatalogueFileTest, LinesPickedByTheirFirstByteAreTheLinesReadOneByOne) {
+  std::uint32_t state = 12345;
+  auto random = [&state](std::uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % n;
+  };
+  const std::string alphabet = "  aA.\r\t\xffGz";
+  std::string content;
+  std::vector<std::string> raw_lines;  // each with its line end, as it stands in the file
+  for (int i = 0; i < 3000; ++i) {
+    std::string line;
+    const std::uint32_t length = random(10) == 0 ? 700 + random(2000) : random(90);
+    for (std::uint32_t j = 0; j < length; ++j) line += alphabet[random(alphabet.size())];
+    if (i < 2999 || random(2)) line += random(3) ? "\r\n" : "\n";
+    raw_lines.push_back(line);
+    content += line;
+  }
+  const std::string path = Write("random.txt", content);
+  for (const std::string& firsts : {std::string("Aa "), std::string(".\r\n "), std::string("z"), std::string(""),
+                                   std::string("\xff"), std::string("Aa.\t \r")}) {
+    std::vector<std::string> expected;
+    for (const auto& raw : raw_lines) {
+      if (firsts.find(raw[0]) == std::string::npos) continue;
+      std::string line = raw.substr(0, raw.find('\n'));
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      expected.push_back(line.substr(0, kCatalogueColumns));
+    }
+    for (std::size_t block : {std::size_t{48}, std::size_t{61}, std::size_t{100}, std::size_t{4096}, std::size_t{1 << 20}}) {
+      TextLineReader reader(path, kCatalogueColumns, block);
+      std::vector<std::string> picked;
+      std::string_view line;
+      while (reader.NextStartingWith(firsts, line)) picked.emplace_back(line);
+      EXPECT_EQ(picked, expected) << "firsts \"" << firsts << "\", block " << block;
+    }
+  }
 }
 
 TEST_F(CatalogueFileTest, TheFirstMatchingLineWins) {
