@@ -30,9 +30,9 @@ std::vector<std::string> MakeLines(int count) {
     std::string name;
     for (std::uint32_t j = 0, n = 3 + random(6); j < n; ++j) name += kNameChars[random(37)];
     char line[96];
-    std::snprintf(line, sizeof line, "%-8s %-3s%11u  %02u-%02u-%02u  %02u:%02u%c  checked by sysop", name.c_str(),
-                  kExtensions[random(8)], random(2000000), 1 + random(12), 1 + random(28), 88 + random(8),
-                  1 + random(12), random(60), random(2) ? 'a' : 'p');
+    std::snprintf(line, sizeof line, "%-8s %-3s%11u  %02u-%02u-%02u  %02u:%02u%c  checked by sysop",
+                  name.c_str(), kExtensions[random(8)], random(2000000), 1 + random(12), 1 + random(28),
+                  88 + random(8), 1 + random(12), random(60), random(2) ? 'a' : 'p');
     lines.push_back(line);
   }
   return lines;

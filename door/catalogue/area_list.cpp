@@ -15,9 +15,9 @@ namespace {
 
 // Nothing from column 79 on is ever shown.
 constexpr std::size_t kShownColumns = 78;
-constexpr int kFirstRow = 4;   // below the title
-constexpr int kLaterRow = 2;   // later pages have no title
-constexpr int kLastRow = 21;   // an entry that ends below this fills the page
+constexpr int kFirstRow = 4;  // below the title
+constexpr int kLaterRow = 2;  // later pages have no title
+constexpr int kLastRow = 21;  // an entry that ends below this fills the page
 
 // Columns `first` to `last` (from 1) of a line; a short line gives what it has.
 std::string_view Columns(std::string_view line, std::size_t first, std::size_t last) {
@@ -73,7 +73,8 @@ std::string PagePrompt(Session& s) {
 }  // namespace
 
 AreaChoice ChooseArea(const Session& s, int area) {
-  return AreaChoice{area, "AREA" + std::to_string(area) + ".LST", s.AreaLevels[area], s.settings.Areas[area].Name};
+  return AreaChoice{area, "AREA" + std::to_string(area) + ".LST", s.AreaLevels[area],
+                    s.settings.Areas[area].Name};
 }
 
 void ShowAreaList(Session& s, const AreaChoice& choice) {

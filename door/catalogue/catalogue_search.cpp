@@ -7,9 +7,9 @@ namespace tardex {
 
 namespace {
 
-constexpr std::size_t kNameStart = 0, kNameEnd = 8;        // columns 1-8
+constexpr std::size_t kNameStart = 0, kNameEnd = 8;             // columns 1-8
 constexpr std::size_t kExtensionStart = 9, kExtensionEnd = 12;  // columns 10-12
-constexpr std::size_t kSizeStart = 12, kSizeEnd = 23;      // columns 13-23
+constexpr std::size_t kSizeStart = 12, kSizeEnd = 23;           // columns 13-23
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 

@@ -23,19 +23,21 @@ constexpr std::size_t kVectorFirsts = 4;
 #if defined(__x86_64__)
 // 32 bytes at a time, on processors that have the wider compare.
 __attribute__((target("avx2"))) const char* FindLineStartWide(const char* p, const char* to,
-                                                                std::string_view firsts) {
+                                                              std::string_view firsts) {
   const __m256i lf = _mm256_set1_epi8('\n');
   __m256i wanted[kVectorFirsts];
-  for (std::size_t i = 0; i < kVectorFirsts; ++i) wanted[i] = _mm256_set1_epi8(firsts[i < firsts.size() ? i : 0]);
+  for (std::size_t i = 0; i < kVectorFirsts; ++i)
+    wanted[i] = _mm256_set1_epi8(firsts[i < firsts.size() ? i : 0]);
   for (; to - p >= 32; p += 32) {
     const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
     const unsigned ends = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(here, lf)));
     if (!ends) continue;
-    const __m256i starts =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(next, wanted[0]), _mm256_cmpeq_epi8(next, wanted[1])),
-                        _mm256_or_si256(_mm256_cmpeq_epi8(next, wanted[2]), _mm256_cmpeq_epi8(next, wanted[3])));
-    if (const unsigned hits = ends & static_cast<unsigned>(_mm256_movemask_epi8(starts))) return p + __builtin_ctz(hits);
+    const __m256i starts = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(next, wanted[0]), _mm256_cmpeq_epi8(next, wanted[1])),
+        _mm256_or_si256(_mm256_cmpeq_epi8(next, wanted[2]), _mm256_cmpeq_epi8(next, wanted[3])));
+    if (const unsigned hits = ends & static_cast<unsigned>(_mm256_movemask_epi8(starts)))
+      return p + __builtin_ctz(hits);
   }
   return p;
 }
@@ -55,12 +57,14 @@ const char* FindLineStart(const char* from, const char* to, std::string_view fir
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
     __m128i wanted[kVectorFirsts];
-    for (std::size_t i = 0; i < kVectorFirsts; ++i) wanted[i] = _mm_set1_epi8(firsts[i < firsts.size() ? i : 0]);
+    for (std::size_t i = 0; i < kVectorFirsts; ++i)
+      wanted[i] = _mm_set1_epi8(firsts[i < firsts.size() ? i : 0]);
     for (; to - p >= 16; p += 16) {
       const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-      const __m128i starts = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, wanted[0]), _mm_cmpeq_epi8(next, wanted[1])),
-                                          _mm_or_si128(_mm_cmpeq_epi8(next, wanted[2]), _mm_cmpeq_epi8(next, wanted[3])));
+      const __m128i starts =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, wanted[0]), _mm_cmpeq_epi8(next, wanted[1])),
+                       _mm_or_si128(_mm_cmpeq_epi8(next, wanted[2]), _mm_cmpeq_epi8(next, wanted[3])));
       const int hits = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, lf), starts));
       if (hits) return p + __builtin_ctz(static_cast<unsigned>(hits));
     }
@@ -74,7 +78,9 @@ const char* FindLineStart(const char* from, const char* to, std::string_view fir
 }  // namespace
 
 TextLineReader::TextLineReader(const std::string& path, std::size_t width, std::size_t block)
-    : path_(path), width_(width), block_(block < 2 * width + 2 ? 2 * width + 2 : block),
+    : path_(path),
+      width_(width),
+      block_(block < 2 * width + 2 ? 2 * width + 2 : block),
       buf_(new char[block_]) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) throw FileError(path, errno);

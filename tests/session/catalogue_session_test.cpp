@@ -73,7 +73,9 @@ struct CatalogueSession : ::testing::Test {
   Board board;
   std::unique_ptr<DoorRun> door = std::make_unique<DoorRun>(board);
 
-  void WriteList(const std::string& name, const std::vector<std::string>& lines) { board.Write(name, CrLf(lines)); }
+  void WriteList(const std::string& name, const std::vector<std::string>& lines) {
+    board.Write(name, CrLf(lines));
+  }
   // Scripted answers, each typed once its cue has appeared after the previous cue.
   void Script(std::initializer_list<std::pair<std::string, std::string>> steps) {
     for (const auto& [cue, bytes] : steps) door->waiter.CallerTypes(cue, bytes);
@@ -93,26 +95,28 @@ struct CatalogueSession : ::testing::Test {
 // ---- The area list ----
 
 TEST_F(CatalogueSession, AThreeLineEntryShowsItsColumnsInItsColours) {
-  const std::string first = "ABCDEFGHIJKLMN!!!!0123456789abcdefghXY" + std::string("D") + std::string(38, 'd') + "E" +
-                            "HIDDEN";
-  const std::string second = "HIDDEN HIDDEN HIDDEN HIDDEN HIDDEN !PQ" + std::string("C") + std::string(38, 'c') +
-                             "F" + "HIDDEN";
+  const std::string first =
+      "ABCDEFGHIJKLMN!!!!0123456789abcdefghXY" + std::string("D") + std::string(38, 'd') + "E" + "HIDDEN";
+  const std::string second =
+      "HIDDEN HIDDEN HIDDEN HIDDEN HIDDEN !PQ" + std::string("C") + std::string(38, 'c') + "F" + "HIDDEN";
   // Short lines show only what they have; the blank before the date piece still goes out.
-  WriteList("AREA1.LST", {first, second, "third line, never shown", "SHORTNAME.ZIP!!X", "abc", "", "x\x1b]0;owned\x07", "", ""});
+  WriteList("AREA1.LST", {first, second, "third line, never shown", "SHORTNAME.ZIP!!X", "abc", "",
+                          "x\x1b]0;owned\x07", "", ""});
   Script({{"<<<Press any Key>>>", " "}, {kMenuPrompt, "1\r"}, {kEndPrompt, "\r"}, {kMenuPrompt, "X\r"}});
   door->Run();
   const std::string caller = door->Caller();
-  const std::string entry = kGreen + "\x1b[4H\x1b[2CABCDEFGHIJKLMN" + kMagenta + "0123456789" + kWhite + " abcdefgh" +
-                            kMagenta + "XY" + kYellow + "D" + std::string(38, 'd') + "E" + kMagenta +
-                            "\x1b[5H\x1b[2C" + std::string(33, ' ') + "PQ" + kYellow + "C" + std::string(38, 'c') +
-                            "F" + kRed + "\x1b[6H\x1b[1C" + std::string(79, '*');
+  const std::string entry = kGreen + "\x1b[4H\x1b[2CABCDEFGHIJKLMN" + kMagenta + "0123456789" + kWhite +
+                            " abcdefgh" + kMagenta + "XY" + kYellow + "D" + std::string(38, 'd') + "E" +
+                            kMagenta + "\x1b[5H\x1b[2C" + std::string(33, ' ') + "PQ" + kYellow + "C" +
+                            std::string(38, 'c') + "F" + kRed + "\x1b[6H\x1b[1C" + std::string(79, '*');
   EXPECT_NE(caller.find(entry), std::string::npos);
-  const std::string short_entry = kGreen + "\x1b[7H\x1b[2CSHORTNAME.ZIP!" + kMagenta + kWhite + " " + kMagenta +
-                                  kYellow + kMagenta + "\x1b[8H\x1b[2C" + std::string(33, ' ') + kYellow + kRed +
-                                  "\x1b[9H\x1b[1C" + std::string(79, '*');
+  const std::string short_entry = kGreen + "\x1b[7H\x1b[2CSHORTNAME.ZIP!" + kMagenta + kWhite + " " +
+                                  kMagenta + kYellow + kMagenta + "\x1b[8H\x1b[2C" + std::string(33, ' ') +
+                                  kYellow + kRed + "\x1b[9H\x1b[1C" + std::string(79, '*');
   EXPECT_NE(caller.find(short_entry), std::string::npos);
   // The title centred on the top row; the end prompt in the colour last chosen, the separator's.
-  EXPECT_NE(caller.find(kWhite + "\x1b[1H\x1b[30C ****** " + kGreen + "Games" + kWhite + " ****** "), std::string::npos);
+  EXPECT_NE(caller.find(kWhite + "\x1b[1H\x1b[30C ****** " + kGreen + "Games" + kWhite + " ****** "),
+            std::string::npos);
   EXPECT_NE(caller.find(std::string(79, '*') + "\x1b[22H\x1b[27C" + kEndPrompt), std::string::npos);
 
   const auto list = Screens(caller.substr(0, caller.find(kEndPrompt) + kEndPrompt.size())).back();
@@ -246,8 +250,8 @@ TEST_F(CatalogueSession, AListThatCannotBeReadEndsTheSession) {
       {"no list file", "", "OFFLINE AREA SELECTION"},
       {"ends after an entry's first line", CrLf({ListLine("ONE.ZIP", "a"), "", "", ListLine("TWO.ZIP", "b")}),
        "ONE.ZIP"},
-      {"ends after an entry's second line", CrLf({ListLine("ONE.ZIP", "a"), "", "", ListLine("TWO.ZIP", "b"), ""}),
-       "ONE.ZIP"},
+      {"ends after an entry's second line",
+       CrLf({ListLine("ONE.ZIP", "a"), "", "", ListLine("TWO.ZIP", "b"), ""}), "ONE.ZIP"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -311,7 +315,8 @@ TEST_F(CatalogueSession, HelpIsDrawnInTheCallersVariantAndTheMenuComesBackFresh)
     const std::string before = seen.substr(0, at);
     EXPECT_GT(before.rfind("\x1b[2J"), before.rfind(kMenuPrompt));
     const std::string after = seen.substr(at + help.size());
-    const auto key = after.find(kAnyKey), clear = after.find("\x1b[2J"), title = after.find(" OFFLINE AREA SELECTION ");
+    const auto key = after.find(kAnyKey), clear = after.find("\x1b[2J"),
+               title = after.find(" OFFLINE AREA SELECTION ");
     EXPECT_LT(key, clear);
     EXPECT_LT(clear, title);
     EXPECT_LT(title, after.find(kMenuPrompt));
@@ -373,8 +378,8 @@ std::string Entry(const std::string& name, const std::string& ext, const std::st
 
 // The four catalogues; the third belongs to an area of level 50, above the caller's 20.
 void WriteCatalogues(Board& b) {
-  b.Write("TLIST1.TXT", CrLf({Entry("OTHER", "ZIP", "10"), Entry("GAMES", "ZIP", "12,345"), Entry("README", "", "812"),
-                              Entry("MY FILE", "TXT", "100")}));
+  b.Write("TLIST1.TXT", CrLf({Entry("OTHER", "ZIP", "10"), Entry("GAMES", "ZIP", "12,345"),
+                              Entry("README", "", "812"), Entry("MY FILE", "TXT", "100")}));
   b.Write("TLIST2.TXT", CrLf({Entry("EMPTY", "TXT", "0"), Entry("ZEROS", "TXT", "00")}) + "NOEOL    TXT  77");
   b.Write("TLIST3.TXT", CrLf({Entry("GAMES", "ZIP", "99"), Entry("SUNSET", "GIF", "2048")}));
   b.Write("TLIST4.TXT", "");
@@ -383,7 +388,8 @@ void WriteCatalogues(Board& b) {
 struct FileRequestSession : CatalogueSession {
   void SetUp() override { WriteCatalogues(board); }
   // Types `name` at the request's prompt, then whatever the next steps ask for, then leaves.
-  std::string Request(const std::string& name, std::initializer_list<std::pair<std::string, std::string>> then) {
+  std::string Request(const std::string& name,
+                      std::initializer_list<std::pair<std::string, std::string>> then) {
     Script({{kAnyKey, " "}, {kMenuPrompt, "D\r"}, {kFilePrompt, name + "\r"}});
     for (const auto& [cue, bytes] : then) door->waiter.CallerTypes(cue, bytes);
     door->waiter.CallerTypes(kMenuPrompt, "X\r");
@@ -398,8 +404,8 @@ TEST_F(FileRequestSession, AFoundFileShowsItsSizeInTheBoxAndGoesOnToTheProtocol)
   const std::string expected = "\x1b[40m\x1b[2J\x1b[1H\r" + kYellow + std::string(79, ' ') + "\r\n" +
                                CrLf(screens::FileInfoBox(true)) + kGreen + "\x1b[17H\x1b[24C" + kFilePrompt +
                                kBlackOnWhite + "\x1b[7H\x1b[36Cgames.zip\r\n\x1b[22H\x1b[1C" + searching +
-                               "\x1b[8H\x1b[36C12,345" + kRed + "\x1b[17H\x1b[1C" + std::string(80, ' ') + kMagenta +
-                               "\x1b[17H\x1b[26C" + kProtocolPrompt;
+                               "\x1b[8H\x1b[36C12,345" + kRed + "\x1b[17H\x1b[1C" + std::string(80, ' ') +
+                               kMagenta + "\x1b[17H\x1b[26C" + kProtocolPrompt;
   EXPECT_NE(caller.find(expected), std::string::npos);
   // Found in the first catalogue: one search only, and the one in the third is never reached.
   EXPECT_EQ(Count(caller, kSearching), 1u);
@@ -416,9 +422,18 @@ TEST_F(FileRequestSession, NamesAreMatchedByTheCatalogueRules) {
     int searches;      // catalogues searched; 5 means none matched
     std::string size;  // shown in the box on a match
   } cases[] = {
-      {"GAMES.ZIP", 1, "12,345"}, {"GaMeS.zIp", 1, "12,345"}, {"README.", 1, "812"},  {"README", 5, ""},
-      {"myfile.txt", 1, "100"},   {"MY FILE.TXT", 5, ""},     {" GAMES.ZIP", 5, ""}, {"GAMES.ZIP ", 5, ""},
-      {"zeros.txt", 2, "00"},     {"NOEOL.TXT", 2, "77"},     {"", 5, ""},           {" Q", 5, ""},
+      {"GAMES.ZIP", 1, "12,345"},
+      {"GaMeS.zIp", 1, "12,345"},
+      {"README.", 1, "812"},
+      {"README", 5, ""},
+      {"myfile.txt", 1, "100"},
+      {"MY FILE.TXT", 5, ""},
+      {" GAMES.ZIP", 5, ""},
+      {"GAMES.ZIP ", 5, ""},
+      {"zeros.txt", 2, "00"},
+      {"NOEOL.TXT", 2, "77"},
+      {"", 5, ""},
+      {" Q", 5, ""},
       {"q;x", 5, ""},  // only the q is the answer, the x is typed for the menu
   };
   for (const auto& c : cases) {
@@ -445,7 +460,8 @@ TEST_F(FileRequestSession, NamesAreMatchedByTheCatalogueRules) {
     } else if (!quit) {
       const std::string message = "Sorry " + c.typed + " was not found";
       const int column = 40 - static_cast<int>(message.size() / 2);
-      EXPECT_NE(caller.find("\x1b[12H\x1b[" + std::to_string(column) + "C" + message + "\r\n"), std::string::npos);
+      EXPECT_NE(caller.find("\x1b[12H\x1b[" + std::to_string(column) + "C" + message + "\r\n"),
+                std::string::npos);
       // A fresh request follows: cleared, the box and the prompt again.
       EXPECT_EQ(Count(caller, kFilePrompt), 2u);
       const auto after = caller.substr(caller.find(message));
@@ -460,7 +476,8 @@ TEST_F(FileRequestSession, NamesAreMatchedByTheCatalogueRules) {
 
 TEST_F(FileRequestSession, ASizeOfZeroAloneIsAnEmptyEntry) {
   const std::string caller = Request("empty.txt", {{kAnyKey, " "}, {kFilePrompt, "Q\r"}});
-  EXPECT_NE(caller.find("\x1b[8H\x1b[36C0" + kRed + "\x1b[17H\x1b[1C" + std::string(80, ' ')), std::string::npos);
+  EXPECT_NE(caller.find("\x1b[8H\x1b[36C0" + kRed + "\x1b[17H\x1b[1C" + std::string(80, ' ')),
+            std::string::npos);
   EXPECT_NE(caller.find("EMPTY.TXT is found to be EMPTY, Sysop was Notified !"), std::string::npos);
   EXPECT_EQ(caller.find(kProtocolPrompt), std::string::npos);
 }
@@ -487,7 +504,10 @@ TEST_F(FileRequestSession, QuitGoesBackToTheMenuWithoutASearch) {
 
 TEST_F(FileRequestSession, AWideOrUnprintableNameIsSearchedAndShownHarmlessly) {
   // The line keeps 255 characters; C1 bytes and DEL may reach the name, other controls do not.
-  const std::string typed = std::string(250, 'A') + "\x9b" "2J\x7f" + std::string(50, 'B');
+  const std::string typed = std::string(250, 'A') +
+                            "\x9b"
+                            "2J\x7f" +
+                            std::string(50, 'B');
   const std::string kept = typed.substr(0, 255);
   const std::string caller = Request(typed, {{kAnyKey, " "}, {kFilePrompt, "q\r"}});
   EXPECT_EQ(Count(caller, kSearching), 4u);
@@ -495,7 +515,9 @@ TEST_F(FileRequestSession, AWideOrUnprintableNameIsSearchedAndShownHarmlessly) {
   const std::string message = "Sorry " + kept + " was not found";
   EXPECT_NE(caller.find("\x1b[12H\x1b[0C" + message + "\r\n"), std::string::npos);
   const std::string& screen = door->console.screen;
-  EXPECT_EQ(screen.find("\x9b" "2J"), std::string::npos);
+  EXPECT_EQ(screen.find("\x9b"
+                        "2J"),
+            std::string::npos);
   EXPECT_NE(screen.find("Sorry " + std::string(250, 'A') + "?2J?"), std::string::npos);
 }
 

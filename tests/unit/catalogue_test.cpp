@@ -110,11 +110,12 @@ struct CatalogueFileTest : ::testing::Test {
 TEST_F(CatalogueFileTest, LinesOfEveryShapeAcrossBlocks) {
   const std::string long_line = "LONGNAMEXLNG" + std::string(5000, 'x') + "\r";
   const std::string content = "CRLF\r\nLF\n\r\n\nTAB\tX\r\n" + long_line + "\n\xff\xfe\r\r\nLAST\r";
-  const std::vector<std::string> expected = {"CRLF", "LF", "", "", "TAB\tX", long_line.substr(0, 23),
+  const std::vector<std::string> expected = {"CRLF",       "LF",  "", "", "TAB\tX", long_line.substr(0, 23),
                                              "\xff\xfe\r", "LAST"};
   const std::string path = Write("shapes.txt", content);
   // Blocks smaller than the long line, than most lines, and larger than the whole file.
-  for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1000}, std::size_t{1 << 20}})
+  for (std::size_t block :
+       {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1000}, std::size_t{1 << 20}})
     EXPECT_EQ(ReadAll(path, kCatalogueColumns, block), expected) << "block " << block;
   // A long last line without a line end, and a file without lines.
   const std::string tail = Write("tail.txt", "A\n" + std::string(3000, 'B'));
@@ -143,8 +144,8 @@ TEST_F(CatalogueFileTest, LinesPickedByTheirFirstByteAreTheLinesReadOneByOne) {
     content += line;
   }
   const std::string path = Write("random.txt", content);
-  for (const std::string& firsts : {std::string("Aa "), std::string(".\r\n "), std::string("z"), std::string(""),
-                                   std::string("\xff"), std::string("Aa.\t \r")}) {
+  for (const std::string& firsts : {std::string("Aa "), std::string(".\r\n "), std::string("z"),
+                                    std::string(""), std::string("\xff"), std::string("Aa.\t \r")}) {
     std::vector<std::string> expected;
     for (const auto& raw : raw_lines) {
       if (firsts.find(raw[0]) == std::string::npos) continue;
@@ -152,7 +153,8 @@ TEST_F(CatalogueFileTest, LinesPickedByTheirFirstByteAreTheLinesReadOneByOne) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       expected.push_back(line.substr(0, kCatalogueColumns));
     }
-    for (std::size_t block : {std::size_t{48}, std::size_t{61}, std::size_t{100}, std::size_t{4096}, std::size_t{1 << 20}}) {
+    for (std::size_t block :
+         {std::size_t{48}, std::size_t{61}, std::size_t{100}, std::size_t{4096}, std::size_t{1 << 20}}) {
       TextLineReader reader(path, kCatalogueColumns, block);
       std::vector<std::string> picked;
       std::string_view line;
