@@ -28,7 +28,7 @@ std::string_view Columns(std::string_view line, std::size_t first, std::size_t l
 // Centred on the top row; a name too wide for the row starts at its left edge.
 void ShowTitle(Session& s, const std::string& name) {
   const std::string stars = " ****** ";
-  const int column = std::max(0, CentredColumn(stars.size() + name.size() + stars.size()));
+  const int column = CentredColumn(stars.size() + name.size() + stars.size());
   SendInColour(s, TextColour::BrightWhite, CursorTo(1, column) + stars);
   SendInColour(s, TextColour::BrightGreen, name);
   SendInColour(s, TextColour::BrightWhite, stars);

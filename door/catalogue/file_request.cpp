@@ -44,7 +44,7 @@ std::optional<TapeEntry> SearchCatalogues(Session& s, const std::string& request
 void NotFound(Session& s, const std::string& requested) {
   ClearScreen(s);
   const std::string message = "Sorry " + requested + " was not found";
-  SendColoured(s, CursorTo(12, std::max(0, CentredColumn(message.size()))));
+  SendColoured(s, CursorTo(12, CentredColumn(message.size())));
   SendLine(s, message, Origin::Outside);
   PressAnyKey(s);
   ClearScreen(s);

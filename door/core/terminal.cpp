@@ -1,5 +1,6 @@
 #include "door/core/terminal.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -22,9 +23,9 @@ void ToLocalFrom(Session& s, std::string_view text, Origin origin) {
 }
 
 // When the caller has been sent a screenful without answering, the pager asks before going on.
-void RunPager(Session& s, std::string_view last_text) {
+void RunPager(Session& s, std::string_view last_text, Origin origin) {
   s.state.LineCount = 0;
-  SendLine(s, last_text);
+  SendLine(s, last_text, origin);
   while (true) {
     SendInColour(s, TextColour::BrightGreen, "                            PRESS ENTER TO CONTINUE");
     const std::string answer = ReadLine(s, "");
@@ -38,9 +39,9 @@ void RunPager(Session& s, std::string_view last_text) {
   s.state.LineCount = 0;
 }
 
-void CountOutput(Session& s, int count, std::string_view text) {
+void CountOutput(Session& s, int count, std::string_view text, Origin origin) {
   s.state.LineCount += count;
-  if (!s.state.NonStop && !s.state.Ending && s.state.LineCount >= kPagerLines) RunPager(s, text);
+  if (!s.state.NonStop && !s.state.Ending && s.state.LineCount >= kPagerLines) RunPager(s, text, origin);
 }
 
 void SendWithEnd(Session& s, std::string_view text, Origin origin, bool line_end) {
@@ -55,9 +56,9 @@ void SendWithEnd(Session& s, std::string_view text, Origin origin, bool line_end
     ToCaller(s, remote);
     CheckCarrier(s);
   }
-  CountOutput(s, line_end ? 2 : 1, text);
-  CheckTimeLimit(s, text);
-  WarnTimeLeft(s, text);
+  CountOutput(s, line_end ? 2 : 1, text, origin);
+  CheckTimeLimit(s, text, origin);
+  WarnTimeLeft(s, text, origin);
   PollHotKeys(s);
 }
 
@@ -262,6 +263,7 @@ void SendPicture(Session& s, const std::vector<std::string>& lines) {
   for (const auto& line : lines) SendLine(s, line);
 }
 
-int CentredColumn(std::size_t length) { return 40 - static_cast<int>(length / 2); }
+// A text wider than the screen starts at its left edge rather than at a column left of it.
+int CentredColumn(std::size_t length) { return std::max(0, 40 - static_cast<int>(length / 2)); }
 
 }  // namespace tardex

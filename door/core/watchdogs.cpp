@@ -17,10 +17,13 @@ std::string MinutesLeftText(Session& s) {
   return NumberText(static_cast<float>(std::floor((s.state.SessionDeadline - SecondsSinceMidnight(s)) / 60)));
 }
 
-void CheckTimeLimit(Session& s, std::string_view just_sent) {
+void CheckTimeLimit(Session& s, std::string_view just_sent, Origin origin) {
   if (s.state.Ending || !s.state.ClockStarted || SecondsSinceMidnight(s) <= s.state.SessionDeadline) return;
   s.state.Ending = true;  // the closing screens must not trip the watchdog again
-  SendInColour(s, TextColour::BrightRed, just_sent);
+  if (origin == Origin::Outside)
+    SendOutsideInColour(s, TextColour::BrightRed, just_sent);
+  else
+    SendInColour(s, TextColour::BrightRed, just_sent);
   ToLocal(s, "TIME LIMIT EXCEEDED!\r\n");
   ToCaller(s, "TIME LIMIT EXCEEDED!\r");
   // A moment to read the notice before the screens are cleared.
@@ -28,7 +31,7 @@ void CheckTimeLimit(Session& s, std::string_view just_sent) {
   QuietExit(s);
 }
 
-void WarnTimeLeft(Session& s, std::string_view just_sent) {
+void WarnTimeLeft(Session& s, std::string_view just_sent, Origin origin) {
   if (s.state.Ending || !s.state.ClockStarted) return;
   const double now = SecondsSinceMidnight(s);
   if (now <= s.state.SessionDeadline - 180) return;
@@ -39,7 +42,7 @@ void WarnTimeLeft(Session& s, std::string_view just_sent) {
   s.state.LastWarnedMinutes = minutes;
   ToCaller(s, warning + "\n\a");
   // The text the warning interrupted stands again below it.
-  SendLine(s, just_sent);
+  SendLine(s, just_sent, origin);
 }
 
 void CheckCarrier(Session& s) {

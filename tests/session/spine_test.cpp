@@ -422,3 +422,25 @@ TEST_F(SessionTest, TheMinutesFieldRoundsDown) {
 
 }  // namespace
 }  // namespace tardex::testing
+
+namespace tardex::testing {
+namespace {
+
+TEST_F(LineInputTest, AWarningRepeatsOutsideTextAsOutsideText) {
+  door->session.state.ClockStarted = true;
+  door->session.state.SessionDeadline = door->clock.now + 100;  // inside the last two minutes
+  SendLine(door->session, "Sorry \x9b" "2J was not found", Origin::Outside);
+  EXPECT_NE(door->Caller().find("** You have 1 minutes remaining! **"), std::string::npos);
+  EXPECT_EQ(Count(door->Caller(), "Sorry \x9b" "2J was not found\r\n"), 2u);  // the caller gets it as typed
+  EXPECT_EQ(door->console.screen.find('\x9b'), std::string::npos);
+  EXPECT_EQ(Count(door->console.screen, "Sorry ?2J was not found"), 2u);
+}
+
+TEST(CentredColumnTest, NeverLeftOfTheScreen) {
+  EXPECT_EQ(CentredColumn(52), 14);
+  EXPECT_EQ(CentredColumn(55), 13);
+  EXPECT_EQ(CentredColumn(274), 0);
+}
+
+}  // namespace
+}  // namespace tardex::testing
