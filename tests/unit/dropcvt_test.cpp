@@ -236,6 +236,8 @@ struct EdgeCase {
   std::function<void(Board&)> change;
   std::map<int, std::string> lines;  // expected CALLINFO.BBS lines; empty map: not converted
 };
+// Named by what it tries, so the test list reads the same from run to run.
+void PrintTo(const EdgeCase& c, std::ostream* out) { *out << c.what; }
 
 class EdgeCases : public ConverterTest, public ::testing::WithParamInterface<EdgeCase> {};
 
@@ -500,6 +502,7 @@ struct FaultCase {
   std::function<void(Board&, std::vector<std::string>& remove)> change;
   const char* fault;  // the message, after the folder name
 };
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.what; }
 
 class Faults : public ConverterTest, public ::testing::WithParamInterface<FaultCase> {};
 
