@@ -85,6 +85,19 @@ class Caller:
         return self.line.received[mark:]
 
 
+def leave(caller):
+    """Answers X to the last question. The tail of the protocol's last frame may still be on the
+    line and be read as the start of the answer; the door then asks again, and X is typed again."""
+    for _ in range(5):
+        caller.line.send(b"x\r")
+        try:
+            caller.wait(b"Leaving Tape D/L Door", timeout=3)
+            return
+        except AssertionError:
+            pass
+    raise AssertionError(f"the door never let the caller go; last bytes: {caller.line.received[-300:]!r}")
+
+
 def request(caller, name, protocol):
     """From the title screen to the moment the batch file starts; returns the caller's screen as
     it stood with the estimate shown."""
@@ -132,8 +145,7 @@ def test_a_zmodem_download_arrives_byte_for_byte_and_is_counted(board, door_fact
     assert bytes_a == before[1] + 90000 and bytes_b == before[2] + 90000
     assert not (board / "protocols" / "transfer.bad").exists()
 
-    door.line.send(b"x\r")
-    caller.wait(b"Leaving Tape D/L Door")
+    leave(caller)
     assert door.exit_status() == 0
 
 
@@ -156,10 +168,7 @@ def test_a_transfer_the_caller_cancels_fails_and_counts_nothing(board, door_fact
     assert b"TODAYS D/L STATS ARE :  0 DOWNLOADS       0 TOTAL BYTES " in after
     assert not (board / "protocols" / "transfer.bad").exists()
     assert (board / "rbbs" / "USERS").read_bytes() == before
-    # Cancel bytes still on their way may be read as an answer: the question just comes again.
-    time.sleep(0.5)
-    door.line.send(b"\rx\r")
-    caller.wait(b"Leaving Tape D/L Door")
+    leave(caller)
     assert door.exit_status() == 0
 
 
