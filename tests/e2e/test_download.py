@@ -114,11 +114,11 @@ def request(caller, name, protocol):
 
 
 def test_a_zmodem_download_arrives_byte_for_byte_and_is_counted(board, door_factory, tmp_path):
-    stock_tapes(board, [("GAMES", "ZIP", 70000)])
+    # The demo board as it stands: its catalogue, its tape volume 1, its TAPE and ztapeup.
     before = user_counters(board)
     door = door_factory(board)
     caller = Caller(door)
-    estimate_screen = request(caller, b"games.zip", b"z")
+    estimate_screen = request(caller, b"starfall.zip", b"z")
     # The caller's side of the transfer: rz on the line's other end, until the sender is done.
     inbox = tmp_path / "inbox"
     inbox.mkdir()
@@ -130,19 +130,20 @@ def test_a_zmodem_download_arrives_byte_for_byte_and_is_counted(board, door_fact
     caller.wait(ANOTHER_FILE)
     after_transfer = caller.since(mark)
 
-    expected = expected_contents("GAMES.ZIP", 70000)
-    assert (inbox / "GAMES.ZIP").read_bytes() == expected
-    assert (board / "restored" / "games" / "GAMES.ZIP").read_bytes() == expected
+    expected = expected_contents("STARFALL.ZIP", 154210)
+    assert (inbox / "STARFALL.ZIP").read_bytes() == expected
+    assert (board / "restored" / "games" / "STARFALL.ZIP").read_bytes() == expected
     assert b"\x1b[5;32mYOUR FILE TRANSFER" in after_transfer
-    assert b"TODAYS D/L STATS ARE :  1 DOWNLOADS       90000 TOTAL BYTES " in after_transfer
-    # 70000 bytes at 2400 by Zmodem: 5.46875 minutes, 5.5 in tenths, and two more.
+    # The caller file says 20000 bytes were fetched today before the door.
+    assert b"TODAYS D/L STATS ARE :  1 DOWNLOADS       174210 TOTAL BYTES " in after_transfer
+    # 154210 bytes at 2400 by Zmodem: 12.05 minutes, 12 in tenths, and two more.
     rows = text_rows(estimate_screen)
-    assert rows[6][36:45] == "games.zip" and rows[7][36:41] == "70000"
-    assert rows[8][36:43] == "Zmodem " and rows[9][36:41] == " 7.5 "
+    assert rows[6][36:48] == "starfall.zip" and rows[7][36:42] == "154210"
+    assert rows[8][36:43] == "Zmodem " and rows[9][36:40] == " 14 "
 
     files, bytes_a, bytes_b, word = user_counters(board)
     assert files == before[0] + 1 and word == before[3] + 1
-    assert bytes_a == before[1] + 90000 and bytes_b == before[2] + 90000
+    assert bytes_a == before[1] + 174210 and bytes_b == before[2] + 174210
     assert not (board / "protocols" / "transfer.bad").exists()
 
     leave(caller)
