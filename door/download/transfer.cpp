@@ -25,7 +25,7 @@ namespace tardex {
 
 namespace {
 
-// Below the result screens, above the "another file?" question.
+// The sysop's notes stand below the result screens, above the "another file?" question.
 constexpr int kNoteRow = 15;
 
 std::string UpperCase(std::string text) {
@@ -162,13 +162,15 @@ bool CheckTransferMarker(Session& s, bool batch_ran) {
     marked = true;
     ::close(fd);
   }
-  const bool failed = marked || !batch_ran;
-  ShowTransferResult(s, !failed);
   if (marked && ::unlink(marker.c_str()) != 0) throw FileError(marker, errno);
-  return failed;
+  return marked || !batch_ran;
 }
 
-Next FinishTransfer(Session& s, const TransferPlan& plan, bool transfer_failed) {
+// The count and the user file come before anything is sent: a caller who hangs up as soon as the
+// file is in, or whose time ran out during a long transfer, ends the session at the first line
+// of the result screen, and the download must be on the record by then.
+Next FinishTransfer(Session& s, const TransferPlan& plan, bool transfer_failed,
+                    std::vector<std::string> notes) {
   DownloadTally& t = s.tally;
   if (!transfer_failed) {
     t.SessionDownloads += 1;
@@ -178,8 +180,10 @@ Next FinishTransfer(Session& s, const TransferPlan& plan, bool transfer_failed) 
     else
       t.BytesToday += plan.SizeBytes;
   }
+  if (std::string note = UpdateUserRecord(s); !note.empty()) notes.push_back(std::move(note));
+  ShowTransferResult(s, !transfer_failed);
+  for (std::size_t i = 0; i < notes.size(); ++i) NoteForSysop(s, kNoteRow + static_cast<int>(i), notes[i]);
   ShowStatistics(s);
-  UpdateUserRecord(s);
   while (true) {
     SendInColour(s, TextColour::BrightRed, CursorTo(18, 24) + "Do you wish to D/L another file? ");
     SendInColour(s, TextColour::Yellow, CursorTo(19, 24) + "Y for Yes, X to Exit, M for Menu");
@@ -200,8 +204,7 @@ Next RestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& plan
   else
     notes.push_back("Not restored: the catalogue name " + entry.FileName + " would leave the restore path.");
   const bool failed = CheckTransferMarker(s, batch_ran);
-  for (std::size_t i = 0; i < notes.size(); ++i) NoteForSysop(s, kNoteRow + static_cast<int>(i), notes[i]);
-  return FinishTransfer(s, plan, failed);
+  return FinishTransfer(s, plan, failed, std::move(notes));
 }
 
 Next EmptyFileNotice(Session& s, const TapeEntry& entry) {

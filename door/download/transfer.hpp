@@ -2,6 +2,7 @@
 // Fetching the file from tape and sending it: the tape utility, the sysop's protocol batch file,
 // the marker that tells how the transfer went, and the bookkeeping afterwards.
 #include <string>
+#include <vector>
 
 #include "door/catalogue/tape_entry.hpp"
 #include "door/core/session.hpp"
@@ -30,10 +31,12 @@ ProgramCall SendCall(const Session& s, const TransferPlan& plan);
 std::string TransferMarkerPath(const Session& s);
 
 // True when the transfer failed: the batch file did not run or left its marker, which is then
-// removed. Shows the result screen either way.
+// removed.
 bool CheckTransferMarker(Session& s, bool batch_ran);
 
-// Counts a transfer that did not fail, writes the user file and asks the last question.
-Next FinishTransfer(Session& s, const TransferPlan& plan, bool transfer_failed);
+// Counts a transfer that did not fail and writes the user file, then shows the result, the day's
+// figures and the sysop's `notes`, and asks the last question.
+Next FinishTransfer(Session& s, const TransferPlan& plan, bool transfer_failed,
+                    std::vector<std::string> notes);
 
 }  // namespace tardex

@@ -8,7 +8,6 @@
 
 #include "door/core/errors.hpp"
 #include "door/core/session.hpp"
-#include "door/download/sysop_notes.hpp"
 #include "formats/numeric_value.hpp"
 #include "formats/user_record.hpp"
 #include "platform/file_names.hpp"
@@ -16,9 +15,6 @@
 namespace tardex {
 
 namespace {
-
-// The rows below the result screens and above the "another file?" question.
-constexpr int kNoteRow = 16;
 
 // Closes the user file on every way out, releasing the record's lock with it.
 class UserFile {
@@ -83,8 +79,8 @@ void AddDownloads(UserRecordBytes& record, float files, float bytes) {
 
 }  // namespace
 
-void UpdateUserRecord(Session& s) {
-  if (s.state.LocalStart) return;
+std::string UpdateUserRecord(Session& s) {
+  if (s.state.LocalStart) return "";
   DownloadTally& t = s.tally;
   const float files = t.SessionDownloads - t.WrittenDownloads;
   const float bytes = t.BytesToday - t.WrittenBytes;
@@ -93,15 +89,12 @@ void UpdateUserRecord(Session& s) {
   // A record the board never wrote is not made up: the board would read a caller of its own
   // invention there. The downloads stay owed and go with the next write that finds the record.
   if (number < 1 || number > 32767) {
-    NoteForSysop(s, kNoteRow,
-                 "User number " + s.caller[kUserNumber] + " names no record of " + path +
-                     ": the downloads were not added.");
-    return;
+    return "User number " + s.caller[kUserNumber] + " names no record of " + path +
+           ": the downloads were not added.";
   }
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) {
-    NoteForSysop(s, kNoteRow, "User file " + path + " is missing: the downloads were not added.");
-    return;
+    return "User file " + path + " is missing: the downloads were not added.";
   }
   if (fd < 0) throw FileError(path, errno);
   UserFile file(fd);
@@ -110,15 +103,14 @@ void UpdateUserRecord(Session& s) {
   UserRecordBytes record{};
   if (!ReadRecord(fd, start, record)) {
     if (errno != 0) throw FileError(path, errno);
-    NoteForSysop(
-        s, kNoteRow,
-        "User file " + path + " has no record " + std::to_string(number) + ": the downloads were not added.");
-    return;
+    return "User file " + path + " has no record " + std::to_string(number) +
+           ": the downloads were not added.";
   }
   AddDownloads(record, files, bytes);
   if (!WriteRecord(fd, start, record)) throw FileError(path, errno);
   t.WrittenDownloads = t.SessionDownloads;
   t.WrittenBytes = t.BytesToday;
+  return "";
 }
 
 }  // namespace tardex

@@ -1,12 +1,15 @@
 #pragma once
 // The caller's record in the board's user file learns what was fetched through the door, so that
 // the board's own download counters and ratios include it.
+#include <string>
+
 namespace tardex {
 
 struct Session;
 
 // Adds what the run has fetched since the last write: files to both file counters, bytes to both
-// byte counters. Nothing happens in a local start.
-void UpdateUserRecord(Session& s);
+// byte counters. Nothing happens in a local start. Returns a word for the sysop when the record
+// could not be found (and was left alone), else an empty text.
+std::string UpdateUserRecord(Session& s);
 
 }  // namespace tardex

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include "door/core/errors.hpp"
@@ -206,6 +207,33 @@ TEST_F(DownloadSession, ABatchFileThatCannotStartIsAFailedTransfer) {
   EXPECT_NE(run.console.screen.find("TAPE did not run"), std::string::npos);
   EXPECT_NE(run.console.screen.find("The protocol batch file did not run"), std::string::npos);
   EXPECT_EQ(board.Read("users.dat"), users);
+}
+
+// The session can end at the first line after the batch file: the download is on record by then.
+TEST_F(DownloadSession, ACallerGoneRightAfterTheTransferIsStillCounted) {
+  struct Case {
+    const char* what;
+    std::function<void(DoorRun&)> during_transfer;
+    const char* ending;
+  };
+  const std::vector<Case> cases = {
+      {"hang-up", [](DoorRun& run) { run.opener.line->carrier = false; }, "Carrier Dropped"},
+      {"time up", [](DoorRun& run) { run.clock.now += 3 * 3600; }, "TIME LIMIT EXCEEDED!"},
+  };
+  for (const auto& c : cases) {
+    board.Write("users.dat", users);
+    door = std::make_unique<DoorRun>(board);
+    door->runner.effect = [&](const ProgramCall& call) {
+      if (call.argv.at(0).find("tapeup") != std::string::npos) c.during_transfer(*door);
+    };
+    Requests("SMALL.TXT", "z");
+    ThenSends();
+    EXPECT_EQ(door->Run(), 0) << c.what;
+    EXPECT_NE(door->console.screen.find(c.ending), std::string::npos) << c.what;
+    EXPECT_EQ(Caller().find(kAnotherFile), std::string::npos) << c.what;
+    EXPECT_EQ(ReadWord(Record(), 122), 1) << c.what;
+    EXPECT_EQ(ReadReal(Record(), 93), 25000.0f) << c.what;
+  }
 }
 
 TEST_F(DownloadSession, TheLastQuestionAsksAgainWithoutCountingTwiceThenLeadsOn) {

@@ -76,7 +76,11 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= transfers; ++i) {
       s.tally.SessionDownloads = static_cast<float>(i);
       s.tally.BytesToday = static_cast<float>(i) * bytes;
-      UpdateUserRecord(s);
+      const std::string note = UpdateUserRecord(s);
+      if (!note.empty()) {
+        std::fprintf(stderr, "record_downloads: %s\n", note.c_str());
+        return 1;
+      }
     }
   } catch (const RunError& error) {
     std::fprintf(stderr, "record_downloads: %s\n", error.detail.c_str());

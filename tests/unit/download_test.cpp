@@ -238,7 +238,7 @@ TEST_F(UserRecordTest, TransfersAddFilesAndBytesLittleEndian) {
   // One 5000-byte file, with 20000 bytes fetched today before the door.
   s.tally.SessionDownloads = 1;
   s.tally.BytesToday = 25000;
-  UpdateUserRecord(s);
+  EXPECT_EQ(UpdateUserRecord(s), "");
   UserRecordBytes r = Record(2);
   EXPECT_EQ(ReadReal(r, 89), 4.0f);
   EXPECT_EQ(ReadReal(r, 93), 26000.0f);
@@ -252,7 +252,7 @@ TEST_F(UserRecordTest, TransfersAddFilesAndBytesLittleEndian) {
   // A second file of 3000 bytes adds only itself.
   s.tally.SessionDownloads = 2;
   s.tally.BytesToday = 28000;
-  UpdateUserRecord(s);
+  EXPECT_EQ(UpdateUserRecord(s), "");
   r = Record(2);
   EXPECT_EQ(ReadReal(r, 89), 5.0f);
   EXPECT_EQ(ReadReal(r, 93), 29000.0f);
@@ -263,7 +263,7 @@ TEST_F(UserRecordTest, TransfersAddFilesAndBytesLittleEndian) {
 
   // A failed transfer after them changes nothing.
   const std::string before = board.Read("USERS.DAT");
-  UpdateUserRecord(s);
+  EXPECT_EQ(UpdateUserRecord(s), "");
   EXPECT_EQ(board.Read("USERS.DAT"), before);
 }
 
@@ -274,7 +274,7 @@ TEST_F(UserRecordTest, UserNumberWithALeadingBlankNamesItsRecord) {
   s.caller[kUserNumber] = " 12";
   s.tally.SessionDownloads = 1;
   s.tally.BytesToday = 100;
-  UpdateUserRecord(s);
+  EXPECT_EQ(UpdateUserRecord(s), "");
   const std::string file = board.Read("USERS.DAT");
   ASSERT_EQ(file.size(), big.size());
   UserRecordBytes r{};
@@ -303,27 +303,25 @@ TEST_F(UserRecordTest, RecordsThatDoNotExistAreNotMadeUp) {
   s.tally.BytesToday = 5000;
   for (const std::string number : {"4", "0", "-1", "", "40000"}) {
     s.caller[kUserNumber] = number;
-    run.console.screen.clear();
-    UpdateUserRecord(s);
+    EXPECT_NE(UpdateUserRecord(s).find("the downloads were not added"), std::string::npos) << number;
     EXPECT_EQ(board.Read("USERS.DAT"), fixture) << number;
-    EXPECT_NE(run.console.screen.find("the downloads were not added"), std::string::npos) << number;
     EXPECT_EQ(s.tally.WrittenDownloads, 0.0f);
   }
   // Half a record at the end is no record either.
   board.Write("USERS.DAT", fixture.substr(0, 128 + 64));
   s.caller[kUserNumber] = "2";
-  UpdateUserRecord(s);
+  EXPECT_NE(UpdateUserRecord(s).find("has no record 2"), std::string::npos);
   EXPECT_EQ(board.Read("USERS.DAT"), fixture.substr(0, 128 + 64));
 
   // A missing file stays missing; the owed downloads go with the next write that finds the record.
   ::unlink(board.Path("USERS.DAT").c_str());
-  UpdateUserRecord(s);
+  EXPECT_NE(UpdateUserRecord(s).find("is missing"), std::string::npos);
   EXPECT_FALSE(board.Exists("USERS.DAT"));
   EXPECT_FALSE(board.Exists("users.dat"));
   board.Write("USERS.DAT", fixture);
   s.tally.SessionDownloads = 2;
   s.tally.BytesToday = 8000;
-  UpdateUserRecord(s);
+  EXPECT_EQ(UpdateUserRecord(s), "");
   EXPECT_EQ(ReadReal(Record(2), 89), 5.0f);
   EXPECT_EQ(ReadReal(Record(2), 97), 58000.0f);
 }
