@@ -38,6 +38,8 @@ class SerialLine {
   virtual void Write(std::string_view bytes) = 0;
   virtual std::optional<char> ReadByte() = 0;  // without waiting
   virtual bool CarrierPresent() = 0;
+  // Drops whatever the caller has sent and the door has not read.
+  virtual void DiscardInput() = 0;
   // Closes the channel and leaves DTR raised, so the board keeps its caller.
   virtual void Close() = 0;
   // The descriptor handed to a protocol program as its standard input and output; -1 when none.

@@ -90,6 +90,11 @@ class TtyLine : public SerialLine {
     return (status & TIOCM_CD) != 0;
   }
 
+  void DiscardInput() override {
+    next_ = buffer_.size();
+    if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
+  }
+
   void Close() override {
     if (fd_ < 0) return;
     if (has_modem_lines_) {

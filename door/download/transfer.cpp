@@ -103,6 +103,8 @@ bool RunRestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& p
       CursorTo(20, 1) + "  If using a protocol other than ZMODEM, Then activate your recieve Key Now!");
   EnterDirectory(s, s.settings.ProtocolDir);
   const auto failure = s.runner.Run(SendCall(s, plan));
+  // What is left on the line is the tail of the protocol's last frame, not the caller's answer.
+  if (s.line) s.line->DiscardInput();
   EnterDirectory(s, s.settings.HomeDir);
   if (failure) notes.push_back("The protocol batch file did not run: " + *failure);
   return !failure;

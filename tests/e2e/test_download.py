@@ -86,16 +86,10 @@ class Caller:
 
 
 def leave(caller):
-    """Answers X to the last question. The tail of the protocol's last frame may still be on the
-    line and be read as the start of the answer; the door then asks again, and X is typed again."""
-    for _ in range(5):
-        caller.line.send(b"x\r")
-        try:
-            caller.wait(b"Leaving Tape D/L Door", timeout=3)
-            return
-        except AssertionError:
-            pass
-    raise AssertionError(f"the door never let the caller go; last bytes: {caller.line.received[-300:]!r}")
+    """Answers X to the last question. The tail of the protocol's last frame is dropped when the
+    batch file ends, so the first answer is taken as typed."""
+    caller.line.send(b"x\r")
+    caller.wait(b"Leaving Tape D/L Door", timeout=5)
 
 
 def request(caller, name, protocol):

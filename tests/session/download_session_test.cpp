@@ -257,6 +257,20 @@ TEST_F(DownloadSession, TheLastQuestionAsksAgainWithoutCountingTwiceThenLeadsOn)
   EXPECT_EQ(ReadReal(Record(), 97), 25000.0f);
 }
 
+TEST_F(DownloadSession, WhatTheProtocolLeavesOnTheLineIsNotTakenForTheAnswer) {
+  Requests("SMALL.TXT", "z");
+  ThenSends();
+  // A receiver's last frame ends in bytes the sender never reads.
+  door->runner.effect = [this](const ProgramCall& call) {
+    if (call.argv.at(0).find("tapeup") != std::string::npos)
+      for (char c : std::string("\x8a" "OO")) door->opener.line->incoming.push_back(c);
+  };
+  ThenAnswers("x");
+  EXPECT_EQ(door->Run(), 0);
+  EXPECT_EQ(Count(Caller(), kAnotherFile), 1u);
+  EXPECT_NE(Caller().find("Leaving Tape D/L Door"), std::string::npos);
+}
+
 TEST_F(DownloadSession, MLeadsToTheMenu) {
   Requests("SMALL.TXT", "z");
   ThenSends();

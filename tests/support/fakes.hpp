@@ -46,6 +46,7 @@ class FakeLine : public SerialLine {
   }
   std::optional<char> ReadByte() override;
   bool CarrierPresent() override { return state_->carrier; }
+  void DiscardInput() override { state_->incoming.clear(); }
   void Close() override {
     state_->closed = true;
     ++state_->closes;
