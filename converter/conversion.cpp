@@ -5,6 +5,7 @@
 
 #include "formats/number_text.hpp"
 #include "platform/file_names.hpp"
+#include "formats/letter_case.hpp"
 
 namespace tardex::dropcvt {
 
@@ -36,7 +37,7 @@ std::string GraphicsText(const std::string& graphics_line) {
 }
 
 std::string ProtocolText(char letter) {
-  switch (letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter) {
+  switch (UpperLetter(letter)) {
     case 'Y':
       return "YMODEM";
     case 'X':

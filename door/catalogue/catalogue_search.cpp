@@ -2,6 +2,7 @@
 
 #include "door/catalogue/text_lines.hpp"
 #include "door/core/session.hpp"
+#include "formats/letter_case.hpp"
 
 namespace tardex {
 
@@ -11,7 +12,6 @@ constexpr std::size_t kNameStart = 0, kNameEnd = 8;             // columns 1-8
 constexpr std::size_t kExtensionStart = 9, kExtensionEnd = 12;  // columns 10-12
 constexpr std::size_t kSizeStart = 12, kSizeEnd = 23;           // columns 13-23
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Only the blank is a filler: tabs and every other byte count as content.
 void AppendNonBlank(std::string& out, std::string_view line, std::size_t from, std::size_t to) {
@@ -24,7 +24,7 @@ bool MatchColumns(std::string_view line, std::size_t from, std::size_t to, std::
                   std::size_t& at) {
   for (std::size_t i = from; i < to && i < line.size(); ++i) {
     if (line[i] == ' ') continue;
-    if (at == name.size() || Upper(line[i]) != name[at]) return false;
+    if (at == name.size() || UpperLetter(line[i]) != name[at]) return false;
     ++at;
   }
   return true;
@@ -32,11 +32,6 @@ bool MatchColumns(std::string_view line, std::size_t from, std::size_t to, std::
 
 }  // namespace
 
-std::string UpperCaseAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = Upper(c);
-  return upper;
-}
 
 std::string CatalogueName(std::string_view line) {
   std::string name;
@@ -74,7 +69,7 @@ std::string PossibleFirstBytes(std::string_view upper_name) {
 }
 
 std::optional<CatalogueMatch> SearchCatalogue(const std::string& path, std::string_view requested) {
-  const std::string wanted = UpperCaseAscii(requested);
+  const std::string wanted = UpperCase(requested);
   const std::string firsts = PossibleFirstBytes(wanted);
   TextLineReader catalogue(path, kCatalogueColumns);
   std::string_view line;

@@ -23,9 +23,6 @@ std::string CatalogueName(std::string_view line);
 // The size column's non-blank characters, unconverted.
 std::string CatalogueSize(std::string_view line);
 
-// Letters a-z made capitals, every other byte left as it is.
-std::string UpperCaseAscii(std::string_view text);
-
 // Whether the line's name equals `upper_name`, which is already in capitals.
 bool NameMatches(std::string_view line, std::string_view upper_name);
 

@@ -9,6 +9,7 @@
 #include "door/screens/colours.hpp"
 #include "door/screens/screens.hpp"
 #include "platform/file_names.hpp"
+#include "formats/letter_case.hpp"
 
 namespace tardex {
 
@@ -67,7 +68,7 @@ Next FileRequest(Session& s) {
   CheckRequestAllowance(s);
   const std::string requested = AskForName(s);
   SendColoured(s, CursorTo(22, 1));
-  if (UpperCaseAscii(requested) == "Q") return Next::MainMenu;
+  if (UpperCase(requested) == "Q") return Next::MainMenu;
   const auto entry = SearchCatalogues(s, requested);
   if (entry) return HandOver(s, *entry);
   NotFound(s, requested);

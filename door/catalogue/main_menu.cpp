@@ -1,6 +1,5 @@
 #include "door/catalogue/main_menu.hpp"
 
-#include <cctype>
 
 #include "door/catalogue/area_list.hpp"
 #include "door/core/exits.hpp"
@@ -8,6 +7,7 @@
 #include "door/download/eligibility.hpp"
 #include "door/screens/colours.hpp"
 #include "door/screens/screens.hpp"
+#include "formats/letter_case.hpp"
 
 namespace tardex {
 
@@ -37,10 +37,6 @@ void DrawMainMenu(Session& s) {
   SendInColour(s, TextColour::BrightMagenta, CursorTo(18, 28) + "PLEASE SELECT AN OPTION >> ");
 }
 
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 }  // namespace
 

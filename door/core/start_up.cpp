@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 
 #include "door/catalogue/file_request.hpp"
@@ -17,6 +16,7 @@
 #include "door/download/eligibility.hpp"
 #include "door/screens/screens.hpp"
 #include "door/sysop/hot_keys.hpp"
+#include "formats/letter_case.hpp"
 #include "formats/numeric_value.hpp"
 #include "platform/file_names.hpp"
 
@@ -24,10 +24,6 @@ namespace tardex {
 
 namespace {
 
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string TrimLeadingBlanks(const std::string& text) {
   const auto first = text.find_first_not_of(' ');

@@ -1,7 +1,6 @@
 #include "door/core/terminal.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "door/core/exits.hpp"
@@ -10,6 +9,7 @@
 #include "door/screens/colours.hpp"
 #include "door/sysop/hot_keys.hpp"
 #include "door/sysop/status_bar.hpp"
+#include "formats/letter_case.hpp"
 
 namespace tardex {
 
@@ -29,7 +29,7 @@ void RunPager(Session& s, std::string_view last_text, Origin origin) {
   while (true) {
     SendInColour(s, TextColour::BrightGreen, "                            PRESS ENTER TO CONTINUE");
     const std::string answer = ReadLine(s, "");
-    const char last = answer.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(answer.back())));
+    const char last = answer.empty() ? '\0' : UpperLetter(answer.back());
     if (last == '\0' || last == 'C') break;
     if (last == 'N') {
       s.state.NonStop = true;

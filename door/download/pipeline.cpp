@@ -1,21 +1,17 @@
 #include "door/download/pipeline.hpp"
 
-#include <cctype>
 
 #include "door/core/terminal.hpp"
 #include "door/download/protocol.hpp"
 #include "door/download/transfer_checks.hpp"
 #include "door/screens/colours.hpp"
+#include "formats/letter_case.hpp"
 #include "formats/number_text.hpp"
 
 namespace tardex {
 
 namespace {
 
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string MenuLine() {
   std::string line;

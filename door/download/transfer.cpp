@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "door/screens/colours.hpp"
 #include "door/screens/screens.hpp"
 #include "door/sysop/status_bar.hpp"
+#include "formats/letter_case.hpp"
 #include "formats/number_text.hpp"
 #include "formats/numeric_value.hpp"
 #include "platform/file_names.hpp"
@@ -28,10 +28,6 @@ namespace {
 // The sysop's notes stand below the result screens, above the "another file?" question.
 constexpr int kNoteRow = 15;
 
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool IsExecutableFile(const std::string& path) {
   struct stat st;

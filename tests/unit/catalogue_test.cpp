@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "door/catalogue/catalogue_search.hpp"
+#include "formats/letter_case.hpp"
 #include "door/catalogue/text_lines.hpp"
 #include "door/core/errors.hpp"
 #include "door/core/session.hpp"
@@ -76,9 +77,9 @@ TEST(CatalogueLine, NameSizeAndMatch) {
     SCOPED_TRACE("line \"" + c.line + "\", typed \"" + c.typed + "\"");
     EXPECT_EQ(CatalogueName(c.line), c.name);
     EXPECT_EQ(CatalogueSize(c.line), c.size);
-    EXPECT_EQ(NameMatches(c.line, UpperCaseAscii(c.typed)), c.matches);
+    EXPECT_EQ(NameMatches(c.line, UpperCase(c.typed)), c.matches);
     // The quick comparison agrees with building the name and comparing it.
-    EXPECT_EQ(UpperCaseAscii(CatalogueName(c.line)) == UpperCaseAscii(c.typed), c.matches);
+    EXPECT_EQ(UpperCase(CatalogueName(c.line)) == UpperCase(c.typed), c.matches);
   }
 }
 
