@@ -26,12 +26,6 @@ const std::string kProtocolPrompt = "SELECT  PROTOCOL OR Q TO QUIT";
 const std::string kGreen = "\x1b[1;32;40m", kRed = "\x1b[1;31;40m", kMagenta = "\x1b[1;35;40m",
                   kYellow = "\x1b[1;33;40m", kWhite = "\x1b[1;37;40m", kBlackOnWhite = "\x1b[0;30;47m";
 
-std::size_t Count(const std::string& haystack, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
-  return n;
-}
-
 std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
   std::string text;
   for (const auto& line : lines) text += line + end;

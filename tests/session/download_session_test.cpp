@@ -33,12 +33,6 @@ const std::string kReceiveNow =
 const std::string kSuccess = "YOUR FILE TRANSFER";
 const std::string kFailure = "SORRY, YOUR FILE TRANSFER";
 
-std::size_t Count(const std::string& haystack, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
-  return n;
-}
-
 // A catalogue line: name in columns 1-8, extension in 10-12, size right-aligned in 13-23.
 std::string CatalogueLine(const std::string& name, const std::string& ext, const std::string& size) {
   std::string line = name + std::string(8 - name.size(), ' ') + "." + ext + std::string(3 - ext.size(), ' ');

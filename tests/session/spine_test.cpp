@@ -14,12 +14,6 @@ namespace {
 const std::string kMenuPrompt = "PLEASE SELECT AN OPTION >> ";
 const std::string kLeaving = "\xae Leaving Tape D/L Door and Returning to Demo Board -- Please Wait \xaf";
 
-std::size_t Count(const std::string& haystack, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
-  return n;
-}
-
 struct SessionTest : ::testing::Test {
   Board board;
   std::unique_ptr<DoorRun> door = std::make_unique<DoorRun>(board);

@@ -32,12 +32,6 @@ double At(int minutes, int seconds) { return 14 * 3600 + minutes * 60 + seconds;
 // The caller's deadline with 60 minutes left at 14:00:00: 14:59:00.
 const double kDeadline = At(59, 0);
 
-std::size_t Count(const std::string& haystack, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
-  return n;
-}
-
 bool Has(const std::string& haystack, const std::string& needle) {
   return haystack.find(needle) != std::string::npos;
 }

@@ -126,6 +126,12 @@ std::vector<Key> Keys(std::string_view text) {
   return keys;
 }
 
+std::size_t Count(const std::string& haystack, const std::string& needle) {
+  std::size_t n = 0;
+  for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+  return n;
+}
+
 Board::Board() {
   char tmpl[] = "/tmp/tardex-board-XXXXXX";
   if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");

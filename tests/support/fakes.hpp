@@ -126,6 +126,9 @@ class FakeWaiter : public Waiter {
 
 std::vector<Key> Keys(std::string_view text);
 
+// How often `needle` stands in `haystack` (overlaps counted).
+std::size_t Count(const std::string& haystack, const std::string& needle);
+
 // A board in a scratch folder: the settings, a caller file, the limits file and an empty user
 // file, each replaceable before the session starts.
 class Board {
