@@ -17,7 +17,7 @@ import time
 import pexpect
 
 TOP = pathlib.Path(__file__).resolve().parents[1]
-BUILD = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else TOP / "build")
+BUILD = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else TOP / "build").resolve()
 IDLE_SECONDS = 10
 
 

@@ -19,7 +19,7 @@ import tty
 import pexpect
 
 TOP = pathlib.Path(__file__).resolve().parents[1]
-BUILD = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else TOP / "build")
+BUILD = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else TOP / "build").resolve()
 SIZE = 20 * 1024 * 1024
 RUNS = 3
 
