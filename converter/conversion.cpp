@@ -3,9 +3,9 @@
 #include <string_view>
 #include <utility>
 
+#include "formats/letter_case.hpp"
 #include "formats/number_text.hpp"
 #include "platform/file_names.hpp"
-#include "formats/letter_case.hpp"
 
 namespace tardex::dropcvt {
 
