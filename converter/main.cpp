@@ -7,11 +7,11 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <thread>
 
 #include "converter/dropcvt.hpp"
+#include "platform/clock.hpp"
 
 namespace {
 
@@ -38,24 +38,6 @@ class TerminalConsole : public tardex::dropcvt::ConverterConsole {
   void Pause() override { std::this_thread::sleep_for(std::chrono::seconds(1)); }
 };
 
-class WallClock : public tardex::Clock {
- public:
-  double Now() override {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-  }
-  std::string TimeOfDay() override { return Format("%H:%M:%S"); }
-  std::string Date() override { return Format("%m-%d-%Y"); }
-
- private:
-  static std::string Format(const char* pattern) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char text[16];
-    return std::string(text, std::strftime(text, sizeof text, pattern, &local));
-  }
-};
-
 bool Utf8Terminal() {
   std::setlocale(LC_CTYPE, "");
   const char* codeset = ::nl_langinfo(CODESET);
@@ -69,8 +51,9 @@ int main(int argc, char** argv) {
   run.Args.assign(argv + 1, argv + argc);
   run.Utf8Screen = Utf8Terminal();
   TerminalConsole console;
-  WallClock clock;
+  tardex::SystemClock clock;
   const tardex::dropcvt::ConverterOutcome outcome = tardex::dropcvt::RunDropcvt(run, console, clock);
+  console.Write("\x1b[0m");  // the sysop's terminal gets its own colours back
   if (!outcome.Fault.empty()) std::fprintf(stderr, "\r\ndropcvt: %s\r\n", outcome.Fault.c_str());
   return outcome.Status;
 }

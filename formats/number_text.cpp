@@ -42,7 +42,9 @@ std::string Magnitude(double v) {
 std::string NumberText(float value) {
   const double v = value;
   if (std::isnan(v)) return " 0";
-  return (v < 0 ? "-" : " ") + Magnitude(std::fabs(v));
+  // A stored infinity reads as the largest single-precision number, not as letters.
+  const double magnitude = std::isinf(v) ? 3.4028235e38 : std::fabs(v);
+  return (v < 0 ? "-" : " ") + Magnitude(magnitude);
 }
 
 std::string BareNumberText(float value) {

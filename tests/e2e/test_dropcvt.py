@@ -84,6 +84,7 @@ def run_on_terminal(folder, args, locale="C.UTF-8", answer=None):
 def test_display_screen_shows_both_columns_and_hides_the_password(board):
     status, output = run_on_terminal(board, ["/S"])
     assert status == 0
+    assert output.endswith(b"\x1b[0m")  # the sysop's terminal gets its colours back
     screen = render(output.decode("utf-8"))
     rows = text_rows(screen)
 

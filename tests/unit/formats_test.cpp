@@ -1,6 +1,8 @@
 // How numbers meet text everywhere in the door, and how settings lines split into items.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "formats/callinfo.hpp"
 #include "formats/comma_items.hpp"
 #include "formats/number_text.hpp"
@@ -18,7 +20,7 @@ TEST(NumberText, FollowsTheBoardsRules) {
       {-0.25f, "-.25"},   {83.9f, " 83.9"},     {81.92f, " 81.92"},   {2, " 2"},
       {25000, " 25000"},  {1000000, " 1000000"}, {9999999, " 9999999"}, {10000000, " 1E+07"},
       {12345678, " 1.234568E+07"}, {1.0f / 3, " .3333333"}, {102400, " 102400"}, {3.1f, " 3.1"},
-      {0.05f, " .05"},    {-1e7f, "-1E+07"},
+      {0.05f, " .05"},    {-1e7f, "-1E+07"},     {INFINITY, " 3.402823E+38"}, {-INFINITY, "-3.402823E+38"},
   };
   for (const auto& c : cases) EXPECT_EQ(NumberText(c.value), c.text) << c.value;
   EXPECT_EQ(BareNumberText(20000), "20000");
