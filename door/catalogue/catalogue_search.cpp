@@ -12,7 +12,6 @@ constexpr std::size_t kNameStart = 0, kNameEnd = 8;             // columns 1-8
 constexpr std::size_t kExtensionStart = 9, kExtensionEnd = 12;  // columns 10-12
 constexpr std::size_t kSizeStart = 12, kSizeEnd = 23;           // columns 13-23
 
-
 // Only the blank is a filler: tabs and every other byte count as content.
 void AppendNonBlank(std::string& out, std::string_view line, std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < to && i < line.size(); ++i)
@@ -31,7 +30,6 @@ bool MatchColumns(std::string_view line, std::size_t from, std::size_t to, std::
 }
 
 }  // namespace
-
 
 std::string CatalogueName(std::string_view line) {
   std::string name;

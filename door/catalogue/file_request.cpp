@@ -8,8 +8,8 @@
 #include "door/download/pipeline.hpp"
 #include "door/screens/colours.hpp"
 #include "door/screens/screens.hpp"
-#include "platform/file_names.hpp"
 #include "formats/letter_case.hpp"
+#include "platform/file_names.hpp"
 
 namespace tardex {
 

@@ -1,6 +1,5 @@
 #include "door/download/pipeline.hpp"
 
-
 #include "door/core/terminal.hpp"
 #include "door/download/protocol.hpp"
 #include "door/download/transfer_checks.hpp"
@@ -11,7 +10,6 @@
 namespace tardex {
 
 namespace {
-
 
 std::string MenuLine() {
   std::string line;

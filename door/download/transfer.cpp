@@ -28,7 +28,6 @@ namespace {
 // The sysop's notes stand below the result screens, above the "another file?" question.
 constexpr int kNoteRow = 15;
 
-
 bool IsExecutableFile(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;

@@ -257,7 +257,9 @@ TEST_F(DownloadSession, WhatTheProtocolLeavesOnTheLineIsNotTakenForTheAnswer) {
   // A receiver's last frame ends in bytes the sender never reads.
   door->runner.effect = [this](const ProgramCall& call) {
     if (call.argv.at(0).find("tapeup") != std::string::npos)
-      for (char c : std::string("\x8a" "OO")) door->opener.line->incoming.push_back(c);
+      for (char c : std::string("\x8a"
+                                "OO"))
+        door->opener.line->incoming.push_back(c);
   };
   ThenAnswers("x");
   EXPECT_EQ(door->Run(), 0);

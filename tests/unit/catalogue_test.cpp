@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "door/catalogue/catalogue_search.hpp"
-#include "formats/letter_case.hpp"
 #include "door/catalogue/text_lines.hpp"
 #include "door/core/errors.hpp"
 #include "door/core/session.hpp"
+#include "formats/letter_case.hpp"
 
 namespace tardex {
 namespace {
