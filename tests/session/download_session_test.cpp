@@ -251,6 +251,41 @@ TEST_F(DownloadSession, TheLastQuestionAsksAgainWithoutCountingTwiceThenLeadsOn)
   EXPECT_EQ(ReadReal(Record(), 97), 25000.0f);
 }
 
+// The bytes fetched before the door join the total with the run's first file that arrives, even
+// when a failed transfer came before it; later files add only their own size.
+TEST_F(DownloadSession, TheDaysBytesJoinTheTotalWithTheFirstFileThatArrives) {
+  int batches = 0;
+  door->runner.effect = [&](const ProgramCall& call) {
+    if (call.argv.at(0).find("tapeup") != std::string::npos && ++batches == 1)
+      board.Write("protocols/transfer.bad", "");
+  };
+  Requests("SMALL.TXT", "z");
+  ThenSends();
+  ThenAnswers("y");
+  door->waiter.CallerTypes(kFilePrompt, "small.txt\r");
+  door->waiter.CallerTypes(kProtocolPrompt, "z\r");
+  ThenSends();
+  ThenAnswers("y");
+  door->waiter.CallerTypes(kFilePrompt, "mid.zip\r");
+  door->waiter.CallerTypes(kProtocolPrompt, "z\r");
+  ThenSends();
+  ThenAnswers("x");
+  EXPECT_EQ(door->Run(), 0);
+  const std::string caller = Caller();
+  const std::string failed = "TODAYS D/L STATS ARE :  0 DOWNLOADS       0 TOTAL BYTES ";
+  const std::string first = "TODAYS D/L STATS ARE :  1 DOWNLOADS       25000 TOTAL BYTES ";
+  const std::string second = "TODAYS D/L STATS ARE :  2 DOWNLOADS       1015000 TOTAL BYTES ";
+  ASSERT_NE(caller.find(failed), std::string::npos);
+  ASSERT_NE(caller.find(first, caller.find(failed)), std::string::npos);
+  EXPECT_NE(caller.find(second, caller.find(first)), std::string::npos);
+  EXPECT_EQ(batches, 3);
+  const UserRecordBytes r = Record();
+  EXPECT_EQ(ReadReal(r, 89), 2.0f);
+  EXPECT_EQ(ReadReal(r, 93), 1015000.0f);
+  EXPECT_EQ(ReadReal(r, 97), 1015000.0f);
+  EXPECT_EQ(ReadWord(r, 122), 2);
+}
+
 TEST_F(DownloadSession, WhatTheProtocolLeavesOnTheLineIsNotTakenForTheAnswer) {
   Requests("SMALL.TXT", "z");
   ThenSends();
