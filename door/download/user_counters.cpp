@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -73,8 +74,10 @@ void AddDownloads(UserRecordBytes& record, float files, float bytes) {
   WriteReal(record, kDownloadFilesReal.offset, ReadReal(record, kDownloadFilesReal.offset) + files);
   WriteReal(record, kDownloadBytesA.offset, ReadReal(record, kDownloadBytesA.offset) + bytes);
   WriteReal(record, kDownloadBytesB.offset, ReadReal(record, kDownloadBytesB.offset) + bytes);
+  // The word cannot count past 32767; wrapped round, the board would read a large negative total.
   const float word = static_cast<float>(ReadWord(record, kDownloadFilesWord.offset)) + files;
-  WriteWord(record, kDownloadFilesWord.offset, static_cast<std::int16_t>(RoundHalfEven(word)));
+  const long long whole = std::clamp<long long>(RoundHalfEven(word), INT16_MIN, INT16_MAX);
+  WriteWord(record, kDownloadFilesWord.offset, static_cast<std::int16_t>(whole));
 }
 
 }  // namespace

@@ -267,6 +267,25 @@ TEST_F(UserRecordTest, TransfersAddFilesAndBytesLittleEndian) {
   EXPECT_EQ(board.Read("USERS.DAT"), before);
 }
 
+// The word holds no more than 32767: a count already there stays there rather than turning
+// into a large negative number, while the reals go on counting.
+TEST_F(UserRecordTest, TheWholeNumberCounterStopsAtItsCeiling) {
+  for (const std::int16_t start : {std::int16_t{32767}, std::int16_t{32766}}) {
+    board.Write("USERS.DAT", fixture);
+    UserRecordBytes record = Record(2);
+    WriteWord(record, 122, start);
+    std::string file = fixture;
+    file.replace(128, 128, reinterpret_cast<const char*>(record.data()), 128);
+    board.Write("USERS.DAT", file);
+    s.tally = DownloadTally{};
+    s.tally.SessionDownloads = 2;
+    s.tally.BytesToday = 5000;
+    EXPECT_EQ(UpdateUserRecord(s), "");
+    EXPECT_EQ(ReadWord(Record(2), 122), 32767) << start;
+    EXPECT_EQ(ReadReal(Record(2), 89), 5.0f) << start;
+  }
+}
+
 TEST_F(UserRecordTest, UserNumberWithALeadingBlankNamesItsRecord) {
   std::string big;
   for (int i = 0; i < 12 * 128; ++i) big += static_cast<char>(i & 0xff);
