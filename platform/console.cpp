@@ -136,6 +136,10 @@ void TerminalConsole::Write(std::string_view text) { WriteAll(LocalDoorText(text
 
 void TerminalConsole::WriteOutside(std::string_view bytes) { WriteAll(LocalOutsideText(bytes, utf8_)); }
 
+void TerminalConsole::WriteLeadingOutside(std::string_view door_text, std::string_view outside) {
+  WriteAll(LocalDoorText(door_text, utf8_) + LocalOutsideText(outside, utf8_));
+}
+
 void TerminalConsole::FillPending(int wait_ms) {
   if (keyboard_ended_) return;
   pollfd p{in_fd_, POLLIN, 0};

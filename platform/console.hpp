@@ -15,6 +15,7 @@ class TerminalConsole : public LocalConsole {
 
   void Write(std::string_view text) override;
   void WriteOutside(std::string_view bytes) override;
+  void WriteLeadingOutside(std::string_view door_text, std::string_view outside) override;
   std::optional<Key> ReadKey() override;
   void Suspend() override;
   void Resume() override;

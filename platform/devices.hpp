@@ -25,6 +25,12 @@ class LocalConsole {
   virtual void Write(std::string_view text) = 0;
   // Bytes that came from outside (a caller, a drop file): shown, never obeyed.
   virtual void WriteOutside(std::string_view bytes) = 0;
+  // The door's own bytes (a colour code) and the outside bytes they lead in, in one piece, so the
+  // code reaches the screen in the same write as the text it colours.
+  virtual void WriteLeadingOutside(std::string_view door_text, std::string_view outside) {
+    Write(door_text);
+    WriteOutside(outside);
+  }
   // The next key, without waiting; nothing when none is there.
   virtual std::optional<Key> ReadKey() = 0;
   // The terminal as the sysop's shell expects it, and back.

@@ -127,8 +127,7 @@ void SendText(Session& s, std::string_view text, Origin origin) { SendWithEnd(s,
 void SendColoured(Session& s, std::string_view text, Origin origin) {
   const std::string colour = s.state.PendingColour;
   if (origin == Origin::Outside) {
-    s.console.Write(colour);
-    s.console.WriteOutside(text);
+    s.console.WriteLeadingOutside(colour, text);
   } else {
     s.console.Write(colour + std::string(text));
   }

@@ -59,8 +59,7 @@ bool EchoCallersBytes(Session& s) {
     }
   }
   if (!heard) return false;
-  if (any_character) ToLocal(s, white);
-  s.console.WriteOutside(to_sysop);
+  s.console.WriteLeadingOutside(any_character ? white : std::string(), to_sysop);
   ToCaller(s, to_caller);
   return true;
 }
@@ -77,8 +76,7 @@ void SendSysopKey(Session& s, const Key& key) {
   const std::string yellow = ColourCode(TextColour::Yellow);
   std::string typed(1, key.ch);
   if (key.ch == '\r') typed += '\n';
-  ToLocal(s, yellow);
-  s.console.WriteOutside(typed);
+  s.console.WriteLeadingOutside(yellow, typed);
   ToCaller(s, yellow + typed);
 }
 

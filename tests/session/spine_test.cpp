@@ -2,10 +2,16 @@
 // ways out.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <regex>
 
 #include "door/core/serial_link.hpp"
 #include "door/core/terminal.hpp"
+#include "door/screens/colours.hpp"
+#include "platform/console.hpp"
 #include "tests/support/fakes.hpp"
 
 namespace tardex::testing {
@@ -434,6 +440,40 @@ TEST(CentredColumnTest, NeverLeftOfTheScreen) {
   EXPECT_EQ(CentredColumn(52), 14);
   EXPECT_EQ(CentredColumn(55), 13);
   EXPECT_EQ(CentredColumn(274), 0);
+}
+
+}  // namespace
+}  // namespace tardex::testing
+
+namespace tardex::testing {
+namespace {
+
+// The sysop's real console over a sequenced-packet socket, which keeps each write() apart.
+TEST(SysopsConsoleTest, AColourGoesOutInTheSameWriteAsTheOutsideTextItColours) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+  const int no_keyboard = ::open("/dev/null", O_RDONLY);
+  {
+    TerminalConsole console(no_keyboard, ends[0]);
+    FakeClock clock;
+    FakeConsole unused;
+    FakeOpener opener;
+    FakeWaiter waiter(clock, unused, opener);
+    FakeRunner runner;
+    Session s(console, clock, waiter, runner, opener);
+    s.state.LocalMode = true;
+    SendOutsideInColour(s, TextColour::BrightRed, "Sorry \x1b[2J");
+  }
+  std::vector<std::string> writes;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::recv(ends[1], buf, sizeof buf, MSG_DONTWAIT)) > 0) writes.emplace_back(buf, n);
+  ::close(ends[0]);
+  ::close(ends[1]);
+  ::close(no_keyboard);
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].rfind("\x1b[1;31;40mSorry ", 0), 0u) << writes[0];
+  EXPECT_EQ(writes[0].find('\x1b', 1), std::string::npos) << "the caller's ESC reached the sysop's terminal";
 }
 
 }  // namespace
