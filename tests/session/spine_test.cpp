@@ -240,6 +240,31 @@ TEST_F(SessionTest, TheLineIsOpenedWithTheCallersSpeedAndFraming) {
   }
 }
 
+TEST_F(SessionTest, ACom3CallerTakesTheRegistersFromCom3Def) {
+  struct Case {
+    std::string definition;
+    unsigned long control, status;
+    bool carrier_watched;  // no address known: the line reports carrier as a local one does
+  };
+  const std::vector<Case> cases = {
+      {"1004\r\n1006\r\n", 1004, 1006, true},
+      {"0\r\n0\r\n", 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    Board b;
+    b.SetCallerLine(kComPort, "COM3");
+    b.Write("com3.def", c.definition);
+    DoorRun run(b);
+    run.session.env = [](const std::string& name) { return name == "TARDEX_COM3" ? "/dev/pts/77" : ""; };
+    run.Run();
+    EXPECT_EQ(run.session.state.Link.ControlRegister, c.control) << c.definition;
+    EXPECT_EQ(run.session.state.Link.StatusRegister, c.status) << c.definition;
+    ASSERT_EQ(run.opener.requests.size(), 1u);
+    EXPECT_EQ(run.opener.requests[0].device, "/dev/pts/77");
+    EXPECT_EQ(run.opener.requests[0].modem_lines, c.carrier_watched) << c.definition;
+  }
+}
+
 TEST_F(SessionTest, TheDailyAllowancesTurnACallerAwayAtStartUp) {
   struct Case {
     const char* what;
