@@ -138,7 +138,11 @@ std::unique_ptr<SerialLine> TtyLineOpener::Open(const SerialRequest& request, st
     ::close(fd);
     return nullptr;
   }
+  const tcflag_t framing_bits = CSIZE | PARENB | PARODD | CSTOPB;
+  const tcflag_t device_framing = t.c_cflag & framing_bits;
   cfmakeraw(&t);
+  // Without framing in the request the device keeps its own.
+  t.c_cflag = (t.c_cflag & ~framing_bits) | device_framing;
   // The door watches carrier itself, and closing the line must never hang up on the caller.
   t.c_cflag |= CLOCAL | CREAD;
   t.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
@@ -147,7 +151,7 @@ std::unique_ptr<SerialLine> TtyLineOpener::Open(const SerialRequest& request, st
     cfsetospeed(&t, speed);
   }
   if (request.parity != 0) {
-    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
+    t.c_cflag &= ~framing_bits;
     t.c_cflag |= request.data_bits == 7 ? CS7 : CS8;
     if (request.parity == 'E') t.c_cflag |= PARENB;
   }

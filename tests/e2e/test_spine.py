@@ -73,3 +73,16 @@ def test_a_start_up_failure_is_reported_and_logged(board, door_factory):
     assert b"Error  53 in line  6" in out
     log = (board / "tardex.err").read_bytes()
     assert re.fullmatch(rb"TAPE D/L  ERROR 53 at line 6 on \d\d-\d\d-\d{4} at \d\d:\d\d:\d\d\r\n", log)
+
+
+def test_a_seven_bit_caller_on_a_pseudo_terminal_is_served(board, door_factory):
+    # A pseudo-terminal keeps its own framing whatever is asked of it; the caller is served.
+    from conftest import set_lines
+    set_lines(board / "CALLINFO.BBS", {27: "7"})
+    door = door_factory(board)
+    door.line.read_until(b"<<<Press any Key>>>")
+    door.line.send(b" ")
+    door.line.read_until(MENU_PROMPT)
+    door.line.send(b"x\r")
+    door.line.read_until(b"Leaving Tape D/L Door")
+    assert door.exit_status() == 0
