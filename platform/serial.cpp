@@ -1,14 +1,15 @@
 #include "platform/serial.hpp"
 
 #include <fcntl.h>
-#include <linux/serial.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace tardex {
 
@@ -167,15 +168,15 @@ std::unique_ptr<SerialLine> TtyLineOpener::Open(const SerialRequest& request, st
   return std::make_unique<TtyLine>(fd, request.modem_lines);
 }
 
-std::string FindDeviceByIoBase(unsigned long base) {
+// The kernel tells each port's I/O base in /sys without the port being opened; opening one would
+// raise its DTR, and closing it could drop the line of a modem another node is using.
+std::string FindDeviceByIoBase(unsigned long base, const std::string& sys_tty) {
   for (int n = 0; n < 32; ++n) {
-    const std::string device = "/dev/ttyS" + std::to_string(n);
-    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    serial_struct info{};
-    const bool match = ::ioctl(fd, TIOCGSERIAL, &info) == 0 && static_cast<unsigned long>(info.port) == base;
-    ::close(fd);
-    if (match) return device;
+    const std::string name = "ttyS" + std::to_string(n);
+    std::ifstream port_file(sys_tty + "/" + name + "/port");
+    std::string text;
+    if (!(port_file >> text)) continue;
+    if (std::strtoul(text.c_str(), nullptr, 0) == base) return "/dev/" + name;
   }
   return "";
 }

@@ -30,6 +30,6 @@ class TtyLineOpener : public LineOpener {
 };
 
 // The /dev/ttyS* device whose I/O base is `base`, or "" when none reports it.
-std::string FindDeviceByIoBase(unsigned long base);
+std::string FindDeviceByIoBase(unsigned long base, const std::string& sys_tty = "/sys/class/tty");
 
 }  // namespace tardex

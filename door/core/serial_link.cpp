@@ -25,14 +25,20 @@ std::string FramingFor(const std::string& data_bits) {
   return "";
 }
 
+// An I/O address is a 16-bit number; anything else means no address is known.
+unsigned long PortAddress(const std::string& text) {
+  const float value = NumericValue(text);
+  return value >= 0 && value <= 65535 ? static_cast<unsigned long>(value) : 0;
+}
+
 // COM3 and COM4 have their register addresses in a definition file beside the door.
 void ReadPortDefinition(Session& s, const std::string& name) {
   const std::string path = ResolvePath(s.currentDir, name + ".DEF");
   const auto content = ReadWholeFile(path);
   if (!content) throw FileError(path, errno);
   const auto lines = SplitTextLines(*content);
-  s.state.Link.ControlRegister = static_cast<unsigned long>(NumericValue(lines.size() > 0 ? lines[0] : ""));
-  s.state.Link.StatusRegister = static_cast<unsigned long>(NumericValue(lines.size() > 1 ? lines[1] : ""));
+  s.state.Link.ControlRegister = PortAddress(lines.size() > 0 ? lines[0] : "");
+  s.state.Link.StatusRegister = PortAddress(lines.size() > 1 ? lines[1] : "");
 }
 
 // Which device stands for the port: the sysop's TARDEX_COMn, else the usual serial device.
