@@ -1,13 +1,17 @@
 #include "formats/callinfo.hpp"
 
+#include <algorithm>
+
 namespace tardex {
 
 std::vector<std::string> SplitTextLines(const std::string& content) {
   std::vector<std::string> lines;
+  // A DOS end-of-file mark ends the text: what stands after it is not part of the file.
+  const std::size_t size = std::min(content.find('\x1a'), content.size());
   std::size_t start = 0;
-  while (start < content.size()) {
+  while (start < size) {
     std::size_t end = content.find('\n', start);
-    if (end == std::string::npos) end = content.size();
+    if (end == std::string::npos || end > size) end = size;
     std::size_t stop = end;
     if (stop > start && content[stop - 1] == '\r') --stop;
     lines.emplace_back(content, start, stop - start);

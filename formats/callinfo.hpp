@@ -48,7 +48,7 @@ struct CallerInfo {
 };
 
 // Splits a DOS text file into its lines: CR LF or a lone LF ends a line; a last line without an
-// end still counts.
+// end still counts; a Ctrl+Z ends the file.
 std::vector<std::string> SplitTextLines(const std::string& content);
 
 // Fills the slots from the file's text, line 1 first; lines after the 40th are ignored.

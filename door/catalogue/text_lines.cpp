@@ -94,11 +94,19 @@ void TextLineReader::Close() {
 }
 
 bool TextLineReader::Fill() {
+  if (at_end_) return false;
   while (true) {
     const ssize_t n = ::read(fd_, buf_.get() + end_, block_ - end_);
     if (n > 0) {
-      end_ += static_cast<std::size_t>(n);
-      return true;
+      char* fresh = buf_.get() + end_;
+      std::size_t got = static_cast<std::size_t>(n);
+      // A DOS end-of-file mark ends the text: what stands after it is not part of the file.
+      if (const void* mark = std::memchr(fresh, '\x1a', got)) {
+        got = static_cast<std::size_t>(static_cast<const char*>(mark) - fresh);
+        at_end_ = true;
+      }
+      end_ += got;
+      return got > 0;
     }
     if (n == 0) {
       at_end_ = true;

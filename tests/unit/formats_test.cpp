@@ -70,6 +70,8 @@ TEST(CallerInfoFile, KeepsFortyLinesAndReadsShortFilesAsEmpty) {
   EXPECT_EQ(info[1], "line1");
   EXPECT_EQ(info[2], "line2");
   EXPECT_EQ(info[40], "line40");
+  EXPECT_EQ(SplitTextLines("users.dat\r\n20,0,0,5\r\n\x1a"), (std::vector<std::string>{"users.dat", "20,0,0,5"}));
+  EXPECT_EQ(SplitTextLines("A\r\nB\x1a" "C\r\nD"), (std::vector<std::string>{"A", "B"}));
   const CallerInfo short_file = ParseCallerInfo("JOHN\r\n0\r\nTOWN");
   EXPECT_EQ(short_file[3], "TOWN");
   EXPECT_EQ(short_file[5], "");
