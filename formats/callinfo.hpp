@@ -37,8 +37,8 @@ enum CallerLine : int {
   kLineSpeed = 31,
 };
 
-constexpr int kCallerSlots = 40;        // the door keeps lines 1 to 40
-constexpr int kConverterLines = 38;     // the converter writes exactly 38
+constexpr int kCallerSlots = 40;     // the door keeps lines 1 to 40
+constexpr int kConverterLines = 38;  // the converter writes exactly 38
 
 struct CallerInfo {
   std::array<std::string, kCallerSlots + 1> lines{};  // [0] unused

@@ -6,7 +6,8 @@ namespace tardex {
 
 float ReadReal(const UserRecordBytes& record, std::size_t offset) {
   const std::uint32_t bits = std::uint32_t(record[offset]) | std::uint32_t(record[offset + 1]) << 8 |
-                             std::uint32_t(record[offset + 2]) << 16 | std::uint32_t(record[offset + 3]) << 24;
+                             std::uint32_t(record[offset + 2]) << 16 |
+                             std::uint32_t(record[offset + 3]) << 24;
   float value;
   std::memcpy(&value, &bits, sizeof value);
   return value;

@@ -19,7 +19,8 @@ struct Field {
 constexpr Field kName{0, 31};
 constexpr Field kPassword{31, 15};
 constexpr Field kSecurityLevel{46, 2};
-constexpr Field kOptions{48, 14};  // calls (2), highest message (2), protocol letter, ..., lines per page at byte 13
+constexpr Field kOptions{
+    48, 14};  // calls (2), highest message (2), protocol letter, ..., lines per page at byte 13
 constexpr Field kCity{62, 24};
 constexpr Field kDownloadFilesReal{89, 4};
 constexpr Field kDownloadBytesA{93, 4};  // bytes downloaded today

@@ -77,7 +77,7 @@ struct ProgramCall {
   std::string stdin_path;         // empty: see stdin_fd
   int stdin_fd = -1;              // -1 with no path: /dev/null
   bool stdout_to_null = false;
-  int stdout_fd = -1;             // -1 and not to null: the door's own standard output
+  int stdout_fd = -1;  // -1 and not to null: the door's own standard output
 };
 
 class ProgramRunner {

@@ -39,7 +39,8 @@ std::optional<std::string> Spawn(const ProgramCall& call) {
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return std::string("pipe: ") + std::strerror(errno);
   // The door waits like a command interpreter does: the sysop's Ctrl+C belongs to the child.
-  struct sigaction ignore{}, old_int{}, old_quit{};
+  struct sigaction ignore {
+  }, old_int{}, old_quit{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGINT, &ignore, &old_int);
   ::sigaction(SIGQUIT, &ignore, &old_quit);
@@ -47,10 +48,12 @@ std::optional<std::string> Spawn(const ProgramCall& call) {
   if (pid == 0) {
     ::close(report[0]);
     for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
-    if (!call.directory.empty() && ::chdir(call.directory.c_str()) != 0) ChildFails(report[1], call.directory);
+    if (!call.directory.empty() && ::chdir(call.directory.c_str()) != 0)
+      ChildFails(report[1], call.directory);
     int in = call.stdin_fd;
     if (!call.stdin_path.empty()) in = OpenOrFail(report[1], call.stdin_path, O_RDONLY);
-    if (in < 0 && call.stdin_path.empty() && call.stdin_fd < 0) in = OpenOrFail(report[1], "/dev/null", O_RDONLY);
+    if (in < 0 && call.stdin_path.empty() && call.stdin_fd < 0)
+      in = OpenOrFail(report[1], "/dev/null", O_RDONLY);
     if (in >= 0) Redirect(report[1], in, 0, "stdin");
     int out = call.stdout_fd;
     if (call.stdout_to_null) out = OpenOrFail(report[1], "/dev/null", O_WRONLY);

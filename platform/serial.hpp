@@ -8,10 +8,10 @@
 namespace tardex {
 
 struct SerialRequest {
-  std::string device;     // e.g. /dev/ttyS0
-  std::string speed;      // bits per second as text; empty keeps the device's speed
-  char parity = 0;        // 'N' or 'E'; 0 keeps the device's framing
-  int data_bits = 0;      // 7 or 8 with parity
+  std::string device;       // e.g. /dev/ttyS0
+  std::string speed;        // bits per second as text; empty keeps the device's speed
+  char parity = 0;          // 'N' or 'E'; 0 keeps the device's framing
+  int data_bits = 0;        // 7 or 8 with parity
   bool modem_lines = true;  // false: carrier and DTR are not looked at (no register address known)
 };
 
@@ -26,7 +26,8 @@ class LineOpener {
 
 class TtyLineOpener : public LineOpener {
  public:
-  std::unique_ptr<SerialLine> Open(const SerialRequest& request, std::string& error, bool& bad_request) override;
+  std::unique_ptr<SerialLine> Open(const SerialRequest& request, std::string& error,
+                                   bool& bad_request) override;
 };
 
 // The /dev/ttyS* device whose I/O base is `base`, or "" when none reports it.

@@ -1,6 +1,5 @@
 #include "door/catalogue/main_menu.hpp"
 
-
 #include "door/catalogue/area_list.hpp"
 #include "door/core/exits.hpp"
 #include "door/core/terminal.hpp"
@@ -36,7 +35,6 @@ void DrawMainMenu(Session& s) {
   SendLine(s, "");
   SendInColour(s, TextColour::BrightMagenta, CursorTo(18, 28) + "PLEASE SELECT AN OPTION >> ");
 }
-
 
 }  // namespace
 

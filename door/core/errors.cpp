@@ -7,20 +7,29 @@ namespace tardex {
 
 std::string ErrorMessage(int code) {
   switch (code) {
-    case kPrinterNotOnline: return "PRINTER NOT ONLINE";
-    case kFileNotFound: return "File not found";
-    case kCommPortError: return "Comm Port I/O Error";
-    case kBadFileName: return "Bad file name specified";
-    case kPermissionDenied: return "Permission denied";
-    default: return "";
+    case kPrinterNotOnline:
+      return "PRINTER NOT ONLINE";
+    case kFileNotFound:
+      return "File not found";
+    case kCommPortError:
+      return "Comm Port I/O Error";
+    case kBadFileName:
+      return "Bad file name specified";
+    case kPermissionDenied:
+      return "Permission denied";
+    default:
+      return "";
   }
 }
 
 RunError FileError(const std::string& path, int err) {
   int code = kFileNotFound;
-  if (err == EACCES || err == EPERM || err == EROFS) code = kPermissionDenied;
-  else if (err == ENAMETOOLONG || err == EINVAL || err == ENOTDIR || err == EISDIR) code = kBadFileName;
-  else if (err == EIO) code = kCommPortError;
+  if (err == EACCES || err == EPERM || err == EROFS)
+    code = kPermissionDenied;
+  else if (err == ENAMETOOLONG || err == EINVAL || err == ENOTDIR || err == EISDIR)
+    code = kBadFileName;
+  else if (err == EIO)
+    code = kCommPortError;
   return RunError{code, path + ": " + std::strerror(err)};
 }
 

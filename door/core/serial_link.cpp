@@ -86,12 +86,14 @@ void OpenSerialLink(Session& s) {
   }
   request.modem_lines = link.ControlRegister != 0 && link.StatusRegister != 0;
   if (request.device.empty())
-    throw RunError{kCommPortError, OpenRequestText(s) + ": no device for this port (set TARDEX_" + link.PortName + ")"};
+    throw RunError{kCommPortError,
+                   OpenRequestText(s) + ": no device for this port (set TARDEX_" + link.PortName + ")"};
   std::string error;
   bool bad_request = false;
   s.line = s.opener.Open(request, error, bad_request);
   if (!s.line)
-    throw RunError{bad_request ? kBadFileName : kCommPortError, OpenRequestText(s) + " on " + request.device + ": " + error};
+    throw RunError{bad_request ? kBadFileName : kCommPortError,
+                   OpenRequestText(s) + " on " + request.device + ": " + error};
 }
 
 }  // namespace tardex

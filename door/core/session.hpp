@@ -67,10 +67,10 @@ struct SessionState {
   SerialLink Link;
 
   // Not the caller's business: the door's own bookkeeping.
-  bool Ending = false;     // the last messages are going out; the watchdogs stand down
+  bool Ending = false;        // the last messages are going out; the watchdogs stand down
   bool ClockStarted = false;  // no time checks before the caller's deadline is known
-  int StartStep = 0;       // the start-up step running, for the error line
-  bool HotKeysOn = false;  // the sysop's keys are taken from InstallHotKeys to the end of the door
+  int StartStep = 0;          // the start-up step running, for the error line
+  bool HotKeysOn = false;     // the sysop's keys are taken from InstallHotKeys to the end of the door
   // The caller's clock stands still while the sysop chats or visits the shell; the time since
   // ClockHeldSince is added to SessionDeadline whenever the held clock is brought up to date.
   bool ClockHeld = false;
@@ -126,8 +126,8 @@ struct Session {
   SessionState state;
   DownloadTally tally;
   LevelLimits limits;
-  float CallerLevel = 0;               // numeric security level, taken once at start-up
-  std::array<float, 5> AreaLevels{};   // numeric required level of each area
+  float CallerLevel = 0;              // numeric security level, taken once at start-up
+  std::array<float, 5> AreaLevels{};  // numeric required level of each area
 
   std::string currentDir = ".";  // where bare file names are opened
   std::deque<Key> keys;          // keys from the sysop's keyboard that are not hot keys

@@ -24,7 +24,6 @@ namespace tardex {
 
 namespace {
 
-
 std::string TrimLeadingBlanks(const std::string& text) {
   const auto first = text.find_first_not_of(' ');
   return first == std::string::npos ? std::string() : text.substr(first);
@@ -62,8 +61,8 @@ void StartUp(Session& s, const std::string& command_line) {
   const std::string command = TrimLeadingBlanks(command_line);
   const std::string upper = UpperCase(command);
   st.LocalStart = upper == "LOCAL";
-  const std::string settings_path =
-      upper.empty() || st.LocalStart ? ResolvePath(s.currentDir, "tardex.cfg") : ResolvePath(s.currentDir, command);
+  const std::string settings_path = upper.empty() || st.LocalStart ? ResolvePath(s.currentDir, "tardex.cfg")
+                                                                   : ResolvePath(s.currentDir, command);
   st.StartStep = 4;
   st.Trap = ErrorTrap::Report;
   st.StartStep = 5;

@@ -37,7 +37,8 @@ void WarnTimeLeft(Session& s, std::string_view just_sent, Origin origin) {
   if (now <= s.state.SessionDeadline - 180) return;
   const int minutes = static_cast<int>(std::floor((s.state.SessionDeadline - now) / 60));
   if (minutes == s.state.LastWarnedMinutes) return;
-  const std::string warning = "** You have" + NumberText(static_cast<float>(minutes)) + " minutes remaining! **";
+  const std::string warning =
+      "** You have" + NumberText(static_cast<float>(minutes)) + " minutes remaining! **";
   ToLocal(s, warning + "\r\n");
   s.state.LastWarnedMinutes = minutes;
   ToCaller(s, warning + "\n\a");
@@ -58,7 +59,12 @@ void CheckCarrier(Session& s) {
 void ShowTimeLeft(Session& s) {
   const std::string text = MinutesLeftText(s);
   if (text == s.state.ShownMinutes) return;
-  ToLocal(s, "\x1b" "7\x1b[24;76H\x1b[0;34;47m     \x1b[24;76H" + text + "\x1b" "8\x1b[1;36;40m");
+  ToLocal(s,
+          "\x1b"
+          "7\x1b[24;76H\x1b[0;34;47m     \x1b[24;76H" +
+              text +
+              "\x1b"
+              "8\x1b[1;36;40m");
   s.state.ShownMinutes = text;
 }
 

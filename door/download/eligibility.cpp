@@ -55,8 +55,8 @@ void SecurityRefusal(Session& s, float required_level) {
   SendInColour(s, TextColour::BrightRed,
                CursorTo(12, 1) + "            SORRY, YOUR SECURITY LEVEL IS TOO LOW TO ACCESS THIS AREA !");
   SendInColour(s, TextColour::Yellow,
-               CursorTo(13, 1) + "            IT TAKES AT LEAST A SEC. LEVEL OF " + NumberText(required_level) +
-                   " TO ENTER !!!");
+               CursorTo(13, 1) + "            IT TAKES AT LEAST A SEC. LEVEL OF " +
+                   NumberText(required_level) + " TO ENTER !!!");
   SendInColour(s, TextColour::BrightMagenta, CursorTo(14, 1) + "            AND YOU SECURITY LEVEL IS ONLY ");
   SendColoured(s, s.caller[kSecurityLevel], Origin::Outside);
   PressAnyKey(s);
@@ -86,7 +86,8 @@ void CheckDailyAllowance(Session& s) {
   if (NumericValue(s.caller[kDownloadedToday]) >= t.DailyByteLimit || t.BytesToday >= t.DailyByteLimit)
     DailyByteNotice(s);
   if (s.state.LocalStart) s.caller[kDownloadsAllowed] = "1000000";
-  if (NumericValue(s.caller[kDownloadsToday]) + t.SessionDownloads >= NumericValue(s.caller[kDownloadsAllowed]))
+  if (NumericValue(s.caller[kDownloadsToday]) + t.SessionDownloads >=
+      NumericValue(s.caller[kDownloadsAllowed]))
     DailyFileNotice(s);
   if (t.SessionDownloads >= NumericValue(s.limits.MatchedRow.SessionAllowance)) DailyFileNotice(s);
 }

@@ -7,13 +7,20 @@ namespace tardex {
 
 std::string ColourCode(TextColour colour) {
   switch (colour) {
-    case TextColour::BrightGreen: return "\x1b[1;32;40m";
-    case TextColour::BrightRed: return "\x1b[1;31;40m";
-    case TextColour::BrightMagenta: return "\x1b[1;35;40m";
-    case TextColour::Yellow: return "\x1b[1;33;40m";
-    case TextColour::BrightWhite: return "\x1b[1;37;40m";
-    case TextColour::BlackOnWhite: return "\x1b[0;30;47m";
-    case TextColour::WhiteOnBlue: return "\x1b[1;37;44m";
+    case TextColour::BrightGreen:
+      return "\x1b[1;32;40m";
+    case TextColour::BrightRed:
+      return "\x1b[1;31;40m";
+    case TextColour::BrightMagenta:
+      return "\x1b[1;35;40m";
+    case TextColour::Yellow:
+      return "\x1b[1;33;40m";
+    case TextColour::BrightWhite:
+      return "\x1b[1;37;40m";
+    case TextColour::BlackOnWhite:
+      return "\x1b[0;30;47m";
+    case TextColour::WhiteOnBlue:
+      return "\x1b[1;37;44m";
   }
   return "";
 }

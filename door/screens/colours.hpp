@@ -8,7 +8,15 @@ namespace tardex {
 
 struct Session;
 
-enum class TextColour { BrightGreen, BrightRed, BrightMagenta, Yellow, BrightWhite, BlackOnWhite, WhiteOnBlue };
+enum class TextColour {
+  BrightGreen,
+  BrightRed,
+  BrightMagenta,
+  Yellow,
+  BrightWhite,
+  BlackOnWhite,
+  WhiteOnBlue
+};
 
 // The escape code sent for a colour, ESC included.
 std::string ColourCode(TextColour colour);

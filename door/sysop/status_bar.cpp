@@ -12,7 +12,9 @@ namespace tardex {
 
 namespace {
 
-std::string At(int row, int column) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
+std::string At(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
 
 }  // namespace
 
@@ -26,10 +28,10 @@ void DrawStatusBar(Session& s) {
   const int after_name = 2 + static_cast<int>(st.CallerName.size());
   int label_column = static_cast<int>((79 - label.size()) / 2);
   if (after_name > label_column) label_column = after_name + 1;
-  std::string rows = At(24, label_column) + label + At(24, 60) + "(" + st.ConnectSpeedText + ")" + At(24, 76) +
-                     st.ShownMinutes + " " + At(25, 1) + std::string(79, ' ') + At(25, 2) +
-                     "[ALT-D]=Drop to DOS" + At(25, 24) + "[F10]=Return to BBS" + At(25, 49) + "[F7]=Chat On" +
-                     At(25, 63) + "[F2]=User's Stats " + At(24, 80) + " " + "\x1b[1;23r";
+  std::string rows = At(24, label_column) + label + At(24, 60) + "(" + st.ConnectSpeedText + ")" +
+                     At(24, 76) + st.ShownMinutes + " " + At(25, 1) + std::string(79, ' ') + At(25, 2) +
+                     "[ALT-D]=Drop to DOS" + At(25, 24) + "[F10]=Return to BBS" + At(25, 49) +
+                     "[F7]=Chat On" + At(25, 63) + "[F2]=User's Stats " + At(24, 80) + " " + "\x1b[1;23r";
   ToLocal(s, rows);
   SendInColour(s, TextColour::Yellow, std::string(79, ' '));
   SendLine(s, "");

@@ -1,8 +1,7 @@
 // Whole sessions of the door over fake devices: start-up, the main menu, the watchdogs and the
 // ways out.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -104,7 +103,8 @@ TEST_F(SessionTest, SilenceAtAPromptSendsTheCallerBackAfterFiveMinutes) {
 
 TEST_F(SessionTest, TypingWithoutEnterDoesNotPutOffTheInactivityLimit) {
   CallerAnswers({});
-  for (int t = 10; t < 400; t += 10) door->waiter.At(door->clock.now + t, [this] { door->opener.line->incoming.push_back('a'); });
+  for (int t = 10; t < 400; t += 10)
+    door->waiter.At(door->clock.now + t, [this] { door->opener.line->incoming.push_back('a'); });
   EXPECT_EQ(door->Run(), 0);
   EXPECT_NE(door->Caller().find("No input in 5 minutes!"), std::string::npos);
 }
@@ -172,9 +172,9 @@ TEST_F(SessionTest, AMissingSettingsFileIsReportedAndLogged) {
   std::remove(board.Path("tardex.cfg").c_str());
   EXPECT_EQ(door->Run("LOCAL"), 0);
   const std::string& screen = door->console.screen;
-  for (const char* text : {"File not found\r\n", "Please notify SYSOP: Pgm failure in TAPE D/L \r\n",
-                           "Error  53 in line  6\r\n",
-                           "\xae Closing the WILDCAT! Door and Returning to BBS -- Please Wait \xaf"})
+  for (const char* text :
+       {"File not found\r\n", "Please notify SYSOP: Pgm failure in TAPE D/L \r\n", "Error  53 in line  6\r\n",
+        "\xae Closing the WILDCAT! Door and Returning to BBS -- Please Wait \xaf"})
     EXPECT_NE(screen.find(text), std::string::npos) << text;
   EXPECT_EQ(board.Read("tardex.err"), "TAPE D/L  ERROR 53 at line 6 on 12-22-2026 at 14:00:00\r\n");
 }
@@ -276,7 +276,8 @@ TEST_F(SessionTest, TheDailyAllowancesTurnACallerAwayAtStartUp) {
   const std::vector<Case> cases = {
       {"no KB allowance", kDownloadedToday, "1", "", "SORRY, YOU HAVE REACHED YOUR DAILEY KB LIMIT"},
       {"files used up", kDownloadsToday, "10", "", "SORRY, YOU HAVE ALREADY D/L'ed YOUR DAILEY LIMIT !"},
-      {"no limit rows", kDownloadsToday, "0", "users.dat\r\n", "SORRY, YOU HAVE ALREADY D/L'ed YOUR DAILEY LIMIT !"},
+      {"no limit rows", kDownloadsToday, "0", "users.dat\r\n",
+       "SORRY, YOU HAVE ALREADY D/L'ed YOUR DAILEY LIMIT !"},
   };
   for (const auto& c : cases) {
     Board b;
@@ -370,7 +371,9 @@ TEST_F(LineInputTest, StackedCommandsComeBackOneLineAtATime) {
 }
 
 TEST_F(LineInputTest, EraseWorksOnlyOnWhatWasTyped) {
-  EXPECT_EQ(Read("\bab\b\x07" "c\r"), "c");
+  EXPECT_EQ(Read("\bab\b\x07"
+                 "c\r"),
+            "c");
   EXPECT_EQ(door->Caller(), "ab\b \b\b \bc\r\n");
 }
 
@@ -454,9 +457,15 @@ namespace {
 TEST_F(LineInputTest, AWarningRepeatsOutsideTextAsOutsideText) {
   door->session.state.ClockStarted = true;
   door->session.state.SessionDeadline = door->clock.now + 100;  // inside the last two minutes
-  SendLine(door->session, "Sorry \x9b" "2J was not found", Origin::Outside);
+  SendLine(door->session,
+           "Sorry \x9b"
+           "2J was not found",
+           Origin::Outside);
   EXPECT_NE(door->Caller().find("** You have 1 minutes remaining! **"), std::string::npos);
-  EXPECT_EQ(Count(door->Caller(), "Sorry \x9b" "2J was not found\r\n"), 2u);  // the caller gets it as typed
+  EXPECT_EQ(Count(door->Caller(),
+                  "Sorry \x9b"
+                  "2J was not found\r\n"),
+            2u);  // the caller gets it as typed
   EXPECT_EQ(door->console.screen.find('\x9b'), std::string::npos);
   EXPECT_EQ(Count(door->console.screen, "Sorry ?2J was not found"), 2u);
 }

@@ -29,7 +29,8 @@ std::optional<char> FakeLine::ReadByte() {
   return c;
 }
 
-std::unique_ptr<SerialLine> FakeOpener::Open(const SerialRequest& request, std::string& error, bool& bad_request) {
+std::unique_ptr<SerialLine> FakeOpener::Open(const SerialRequest& request, std::string& error,
+                                             bool& bad_request) {
   requests.push_back(request);
   bad_request = false;
   if (fail) {
@@ -257,14 +258,20 @@ std::vector<std::string> RenderRows(const std::string& bytes, int rows) {
     if (c == '\r') {
       col = 1;
     } else if (c == '\n') {
-      if (row == rows) scroll(); else ++row;
+      if (row == rows)
+        scroll();
+      else
+        ++row;
     } else if (c == '\b') {
       if (col > 1) --col;
     } else if (c == '\a') {
     } else {
       if (col > 80) {
         col = 1;
-        if (row == rows) scroll(); else ++row;
+        if (row == rows)
+          scroll();
+        else
+          ++row;
       }
       if (row >= 1 && row <= rows) screen[row][col - 1] = c;
       ++col;

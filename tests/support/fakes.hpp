@@ -59,7 +59,8 @@ class FakeLine : public SerialLine {
 
 class FakeOpener : public LineOpener {
  public:
-  std::unique_ptr<SerialLine> Open(const SerialRequest& request, std::string& error, bool& bad_request) override;
+  std::unique_ptr<SerialLine> Open(const SerialRequest& request, std::string& error,
+                                   bool& bad_request) override;
   std::vector<SerialRequest> requests;
   std::shared_ptr<FakeLineState> line = std::make_shared<FakeLineState>();
   bool fail = false;

@@ -183,11 +183,14 @@ TEST_F(CatalogueFileTest, TheFirstMatchingLineWins) {
 }
 
 TEST_F(CatalogueFileTest, ADosEndOfFileMarkEndsTheList) {
-  const std::string path = Write("dos.txt", "ONE\r\nTWO\r\n\x1a" "GHOST\r\n");
+  const std::string path = Write("dos.txt",
+                                 "ONE\r\nTWO\r\n\x1a"
+                                 "GHOST\r\n");
   for (std::size_t block : {std::size_t{1}, std::size_t{5}, std::size_t{1000}})
     EXPECT_EQ(ReadAll(path, 10, block), (std::vector<std::string>{"ONE", "TWO"})) << "block " << block;
   EXPECT_EQ(ReadAll(Write("mark.txt", "\x1a"), 10, 64), std::vector<std::string>{});
-  const std::string catalogue = Write("TLIST2.TXT", Line("A", "ZIP", "1") + "\r\n\x1a" + Line("B", "ZIP", "2"));
+  const std::string catalogue =
+      Write("TLIST2.TXT", Line("A", "ZIP", "1") + "\r\n\x1a" + Line("B", "ZIP", "2"));
   EXPECT_FALSE(SearchCatalogue(catalogue, "B.ZIP"));
 }
 

@@ -16,11 +16,26 @@ TEST(NumberText, FollowsTheBoardsRules) {
     float value;
     const char* text;
   } cases[] = {
-      {0, " 0"},          {45, " 45"},          {-2, "-2"},           {0.5f, " .5"},
-      {-0.25f, "-.25"},   {83.9f, " 83.9"},     {81.92f, " 81.92"},   {2, " 2"},
-      {25000, " 25000"},  {1000000, " 1000000"}, {9999999, " 9999999"}, {10000000, " 1E+07"},
-      {12345678, " 1.234568E+07"}, {1.0f / 3, " .3333333"}, {102400, " 102400"}, {3.1f, " 3.1"},
-      {0.05f, " .05"},    {-1e7f, "-1E+07"},     {INFINITY, " 3.402823E+38"}, {-INFINITY, "-3.402823E+38"},
+      {0, " 0"},
+      {45, " 45"},
+      {-2, "-2"},
+      {0.5f, " .5"},
+      {-0.25f, "-.25"},
+      {83.9f, " 83.9"},
+      {81.92f, " 81.92"},
+      {2, " 2"},
+      {25000, " 25000"},
+      {1000000, " 1000000"},
+      {9999999, " 9999999"},
+      {10000000, " 1E+07"},
+      {12345678, " 1.234568E+07"},
+      {1.0f / 3, " .3333333"},
+      {102400, " 102400"},
+      {3.1f, " 3.1"},
+      {0.05f, " .05"},
+      {-1e7f, "-1E+07"},
+      {INFINITY, " 3.402823E+38"},
+      {-INFINITY, "-3.402823E+38"},
   };
   for (const auto& c : cases) EXPECT_EQ(NumberText(c.value), c.text) << c.value;
   EXPECT_EQ(BareNumberText(20000), "20000");
@@ -31,9 +46,9 @@ TEST(NumericValue, TakesTheLeadingNumber) {
     const char* text;
     float value;
   } cases[] = {
-      {"", 0},        {"abc", 0},       {"  42", 42},     {"42abc", 42},   {"1,234", 1},
-      {"-7", -7},     {"+3", 3},        {"12.5", 12.5f},  {".5", 0.5f},    {"1E3", 1000},
-      {" 12 ", 12},   {"\t5", 0},       {"00", 0},        {"5 minutes", 5}, {"-", 0},
+      {"", 0},      {"abc", 0}, {"  42", 42},    {"42abc", 42},    {"1,234", 1},
+      {"-7", -7},   {"+3", 3},  {"12.5", 12.5f}, {".5", 0.5f},     {"1E3", 1000},
+      {" 12 ", 12}, {"\t5", 0}, {"00", 0},       {"5 minutes", 5}, {"-", 0},
   };
   for (const auto& c : cases) EXPECT_FLOAT_EQ(NumericValue(c.text), c.value) << '"' << c.text << '"';
 }
@@ -70,8 +85,11 @@ TEST(CallerInfoFile, KeepsFortyLinesAndReadsShortFilesAsEmpty) {
   EXPECT_EQ(info[1], "line1");
   EXPECT_EQ(info[2], "line2");
   EXPECT_EQ(info[40], "line40");
-  EXPECT_EQ(SplitTextLines("users.dat\r\n20,0,0,5\r\n\x1a"), (std::vector<std::string>{"users.dat", "20,0,0,5"}));
-  EXPECT_EQ(SplitTextLines("A\r\nB\x1a" "C\r\nD"), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(SplitTextLines("users.dat\r\n20,0,0,5\r\n\x1a"),
+            (std::vector<std::string>{"users.dat", "20,0,0,5"}));
+  EXPECT_EQ(SplitTextLines("A\r\nB\x1a"
+                           "C\r\nD"),
+            (std::vector<std::string>{"A", "B"}));
   const CallerInfo short_file = ParseCallerInfo("JOHN\r\n0\r\nTOWN");
   EXPECT_EQ(short_file[3], "TOWN");
   EXPECT_EQ(short_file[5], "");

@@ -1,13 +1,11 @@
 // Finding the serial device that stands for a port.
-#include <gtest/gtest.h>
+#include "platform/serial.hpp"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
-
 #include <fstream>
-
-#include "platform/serial.hpp"
 
 namespace tardex {
 namespace {
