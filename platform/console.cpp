@@ -62,9 +62,7 @@ std::string LocalOutsideText(std::string_view bytes, bool utf8) {
   for (const char ch : bytes) {
     const auto c = static_cast<unsigned char>(ch);
     const bool harmless_control = c == '\r' || c == '\n' || c == '\b' || c == '\a';
-    if (c >= 0x20 && c < 0x7f) {
-      out += ch;
-    } else if (harmless_control) {
+    if ((c >= 0x20 && c < 0x7f) || harmless_control) {
       out += ch;
     } else if (utf8) {
       out += Cp437ToUtf8(std::string_view(&ch, 1));

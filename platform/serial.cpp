@@ -30,7 +30,7 @@ bool SpeedConstant(const std::string& text, speed_t& out) {
   return false;
 }
 
-class TtyLine : public SerialLine {
+class TtyLine final : public SerialLine {
  public:
   TtyLine(int fd, bool watch_modem_lines) : fd_(fd), watch_modem_lines_(watch_modem_lines) {
     int status = 0;
