@@ -11,6 +11,7 @@ struct SessionEnd {};
 // Error numbers the door's handler knows by name.
 enum ErrorCode : int {
   kPrinterNotOnline = 24,
+  kInternalError = 51,
   kFileNotFound = 53,
   kCommPortError = 57,
   kInputPastEnd = 62,

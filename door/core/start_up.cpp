@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 
 #include "door/catalogue/file_request.hpp"
 #include "door/catalogue/main_menu.hpp"
@@ -124,6 +125,8 @@ void StartDoor(Session& s, const std::string& command_line) {
   } catch (RunError& error) {
     if (error.location == 0) error.location = s.state.StartStep;
     ReportError(s, error);
+  } catch (const std::exception& failure) {
+    ReportError(s, RunError{kInternalError, failure.what(), s.state.StartStep});
   }
   s.state.Trap = ErrorTrap::Leave;
   try {
@@ -133,6 +136,8 @@ void StartDoor(Session& s, const std::string& command_line) {
     WaitSeconds(s, 0);
     ServeCaller(s);
   } catch (RunError&) {
+    ExitToBbs(s);
+  } catch (const std::exception&) {
     ExitToBbs(s);
   }
 }
