@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -24,6 +25,23 @@
 namespace tardex {
 
 namespace {
+
+// What the protocol leaves on the line is the tail of its last frame, not the caller's answer, and
+// the receiver's last bytes may still be on their way when the sender ends: drop what arrives
+// until the line has been quiet for a second (three at the most).
+void LetTheLineSettle(Session& s) {
+  if (!s.line) return;
+  constexpr double kQuiet = 1.0;
+  const double give_up = s.clock.Now() + 3;
+  s.line->DiscardInput();
+  double quiet_until = s.clock.Now() + kQuiet;
+  while (s.clock.Now() < std::min(quiet_until, give_up) && s.line->CarrierPresent()) {
+    s.waiter.WaitForInput(std::min(quiet_until, give_up), s.line.get());
+    bool arrived = false;
+    while (s.line->ReadByte()) arrived = true;
+    if (arrived) quiet_until = s.clock.Now() + kQuiet;
+  }
+}
 
 // The sysop's notes stand below the result screens, above the "another file?" question.
 constexpr int kNoteRow = 15;
@@ -98,8 +116,7 @@ bool RunRestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& p
       CursorTo(20, 1) + "  If using a protocol other than ZMODEM, Then activate your recieve Key Now!");
   EnterDirectory(s, s.settings.ProtocolDir);
   const auto failure = s.runner.Run(SendCall(s, plan));
-  // What is left on the line is the tail of the protocol's last frame, not the caller's answer.
-  if (s.line) s.line->DiscardInput();
+  LetTheLineSettle(s);
   EnterDirectory(s, s.settings.HomeDir);
   if (failure) notes.push_back("The protocol batch file did not run: " + *failure);
   return !failure;

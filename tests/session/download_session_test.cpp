@@ -291,12 +291,14 @@ TEST_F(DownloadSession, WhatTheProtocolLeavesOnTheLineIsNotTakenForTheAnswer) {
   ThenSends();
   // A receiver's last frame ends in bytes the sender never reads.
   door->runner.effect = [this](const ProgramCall& call) {
-    if (call.argv.at(0).find("tapeup") != std::string::npos)
-      for (char c : std::string("\x8a"
-                                "OO"))
-        door->opener.line->incoming.push_back(c);
+    if (call.argv.at(0).find("tapeup") == std::string::npos) return;
+    for (char c : std::string("\x8aOO", 3)) door->opener.line->incoming.push_back(c);
+    // and one more byte still on its way when the sender has ended; the caller answers later
+    door->waiter.At(door->clock.now + 0.2, [this] { door->opener.line->incoming.push_back('\x8a'); });
+    door->waiter.At(door->clock.now + 8, [this] {
+      for (char c : std::string("x\r")) door->opener.line->incoming.push_back(c);
+    });
   };
-  ThenAnswers("x");
   EXPECT_EQ(door->Run(), 0);
   EXPECT_EQ(Count(Caller(), kAnotherFile), 1u);
   EXPECT_NE(Caller().find("Leaving Tape D/L Door"), std::string::npos);
