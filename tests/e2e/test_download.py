@@ -127,7 +127,10 @@ def test_a_zmodem_download_arrives_byte_for_byte_and_is_counted(board, door_fact
     expected = expected_contents("STARFALL.ZIP", 154210)
     assert (inbox / "STARFALL.ZIP").read_bytes() == expected
     assert (board / "restored" / "games" / "STARFALL.ZIP").read_bytes() == expected
-    assert b"\x1b[5;32mYOUR FILE TRANSFER" in after_transfer
+    # rz may still be reading when the result screen goes out (when its closing handshake needs a
+    # second try it drops what it reads), so the success screen is checked where the sysop sees it.
+    drain_console(door)
+    assert b"\x1b[5;32mYOUR FILE TRANSFER" in door.local_output()
     # The caller file says 20000 bytes were fetched today before the door.
     assert b"TODAYS D/L STATS ARE :  1 DOWNLOADS       174210 TOTAL BYTES " in after_transfer
     # 154210 bytes at 2400 by Zmodem: 12.05 minutes, 12 in tenths, and two more.
