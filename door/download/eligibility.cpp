@@ -66,8 +66,7 @@ void SecurityRefusal(Session& s, float required_level) {
 
 void PrepareDownloadLimits(Session& s) {
   CallerInfo& caller = s.caller;
-  s.CallerLevel = NumericValue(caller[kSecurityLevel]);
-  for (int k = 1; k <= 4; ++k) s.AreaLevels[k] = NumericValue(s.settings.Areas[k].Level);
+  // The numeric levels were taken once at start-up, when the closed areas were marked.
   ReadLevelLimits(s);
   const float kb = NumericValue(caller[kKbAllowed]);
   s.tally.DailyByteLimit = kb == 0 ? 1 : kb * 1024;  // nothing allowed means one byte, not unlimited
