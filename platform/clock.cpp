@@ -11,18 +11,32 @@ double SystemClock::Now() {
 }
 
 namespace {
-std::string Format(const char* format) {
+
+std::tm LocalNow() {
   const std::time_t now = std::time(nullptr);
   std::tm local;
   ::localtime_r(&now, &local);
+  return local;
+}
+
+std::string Format(const std::tm& local, const char* format) {
   char buf[32];
   std::strftime(buf, sizeof buf, format, &local);
   return buf;
 }
+
+constexpr const char* kTimeOfDay = "%H:%M:%S";
+constexpr const char* kDate = "%m-%d-%Y";
+
 }  // namespace
 
-std::string SystemClock::TimeOfDay() { return Format("%H:%M:%S"); }
+std::string SystemClock::TimeOfDay() { return Format(LocalNow(), kTimeOfDay); }
 
-std::string SystemClock::Date() { return Format("%m-%d-%Y"); }
+std::string SystemClock::Date() { return Format(LocalNow(), kDate); }
+
+ClockReading SystemClock::DateAndTime() {
+  const std::tm local = LocalNow();
+  return {Format(local, kDate), Format(local, kTimeOfDay)};
+}
 
 }  // namespace tardex

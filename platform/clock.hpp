@@ -10,6 +10,7 @@ class SystemClock : public Clock {
   double Now() override;
   std::string TimeOfDay() override;
   std::string Date() override;
+  ClockReading DateAndTime() override;
 };
 
 }  // namespace tardex

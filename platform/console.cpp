@@ -12,27 +12,21 @@
 
 #include "platform/cp437.hpp"
 #include "platform/keyboard.hpp"
+#include "platform/signals.hpp"
+#include "platform/terminal_modes.hpp"
+#include "platform/write_fully.hpp"
 
 namespace tardex {
 
 namespace {
 
-// What the crash handler needs to give the sysop the terminal back. A signal handler can reach
-// nothing else, so this one piece of state lives at file scope.
+// The terminal as the door found it, for every way back to it.
 struct SavedTerminal {
   bool saved = false;
   int fd = -1;
   termios settings{};
 };
 SavedTerminal g_saved;
-
-void RestoreOnSignal(int sig) {
-  if (g_saved.saved) ::tcsetattr(g_saved.fd, TCSANOW, &g_saved.settings);
-  static const char reset[] = "\x1b[r\x1b[0m\x1b[?25h\r\n";
-  [[maybe_unused]] auto n = ::write(1, reset, sizeof reset - 1);
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
 
 // How long the rest of an escape sequence may take to arrive before ESC counts as a key alone.
 constexpr int kEscapeGapMs = 30;
@@ -80,8 +74,10 @@ TerminalConsole::TerminalConsole(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_
   if (::isatty(in_fd_) && ::tcgetattr(in_fd_, &g_saved.settings) == 0) {
     g_saved.saved = true;
     g_saved.fd = in_fd_;
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGHUP, SIGQUIT, SIGINT})
-      std::signal(sig, RestoreOnSignal);
+    SaveTerminalMode(in_fd_);
+    SetScreenToReset(out_fd_);
+    RestoreTerminalsOnCrash();
+    RestoreTerminalsOn({SIGTERM, SIGHUP});
   }
   std::signal(SIGPIPE, SIG_IGN);  // a closed line shows as a failed write, not a dead door
   EnterRawMode();
@@ -101,6 +97,7 @@ void TerminalConsole::EnterRawMode() {
 }
 
 void TerminalConsole::Restore() {
+  Flush();
   if (!raw_) return;
   WriteAll("\x1b[r\x1b[0m\x1b[?25h\x1b[25;1H\r\n");
   if (g_saved.saved) ::tcsetattr(in_fd_, TCSANOW, &g_saved.settings);
@@ -108,6 +105,7 @@ void TerminalConsole::Restore() {
 }
 
 void TerminalConsole::Suspend() {
+  Flush();
   WriteAll("\x1b[r\x1b[0m\x1b[?25h");
   if (raw_ && g_saved.saved) ::tcsetattr(in_fd_, TCSANOW, &g_saved.settings);
   raw_ = false;
@@ -118,28 +116,31 @@ void TerminalConsole::Resume() {
   pending_.clear();
 }
 
-void TerminalConsole::WriteAll(const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(out_fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // the sysop's screen is gone; the session goes on for the caller
-    }
-    done += static_cast<std::size_t>(n);
-  }
+// The sysop's screen is gone or stuck when this fails; the session goes on for the caller.
+void TerminalConsole::WriteAll(std::string_view bytes) { WriteFully(out_fd_, bytes, kConsoleStallMs); }
+
+void TerminalConsole::Gather(std::string_view bytes) {
+  gathered_ += bytes;
+  if (gathered_.size() >= kGatheredScreenLimit) Flush();
 }
 
-void TerminalConsole::Write(std::string_view text) { WriteAll(LocalDoorText(text, utf8_)); }
+void TerminalConsole::Flush() {
+  if (gathered_.empty()) return;
+  WriteAll(gathered_);
+  gathered_.clear();
+}
 
-void TerminalConsole::WriteOutside(std::string_view bytes) { WriteAll(LocalOutsideText(bytes, utf8_)); }
+void TerminalConsole::Write(std::string_view text) { Gather(LocalDoorText(text, utf8_)); }
+
+void TerminalConsole::WriteOutside(std::string_view bytes) { Gather(LocalOutsideText(bytes, utf8_)); }
 
 void TerminalConsole::WriteLeadingOutside(std::string_view door_text, std::string_view outside) {
-  WriteAll(LocalDoorText(door_text, utf8_) + LocalOutsideText(outside, utf8_));
+  Gather(LocalDoorText(door_text, utf8_) + LocalOutsideText(outside, utf8_));
 }
 
 void TerminalConsole::FillPending(int wait_ms) {
   if (keyboard_ended_) return;
+  if (wait_ms > 0) Flush();  // the screen is complete before the door waits for a key's rest
   pollfd p{in_fd_, POLLIN, 0};
   if (::poll(&p, 1, wait_ms) <= 0) return;
   if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) return;

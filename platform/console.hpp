@@ -19,6 +19,7 @@ class TerminalConsole : public LocalConsole {
   std::optional<Key> ReadKey() override;
   void Suspend() override;
   void Resume() override;
+  void Flush() override;
 
   // The keyboard's descriptor to wait on; -1 once it has reached its end.
   int KeyboardDescriptor() const { return keyboard_ended_ ? -1 : in_fd_; }
@@ -28,7 +29,8 @@ class TerminalConsole : public LocalConsole {
  private:
   void EnterRawMode();
   void FillPending(int wait_ms);
-  void WriteAll(const std::string& bytes);
+  void WriteAll(std::string_view bytes);
+  void Gather(std::string_view bytes);
 
   int in_fd_;
   int out_fd_;
@@ -36,7 +38,11 @@ class TerminalConsole : public LocalConsole {
   bool raw_ = false;
   bool keyboard_ended_ = false;
   std::string pending_;
+  std::string gathered_;  // written, not yet on the screen
 };
+
+// More than a screenful of the door's output is never held back: past this many bytes it goes.
+constexpr std::size_t kGatheredScreenLimit = 64 * 1024;
 
 // Door text for the sysop's screen: code page 437 shown as UTF-8 when the terminal speaks it,
 // escape sequences passed through.

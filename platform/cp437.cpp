@@ -29,7 +29,68 @@ constexpr std::array<const char*, 256> kGlyphs = {
 };
 // clang-format on
 
+// The byte of the upper half whose glyph is `code_point`, or 0 when none has it.
+unsigned char UpperHalfByte(char32_t code_point) {
+  static const auto table = [] {
+    std::array<std::pair<char32_t, unsigned char>, 128> t{};
+    for (int b = 0x80; b < 0x100; ++b) {
+      const std::string_view glyph = kGlyphs[b];
+      char32_t cp = 0;
+      const auto lead = static_cast<unsigned char>(glyph[0]);
+      cp = glyph.size() == 2 ? lead & 0x1F : lead & 0x0F;
+      for (std::size_t i = 1; i < glyph.size(); ++i)
+        cp = cp << 6 | (static_cast<unsigned char>(glyph[i]) & 0x3F);
+      t[b - 0x80] = {cp, static_cast<unsigned char>(b)};
+    }
+    return t;
+  }();
+  for (const auto& [cp, byte] : table)
+    if (cp == code_point) return byte;
+  return 0;
+}
+
 }  // namespace
+
+std::string Cp437TextToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x80)
+      out += c;
+    else
+      out += kGlyphs[static_cast<unsigned char>(c)];
+  }
+  return out;
+}
+
+void Utf8ToCp437::Take(char byte, std::string& out) {
+  const auto c = static_cast<unsigned char>(byte);
+  if (needed_ > 0 && (c & 0xC0) == 0x80) {
+    partial_ += byte;
+    if (--needed_ > 0) return;
+    const auto lead = static_cast<unsigned char>(partial_[0]);
+    char32_t cp = partial_.size() == 2 ? lead & 0x1F : partial_.size() == 3 ? lead & 0x0F : lead & 0x07;
+    for (std::size_t i = 1; i < partial_.size(); ++i)
+      cp = cp << 6 | (static_cast<unsigned char>(partial_[i]) & 0x3F);
+    const unsigned char mapped = UpperHalfByte(cp);
+    out += mapped ? static_cast<char>(mapped) : '?';
+    partial_.clear();
+    return;
+  }
+  Flush(out);  // a character cut short is not one
+  if (c >= 0xC2 && c <= 0xF4) {
+    partial_ = std::string(1, byte);
+    needed_ = c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+    return;
+  }
+  out += byte;
+}
+
+void Utf8ToCp437::Flush(std::string& out) {
+  out += partial_;
+  partial_.clear();
+  needed_ = 0;
+}
 
 std::string Cp437ToUtf8(std::string_view text) {
   std::string out;

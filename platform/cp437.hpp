@@ -10,4 +10,24 @@ namespace tardex {
 // face, 0x7F a house; 0x00 a blank), so nothing in the result is a terminal control.
 std::string Cp437ToUtf8(std::string_view text);
 
+// The door's text for a caller whose terminal speaks UTF-8: the upper half becomes its glyphs,
+// while the ASCII half, control characters and escape sequences included, stays as it is.
+std::string Cp437TextToUtf8(std::string_view text);
+
+// What a UTF-8 terminal types, back in code page 437, one byte at a time: the characters of
+// the upper half become their byte, any other character a "?". Bytes that are no UTF-8 at all
+// pass as they are (the caller's terminal sent code page 437 after all).
+class Utf8ToCp437 {
+ public:
+  // Takes one byte; the code page 437 bytes it completes are appended to `out`.
+  void Take(char byte, std::string& out);
+  // A character cut off by the end of the input goes out as its bytes.
+  void Flush(std::string& out);
+  bool Pending() const { return !partial_.empty(); }
+
+ private:
+  std::string partial_;
+  int needed_ = 0;
+};
+
 }  // namespace tardex

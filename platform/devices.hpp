@@ -1,6 +1,10 @@
 #pragma once
 // The door's view of the machine it runs on: the sysop's console and keyboard, the caller's line,
 // the clock, and the programs it starts. The real ones live beside this file; tests bring fakes.
+#include <poll.h>
+
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,11 +40,31 @@ class LocalConsole {
   // The terminal as the sysop's shell expects it, and back.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
+  // What was written is gathered and reaches the screen in one piece here; the door flushes
+  // before it waits for anything and before another program runs.
+  virtual void Flush() {}
+};
+
+// What the door carries between a protocol program and a line the program cannot be given as it
+// is (a telnet connection): while the program runs the door waits on these descriptors too, and
+// moves what they have at every wake.
+class ProgramLink {
+ public:
+  virtual ~ProgramLink() = default;
+  // Where the program writes, when not to the descriptor the line opened for it; -1 for that.
+  virtual int ProgramOutput() const { return -1; }
+  // The program runs and holds its own copies of its descriptors.
+  virtual void ProgramStarted() {}
+  virtual void AddWaits(std::vector<pollfd>& fds) const = 0;
+  // Moves what can go now, without waiting; false once the caller is gone.
+  virtual bool Carry() = 0;
 };
 
 class SerialLine {
  public:
   virtual ~SerialLine() = default;
+  // Hands the bytes to the line. A line that takes nothing holds the door up for a short while
+  // at most: what it has not taken is kept, in order, and sent as it makes room.
   virtual void Write(std::string_view bytes) = 0;
   virtual std::optional<char> ReadByte() = 0;  // without waiting
   virtual bool CarrierPresent() = 0;
@@ -48,8 +72,32 @@ class SerialLine {
   virtual void DiscardInput() = 0;
   // Closes the channel and leaves DTR raised, so the board keeps its caller.
   virtual void Close() = 0;
-  // The descriptor handed to a protocol program as its standard input and output; -1 when none.
+  // The door's own descriptor, to wait on; -1 when none.
   virtual int Descriptor() const = 0;
+
+  // A line that gathers what it is given hands it on here, in one piece; the door flushes before
+  // it waits for anything and before another program runs.
+  virtual void Flush() {}
+  // Bytes given to Write that the line has not taken yet.
+  virtual std::size_t Unsent() const { return 0; }
+  // Hands the line whatever of them it takes now, without waiting.
+  virtual void SendUnsent() {}
+  // A descriptor of the line for a protocol program as its standard input and output: one of its
+  // own, blocking as lrzsz needs, apart from the door's. The caller closes it; -1 when there is
+  // none.
+  virtual int OpenForProgram() { return -1; }
+  // From OpenForProgram to TransferEnded: what the door carries for the program, or nullptr when
+  // the program talks to the line itself.
+  virtual ProgramLink* Relay() { return nullptr; }
+  // The protocol program has ended. After Zmodem the caller's receiver may still be waiting for
+  // the sender's "OO", which the sender's own exit can throw away on some lines.
+  virtual void TransferEnded(bool zmodem) { (void)zmodem; }
+};
+
+// The date and the time of day of one reading of the clock.
+struct ClockReading {
+  std::string Date;       // mm-dd-yyyy
+  std::string TimeOfDay;  // hh:mm:ss
 };
 
 class Clock {
@@ -59,6 +107,9 @@ class Clock {
   virtual double Now() = 0;
   virtual std::string TimeOfDay() = 0;  // hh:mm:ss
   virtual std::string Date() = 0;       // mm-dd-yyyy
+  // Both from one reading, so that a line stamped at midnight takes its date and its time from
+  // the same day. A clock that cannot move between two calls may keep this default.
+  virtual ClockReading DateAndTime() { return {Date(), TimeOfDay()}; }
 };
 
 class Waiter {
@@ -69,6 +120,14 @@ class Waiter {
   virtual void WaitForInput(double until, const SerialLine* line) = 0;
   // Sleeps until the clock reaches `until`, ignoring input.
   virtual void Sleep(double until) = 0;
+  // Sleeps until the line has room for what it has not sent, or until the clock reaches `until`.
+  virtual void WaitForRoom(double until, const SerialLine& line) {
+    (void)line;
+    Sleep(until);
+  }
+  // True once the board has told the door to end (a termination or hang-up signal). The waits
+  // wake when it comes.
+  virtual bool EndRequested() const { return false; }
 };
 
 struct ProgramCall {
@@ -78,12 +137,23 @@ struct ProgramCall {
   int stdin_fd = -1;              // -1 with no path: /dev/null
   bool stdout_to_null = false;
   int stdout_fd = -1;  // -1 and not to null: the door's own standard output
+  int stderr_fd = -1;  // -1: the door's own standard error
+  // While the program runs the door keeps watching: `keep_running` is asked about once a second,
+  // and at once when `watch_fd` (the caller's line) hangs up; when it answers false the
+  // program's process group is ended and Run returns.
+  std::function<bool()> keep_running;
+  int watch_fd = -1;
+  // Carried at every wake while the program runs; a caller found gone asks `keep_running` at once.
+  ProgramLink* relay = nullptr;
+  std::vector<std::string> environment;  // NAME=value, added to what the child inherits
 };
 
 class ProgramRunner {
  public:
   virtual ~ProgramRunner() = default;
-  // Runs the program and waits for it. Returns an error text when it could not be started.
+  // Runs the program in a process group of its own, with only standard input, output and error
+  // of the door's descriptors, and waits for it. Returns an error text when it could not be
+  // started.
   virtual std::optional<std::string> Run(const ProgramCall& call) = 0;
   // Runs the sysop's shell on the local console and waits for it.
   virtual std::optional<std::string> RunShell() = 0;

@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <string_view>
 #include <vector>
+
+#include "platform/write_fully.hpp"
 
 namespace tardex {
 
@@ -18,21 +21,69 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The entry of `dir` that spells `name` ignoring case, or `name` itself when there is none.
+// The board's letter case: a to z fold onto A to Z and nothing else does, whatever the sysop's
+// locale says (a Turkish one would not fold I and i at all).
+char FoldLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (FoldLetter(a[i]) != FoldLetter(b[i])) return false;
+  return true;
+}
+
+// The entry of `dir` that spells `name` ignoring case, or `name` itself when there is none. The
+// exact spelling wins; among other spellings the first in name order does, so that the same file
+// is found however the file system happens to list its folder.
 std::string MatchInDirectory(const std::string& dir, const std::string& name) {
   if (name == "." || name == "..") return name;
   if (Exists((dir.empty() ? std::string(".") : dir) + "/" + name)) return name;
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return name;
-  std::string found = name;
-  while (dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
-      found = e->d_name;
-      break;
-    }
+  std::optional<std::string> found;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view entry = e->d_name;
+    if (SameIgnoringCase(entry, name) && (!found || entry < *found)) found = std::string(entry);
   }
   ::closedir(d);
-  return found;
+  return found.value_or(name);
+}
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// The file a name stands for once its symbolic links are followed (the last one may point to
+// nothing yet). Replacing that file, not the link, leaves the sysop's links as they were.
+std::string LinkTarget(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return path;
+    const std::string to(target.data(), static_cast<std::size_t>(n));
+    path = to[0] == '/' ? to : FolderOf(path) + "/" + to;
+  }
+  return path;
+}
+
+// When the new file cannot take the old one's owner and group (they are another user's), the
+// old file is rewritten where it stands: it keeps them, and its mode, at the price of a moment
+// in which a reader could find it half written.
+bool RewriteInPlace(const std::string& path, const std::string& content) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = WriteFully(fd, content, 0) && ::fsync(fd) == 0;
+  int saved = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  errno = saved;
+  return ok;
 }
 
 }  // namespace
@@ -41,14 +92,9 @@ std::string ResolvePath(const std::string& dir, const std::string& path) {
   std::string p = path;
   for (char& c : p)
     if (c == '\\') c = '/';
-  std::string result;
-  std::size_t i = 0;
-  if (!p.empty() && p[0] == '/') {
-    result = "/";
-    i = 1;
-  } else {
-    result = dir.empty() ? "." : dir;
-  }
+  const bool absolute = !p.empty() && p[0] == '/';
+  std::string result = absolute ? std::string("/") : dir.empty() ? std::string(".") : dir;
+  std::size_t i = absolute ? 1 : 0;
   while (i <= p.size()) {
     std::size_t slash = p.find('/', i);
     if (slash == std::string::npos) slash = p.size();
@@ -85,35 +131,37 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 }
 
 bool ReplaceFileAtomically(const std::string& path, const std::string& content) {
-  const auto slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  std::string tmpl = dir + "/.tardex-XXXXXX";
+  const std::string target = LinkTarget(path);
+  struct stat old {};
+  const bool replacing = ::stat(target.c_str(), &old) == 0;
+  std::string tmpl = FolderOf(target) + "/.tardex-XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());
   if (fd < 0) return false;
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (ok) ok = ::fsync(fd) == 0;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  bool ok = WriteFully(fd, content, 0) && ::fsync(fd) == 0;
   int saved = errno;
+  if (ok && replacing) {
+    // The board's programs may run as other users sharing a group: the new file must be readable
+    // by whoever could read the old one.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      ::close(fd);
+      ::unlink(name.data());
+      return RewriteInPlace(target, content);
+    }
+    ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  } else if (ok) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ok = ::fchmod(fd, 0666 & ~mask) == 0;
+  }
+  if (!ok) saved = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
     saved = errno;
   }
   if (ok) {
-    if (::rename(name.data(), path.c_str()) == 0) return true;
+    if (::rename(name.data(), target.c_str()) == 0) return true;
     saved = errno;
   }
   ::unlink(name.data());

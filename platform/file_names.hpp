@@ -7,15 +7,18 @@
 
 namespace tardex {
 
-// `path` relative to `dir` (absolute paths ignore `dir`), every component matched ignoring case
-// where the exact spelling does not exist.
+// `path` relative to `dir` (absolute paths ignore `dir`), every component matched ignoring the
+// case of a to z where the exact spelling does not exist; of several other spellings, the first in
+// name order.
 std::string ResolvePath(const std::string& dir, const std::string& path);
 
 // Reads a whole file; nullopt when it cannot be opened (errno tells why).
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Writes a file by way of a temporary file in the same folder renamed into place, so that a
-// reader never sees it half-written. Returns false (errno set) on failure, leaving any old file.
+// reader never sees it half-written. A file that is replaced keeps its mode, owner and group, and
+// a symbolic link stays a link to the new file. Returns false (errno set) on failure, leaving
+// any old file.
 bool ReplaceFileAtomically(const std::string& path, const std::string& content);
 
 }  // namespace tardex

@@ -1,17 +1,29 @@
 #include "platform/programs.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <vector>
+
+#include "platform/signals.hpp"
 
 namespace tardex {
 
 namespace {
+
+// How often a running program's watch is asked, and how long a group told to end with SIGHUP
+// has before SIGKILL.
+constexpr int kWatchTickMs = 1000;
+constexpr int kGraceMs = 500;
 
 // In the child: failing steps are reported to the parent through the pipe, then the child ends.
 [[noreturn]] void ChildFails(int report_fd, const std::string& what) {
@@ -34,20 +46,138 @@ int OpenOrFail(int report_fd, const std::string& path, int flags) {
   return fd;
 }
 
-std::optional<std::string> Spawn(const ProgramCall& call) {
+// A program gets standard input, output and error, and nothing else the door holds open: not
+// the door's own line, not NO.TXT or /dev/null once they are in place.
+void CloseTheRestOnExec() {
+  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  long most = ::sysconf(_SC_OPEN_MAX);
+  if (most <= 0 || most > 65536) most = 65536;
+  for (int fd = 3; fd < most; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+// What the door changed about signals is not the program's business.
+void DefaultSignals() {
+  for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP, SIGTTOU, SIGTTIN, SIGTSTP, SIGCHLD})
+    std::signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Gives the terminal's keyboard to a process group. A process outside the terminal's foreground
+// would be stopped for asking, so SIGTTOU is held off meanwhile. Nothing happens when the
+// descriptor is not the controlling terminal.
+void GiveTerminalTo(int fd, pid_t group) {
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  ::sigprocmask(SIG_BLOCK, &ttou, &old);
+  ::tcsetpgrp(fd, group);
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void Pause(int ms) {
+  timespec t{ms / 1000, (ms % 1000) * 1000L * 1000L};
+  while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+}
+
+// SIGHUP first, as a hang-up would give it; SIGKILL for whatever is still there after the grace.
+void EndGroup(pid_t group, int pidfd) {
+  ::kill(-group, SIGHUP);
+  ::kill(-group, SIGCONT);  // a stopped program gets its SIGHUP too
+  if (pidfd >= 0) {
+    pollfd p{pidfd, POLLIN, 0};
+    while (::poll(&p, 1, kGraceMs) < 0 && errno == EINTR) {
+    }
+  } else {
+    Pause(kGraceMs);
+  }
+  ::kill(-group, SIGKILL);
+}
+
+// Once the program itself has ended, whatever it left running in its group goes too: nothing
+// but the door may hold the caller's line.
+void EndLeftovers(pid_t group) {
+  if (::kill(-group, 0) != 0) return;
+  ::kill(-group, SIGHUP);
+  ::kill(-group, SIGCONT);
+  Pause(kGraceMs);
+  ::kill(-group, SIGKILL);
+}
+
+long long MonotonicMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// A descriptor that polls readable when the program ends; -1 on a kernel without them.
+int OpenPidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+// Without a pidfd (an old kernel) the tick looks, leaving the ended program to be reaped.
+bool HasEnded(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+// Sits with the running program until it ends, the door is told to end, or its watch says the
+// program must go. A relay for the program is carried at every wake.
+void Watch(pid_t pid, const ProgramCall& call) {
+  const int pidfd = OpenPidfd(pid);
+  int watch_fd = call.watch_fd;
+  std::vector<pollfd> fds;
+  // While a relay keeps the door awake the watch is still asked only once a tick.
+  long long next_ask = 0;
+  while (true) {
+    fds.clear();
+    if (pidfd >= 0) fds.push_back(pollfd{pidfd, POLLIN, 0});
+    if (EndSignalDescriptor() >= 0) fds.push_back(pollfd{EndSignalDescriptor(), POLLIN, 0});
+    const std::size_t line_at = fds.size();
+    if (watch_fd >= 0) fds.push_back(pollfd{watch_fd, 0, 0});
+    if (call.relay) call.relay->AddWaits(fds);
+    const long long until_ask = next_ask - MonotonicMs();
+    ::poll(fds.data(), static_cast<nfds_t>(fds.size()),
+           static_cast<int>(until_ask < 0              ? 0
+                            : until_ask > kWatchTickMs ? kWatchTickMs
+                                                       : until_ask));
+    if (pidfd >= 0 ? (fds[0].revents & POLLIN) != 0 : HasEnded(pid)) break;
+    if (EndRequested()) {
+      EndGroup(pid, pidfd);
+      break;
+    }
+    // A line that has hung up stays so: it is looked at once, then the tick goes on alone.
+    bool ask = MonotonicMs() >= next_ask;
+    if (watch_fd >= 0 && (fds[line_at].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      watch_fd = -1;
+      ask = true;
+    }
+    if (call.relay && !call.relay->Carry()) ask = true;
+    if (!ask) continue;
+    next_ask = MonotonicMs() + kWatchTickMs;
+    if (call.keep_running && !call.keep_running()) {
+      EndGroup(pid, pidfd);
+      break;
+    }
+  }
+  if (pidfd >= 0) ::close(pidfd);
+}
+
+std::optional<std::string> Spawn(const ProgramCall& call, int terminal) {
   if (call.argv.empty()) return std::string("nothing to run");
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return std::string("pipe: ") + std::strerror(errno);
-  // The door waits like a command interpreter does: the sysop's Ctrl+C belongs to the child.
-  struct sigaction ignore {
-  }, old_int{}, old_quit{};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGINT, &ignore, &old_int);
-  ::sigaction(SIGQUIT, &ignore, &old_quit);
+  const pid_t door = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(report[0]);
-    for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
+    ::setpgid(0, 0);
+    if (terminal >= 0) GiveTerminalTo(terminal, ::getpid());
+    // A door killed outright still takes its program along.
+    ::prctl(PR_SET_PDEATHSIG, SIGHUP);
+    if (::getppid() != door) ::_exit(127);
+    DefaultSignals();
     if (!call.directory.empty() && ::chdir(call.directory.c_str()) != 0)
       ChildFails(report[1], call.directory);
     int in = call.stdin_fd;
@@ -58,6 +188,9 @@ std::optional<std::string> Spawn(const ProgramCall& call) {
     int out = call.stdout_fd;
     if (call.stdout_to_null) out = OpenOrFail(report[1], "/dev/null", O_WRONLY);
     if (out >= 0) Redirect(report[1], out, 1, "stdout");
+    if (call.stderr_fd >= 0) Redirect(report[1], call.stderr_fd, 2, "stderr");
+    for (const auto& variable : call.environment) ::putenv(const_cast<char*>(variable.c_str()));
+    CloseTheRestOnExec();
     std::vector<char*> argv;
     for (const auto& a : call.argv) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -65,41 +198,52 @@ std::optional<std::string> Spawn(const ProgramCall& call) {
     ChildFails(report[1], call.argv[0]);
   }
   ::close(report[1]);
-  std::optional<std::string> failure;
   if (pid < 0) {
-    failure = std::string("fork: ") + std::strerror(errno);
-  } else {
-    std::string text;
-    char buf[256];
-    ssize_t n;
-    while ((n = ::read(report[0], buf, sizeof buf)) != 0) {
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        break;
-      }
-      text.append(buf, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    return std::string("fork: ") + std::strerror(errno);
+  }
+  // Both sides set the group, so that it stands whichever runs first.
+  ::setpgid(pid, pid);
+  if (terminal >= 0) GiveTerminalTo(terminal, pid);
+  NoteRunningGroup(pid);
+  // The pipe closes when the program starts, or brings the reason it could not.
+  std::string failure;
+  char buf[256];
+  ssize_t n;
+  while ((n = ::read(report[0], buf, sizeof buf)) != 0) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
     }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!text.empty()) failure = text;
+    failure.append(buf, static_cast<std::size_t>(n));
   }
   ::close(report[0]);
-  ::sigaction(SIGINT, &old_int, nullptr);
-  ::sigaction(SIGQUIT, &old_quit, nullptr);
-  return failure;
+  if (failure.empty() && call.relay) call.relay->ProgramStarted();
+  if (failure.empty()) Watch(pid, call);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  EndLeftovers(pid);
+  NoteRunningGroup(0);
+  if (terminal >= 0) GiveTerminalTo(terminal, ::getpgrp());
+  if (!failure.empty()) return failure;
+  return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::string> ForkRunner::Run(const ProgramCall& call) { return Spawn(call); }
+std::optional<std::string> ForkRunner::Run(const ProgramCall& call) { return Spawn(call, -1); }
 
+// The shell is the sysop's: it has the terminal's keyboard (Ctrl+C reaches it, not the door) and
+// no watch but the door's own end.
 std::optional<std::string> ForkRunner::RunShell() {
+  if (console_in_ < 0) return std::string("there is no console for a shell");
   ProgramCall call;
   call.argv = {shell_.empty() ? std::string("/bin/sh") : shell_};
-  call.stdin_fd = 0;
-  call.stdout_fd = 1;
-  return Spawn(call);
+  call.stdin_fd = console_in_;
+  call.stdout_fd = console_out_;
+  call.stderr_fd = console_out_;
+  return Spawn(call, console_in_);
 }
 
 }  // namespace tardex

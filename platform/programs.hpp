@@ -7,12 +7,16 @@ namespace tardex {
 // caller file can change what runs.
 class ForkRunner : public ProgramRunner {
  public:
-  explicit ForkRunner(std::string shell) : shell_(std::move(shell)) {}
+  // The sysop's shell runs on the console's descriptors; a door without a console has no shell.
+  explicit ForkRunner(std::string shell, int console_in = 0, int console_out = 1)
+      : shell_(std::move(shell)), console_in_(console_in), console_out_(console_out) {}
   std::optional<std::string> Run(const ProgramCall& call) override;
   std::optional<std::string> RunShell() override;
 
  private:
   std::string shell_;
+  int console_in_;
+  int console_out_;
 };
 
 }  // namespace tardex

@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
+
+#include "platform/connection_line.hpp"
 
 namespace tardex {
 
@@ -30,32 +33,39 @@ bool SpeedConstant(const std::string& text, speed_t& out) {
   return false;
 }
 
+double MonotonicSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// How long one Write may wait for a line that takes nothing, and how long the last words may
+// take to leave when the door closes the line.
+constexpr double kWriteWait = 1.0;
+constexpr double kCloseWait = 10.0;
+
 class TtyLine final : public SerialLine {
  public:
-  TtyLine(int fd, bool watch_modem_lines) : fd_(fd), watch_modem_lines_(watch_modem_lines) {
+  TtyLine(int fd, std::string device, bool watch_modem_lines)
+      : fd_(fd), device_(std::move(device)), watch_modem_lines_(watch_modem_lines) {
     int status = 0;
     // A pseudo-terminal or a telnet bridge has no modem lines; its hang-up shows as POLLHUP.
     has_modem_lines_ = ::ioctl(fd_, TIOCMGET, &status) == 0;
   }
   ~TtyLine() override { Close(); }
 
+  // The door's descriptor is non-blocking: a line that stops taking bytes (CTS held low, a full
+  // window behind a bridge) keeps the rest here, and the door goes on watching carrier, time
+  // and the sysop's keys meanwhile.
   void Write(std::string_view bytes) override {
-    std::size_t done = 0;
-    while (fd_ >= 0 && done < bytes.size()) {
-      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN) {
-          pollfd p{fd_, POLLOUT, 0};
-          ::poll(&p, 1, 1000);
-          continue;
-        }
-        hung_up_ = true;
-        return;
-      }
-      done += static_cast<std::size_t>(n);
-    }
+    if (fd_ < 0 || hung_up_) return;
+    unsent_.append(bytes);
+    Push(kWriteWait);
   }
+
+  std::size_t Unsent() const override { return unsent_.size() - sent_; }
+
+  void SendUnsent() override { Push(0); }
 
   std::optional<char> ReadByte() override {
     if (next_ < buffer_.size()) return buffer_[next_++];
@@ -96,8 +106,28 @@ class TtyLine final : public SerialLine {
     if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
   }
 
+  // The same device opened once more: a description of its own, so that the program's blocking
+  // reads and writes leave the door's descriptor non-blocking. The modem lines stay as they are.
+  int OpenForProgram() override {
+    if (fd_ < 0 || hung_up_) return -1;
+    const int fd = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+  }
+
   void Close() override {
     if (fd_ < 0) return;
+    // The last words go out while the line takes them; a line that takes nothing loses them,
+    // so that closing never waits on it.
+    const double give_up = MonotonicSeconds() + kCloseWait;
+    std::size_t left = Unsent();
+    while (left > 0 && !hung_up_ && MonotonicSeconds() < give_up) {
+      Push(kWriteWait);
+      if (Unsent() == left) break;
+      left = Unsent();
+    }
+    if (Unsent() > 0) ::tcflush(fd_, TCOFLUSH);
     if (has_modem_lines_) {
       const int dtr = TIOCM_DTR;
       ::ioctl(fd_, TIOCMBIS, &dtr);  // the board finds its caller still on the line
@@ -109,12 +139,44 @@ class TtyLine final : public SerialLine {
   int Descriptor() const override { return fd_; }
 
  private:
+  // Writes what the line takes, waiting for room at most `wait` seconds in all.
+  void Push(double wait) {
+    const double give_up = MonotonicSeconds() + wait;
+    while (fd_ >= 0 && !hung_up_ && sent_ < unsent_.size()) {
+      const ssize_t n = ::write(fd_, unsent_.data() + sent_, unsent_.size() - sent_);
+      if (n > 0) {
+        sent_ += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) {
+        const double left = give_up - MonotonicSeconds();
+        if (left <= 0) break;
+        pollfd p{fd_, POLLOUT, 0};
+        ::poll(&p, 1, static_cast<int>(left * 1000) + 1);
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hung_up_ = true;
+        continue;
+      }
+      hung_up_ = true;  // a hang-up shows as EIO on a pseudo-terminal
+    }
+    if (sent_ == unsent_.size() || hung_up_) {
+      unsent_.clear();
+      sent_ = 0;
+    } else if (sent_ > 4096 && sent_ * 2 > unsent_.size()) {
+      unsent_.erase(0, sent_);
+      sent_ = 0;
+    }
+  }
+
   int fd_;
+  std::string device_;
   bool watch_modem_lines_;
   bool has_modem_lines_ = false;
   bool hung_up_ = false;
   std::string buffer_;
   std::size_t next_ = 0;
+  std::string unsent_;  // bytes from sent_ on are still to go
+  std::size_t sent_ = 0;
 };
 
 }  // namespace
@@ -163,9 +225,13 @@ std::unique_ptr<SerialLine> TtyLineOpener::Open(const SerialRequest& request, st
     ::close(fd);
     return nullptr;
   }
-  // Protocol programs get this descriptor and need it blocking; the door polls before it reads.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return std::make_unique<TtyLine>(fd, request.modem_lines);
+  return std::make_unique<TtyLine>(fd, request.device, request.modem_lines);
+}
+
+std::unique_ptr<SerialLine> TtyLineOpener::OpenConnection(const ConnectionRequest& request,
+                                                          std::string& error) {
+  if (request.stdio) return ConnectionLine::OpenStdio(request.telnet, error);
+  return ConnectionLine::OpenSocket(request.fd, request.telnet, error);
 }
 
 // The kernel tells each port's I/O base in /sys without the port being opened; opening one would

@@ -1,5 +1,6 @@
 #pragma once
-// A serial device (a real port, a USB adapter, or a pseudo-terminal standing in for one).
+// The caller's line: a serial device (a real port, a USB adapter, or a pseudo-terminal standing
+// in for one), or a connection the board hands over (platform/connection_line.hpp).
 #include <memory>
 #include <string>
 
@@ -15,6 +16,12 @@ struct SerialRequest {
   bool modem_lines = true;  // false: carrier and DTR are not looked at (no register address known)
 };
 
+struct ConnectionRequest {
+  bool stdio = false;  // descriptors 0 and 1; otherwise the socket `fd`
+  int fd = -1;
+  bool telnet = true;
+};
+
 class LineOpener {
  public:
   virtual ~LineOpener() = default;
@@ -22,12 +29,19 @@ class LineOpener {
   // when the request itself was not understood (an unknown speed).
   virtual std::unique_ptr<SerialLine> Open(const SerialRequest& request, std::string& error,
                                            bool& bad_request) = 0;
+  // The connection the board handed over, or nullptr with `error` saying why.
+  virtual std::unique_ptr<SerialLine> OpenConnection(const ConnectionRequest& request, std::string& error) {
+    (void)request;
+    error = "no connections here";
+    return nullptr;
+  }
 };
 
 class TtyLineOpener : public LineOpener {
  public:
   std::unique_ptr<SerialLine> Open(const SerialRequest& request, std::string& error,
                                    bool& bad_request) override;
+  std::unique_ptr<SerialLine> OpenConnection(const ConnectionRequest& request, std::string& error) override;
 };
 
 // The /dev/ttyS* device whose I/O base is `base`, or "" when none reports it.

@@ -6,17 +6,48 @@
 #include <cerrno>
 #include <cmath>
 
+#include "platform/signals.hpp"
+
 namespace tardex {
 
-void PollWaiter::WaitForInput(double until, const SerialLine* line) {
-  pollfd fds[2];
-  int count = 0;
-  if (console_.KeyboardDescriptor() >= 0) fds[count++] = pollfd{console_.KeyboardDescriptor(), POLLIN, 0};
-  if (line && line->Descriptor() >= 0) fds[count++] = pollfd{line->Descriptor(), POLLIN, 0};
+namespace {
+
+// The signal wakes the wait it comes in; once it is known, later waits sleep as usual, so that a
+// loop on its way to the door's end spins nowhere.
+void WakeOnEndSignal(pollfd* fds, nfds_t& count) {
+  if (EndSignalDescriptor() >= 0 && !EndRequested()) fds[count++] = pollfd{EndSignalDescriptor(), POLLIN, 0};
+}
+
+}  // namespace
+
+int PollWaiter::TimeoutMs(double until) const {
   const double left = until - clock_.Now();
-  if (left <= 0) return;
-  const int timeout_ms = static_cast<int>(std::ceil(left * 1000));
-  ::poll(fds, static_cast<nfds_t>(count), timeout_ms);
+  return left <= 0 ? 0 : static_cast<int>(std::ceil(left * 1000));
+}
+
+// Output the line has not taken yet wakes the door as soon as the line has room for it.
+void PollWaiter::WaitForInput(double until, const SerialLine* line) {
+  pollfd fds[3];
+  nfds_t count = 0;
+  if (console_.KeyboardDescriptor() >= 0) fds[count++] = pollfd{console_.KeyboardDescriptor(), POLLIN, 0};
+  if (line && line->Descriptor() >= 0) {
+    const short room = line->Unsent() > 0 ? POLLOUT : 0;
+    fds[count++] = pollfd{line->Descriptor(), static_cast<short>(POLLIN | room), 0};
+  }
+  WakeOnEndSignal(fds, count);
+  const int timeout_ms = TimeoutMs(until);
+  if (timeout_ms <= 0) return;
+  ::poll(fds, count, timeout_ms);
+}
+
+void PollWaiter::WaitForRoom(double until, const SerialLine& line) {
+  pollfd fds[2];
+  nfds_t count = 0;
+  if (line.Descriptor() >= 0) fds[count++] = pollfd{line.Descriptor(), POLLOUT, 0};
+  WakeOnEndSignal(fds, count);
+  const int timeout_ms = TimeoutMs(until);
+  if (timeout_ms <= 0) return;
+  ::poll(fds, count, timeout_ms);
 }
 
 void PollWaiter::Sleep(double until) {
@@ -28,5 +59,7 @@ void PollWaiter::Sleep(double until) {
     if (errno != EINTR) return;
   }
 }
+
+bool PollWaiter::EndRequested() const { return tardex::EndRequested(); }
 
 }  // namespace tardex

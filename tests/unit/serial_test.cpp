@@ -1,11 +1,15 @@
-// Finding the serial device that stands for a port.
+// Finding the serial device that stands for a port, and the line it gives the door.
 #include "platform/serial.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 namespace tardex {
 namespace {
@@ -22,6 +26,83 @@ TEST(FindDeviceByIoBase, ReadsEachPortsBaseFromTheKernelsList) {
   EXPECT_EQ(FindDeviceByIoBase(1004 - 4, sys), "/dev/ttyS2");
   EXPECT_EQ(FindDeviceByIoBase(0x2E8, sys), "");
   [[maybe_unused]] int rc = std::system(("rm -rf " + sys).c_str());
+}
+
+}  // namespace
+}  // namespace tardex
+
+namespace tardex {
+namespace {
+
+// The door's side of a pseudo-terminal, opened as the door opens a caller's line; the test holds
+// the other side, the caller's.
+struct PtyLine : ::testing::Test {
+  int caller = -1;
+  std::unique_ptr<SerialLine> line;
+
+  void SetUp() override {
+    caller = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(caller, 0);
+    ASSERT_EQ(::grantpt(caller), 0);
+    ASSERT_EQ(::unlockpt(caller), 0);
+    SerialRequest request;
+    request.device = ::ptsname(caller);
+    request.modem_lines = false;
+    std::string error;
+    bool bad = false;
+    line = TtyLineOpener().Open(request, error, bad);
+    ASSERT_TRUE(line) << error;
+  }
+  void TearDown() override {
+    line.reset();
+    if (caller >= 0) ::close(caller);
+  }
+
+  // Reads what the caller's side has, waiting up to a second for it.
+  std::string CallerReads() {
+    pollfd p{caller, POLLIN, 0};
+    if (::poll(&p, 1, 1000) <= 0) return "";
+    char buf[65536];
+    const ssize_t n = ::read(caller, buf, sizeof buf);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : "";
+  }
+};
+
+TEST_F(PtyLine, ALineThatTakesNothingKeepsTheRestAndSendsItInOrderLater) {
+  std::string data;
+  for (int i = 0; data.size() < (1u << 20); ++i) data += std::to_string(i) + ' ';
+  // The caller reads nothing: Write gives up waiting and keeps what the line did not take.
+  line->Write(data);
+  EXPECT_GT(line->Unsent(), 0u);
+  std::string received;
+  while (received.size() < data.size()) {
+    const std::string got = CallerReads();
+    ASSERT_FALSE(got.empty()) << received.size() << " of " << data.size();
+    received += got;
+    line->SendUnsent();
+  }
+  EXPECT_EQ(received, data);
+  EXPECT_EQ(line->Unsent(), 0u);
+}
+
+TEST_F(PtyLine, AProgramGetsABlockingDescriptorOfItsOwn) {
+  const int program = line->OpenForProgram();
+  ASSERT_GE(program, 0);
+  EXPECT_NE(program, line->Descriptor());
+  EXPECT_EQ(::fcntl(program, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_NE(::fcntl(line->Descriptor(), F_GETFL) & O_NONBLOCK, 0);
+  ASSERT_EQ(::write(program, "sz", 2), 2);
+  EXPECT_EQ(CallerReads(), "sz");
+  ::close(program);
+}
+
+TEST_F(PtyLine, AfterAHangUpWritesReturnAndTheCarrierIsGone) {
+  ::close(caller);
+  caller = -1;
+  line->Write(std::string(100000, 'x'));
+  EXPECT_FALSE(line->CarrierPresent());
+  EXPECT_EQ(line->Unsent(), 0u);
+  EXPECT_EQ(line->OpenForProgram(), -1);
 }
 
 }  // namespace

@@ -1,0 +1,240 @@
+#include "platform/connection_line.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "platform/program_relay.hpp"
+#include "platform/terminal_modes.hpp"
+
+namespace tardex {
+
+namespace {
+
+// How long one Write may wait for a caller's side that takes nothing, and how long the last words
+// may take to leave when the door closes the line.
+constexpr double kWriteWait = 1.0;
+constexpr double kCloseWait = 10.0;
+
+double MonotonicSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// A terminal between the board and the door passes every byte as it is: no echo, no signals,
+// no line editing, 8 bits; IEXTEN would eat 0x0F and 0x16 of a transfer.
+bool MakeRaw(int fd) {
+  if (!SaveTerminalMode(fd)) return false;
+  RestoreTerminalsOnCrash();
+  termios t;
+  if (::tcgetattr(fd, &t) != 0) return false;
+  ::cfmakeraw(&t);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return ::tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+bool SameDevice(int a, int b) {
+  struct stat sa, sb;
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+std::unique_ptr<ConnectionLine> ConnectionLine::OpenSocket(int fd, bool telnet, std::string& error) {
+  int type = 0;
+  socklen_t length = sizeof type;
+  if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0) {
+    error = "descriptor " + std::to_string(fd) + " is no socket: " + std::strerror(errno);
+    return nullptr;
+  }
+  sockaddr_storage peer;
+  socklen_t peer_length = sizeof peer;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) != 0) {
+    error = "socket " + std::to_string(fd) + " has no caller: " + std::strerror(errno);
+    return nullptr;
+  }
+  Channel in = Channel::Attach(fd, false, error);
+  if (in.Descriptor() < 0) return nullptr;
+  Channel out = Channel::Attach(fd, true, error);
+  std::unique_ptr<ConnectionLine> line(new ConnectionLine(std::move(in), std::move(out), telnet, true));
+  line->socket_shared_ = true;
+  return line;
+}
+
+std::unique_ptr<ConnectionLine> ConnectionLine::OpenStdio(bool telnet, std::string& error) {
+  Channel in = Channel::Attach(0, false, error);
+  if (in.Descriptor() < 0) return nullptr;
+  Channel out = Channel::Attach(1, true, error);
+  if (out.Descriptor() < 0) return nullptr;
+  const bool shared = in.IsSocket() && out.IsSocket() && SameDevice(0, 1);
+  std::vector<int> terminals;
+  for (int fd : {0, 1}) {
+    if (!::isatty(fd) || (fd == 1 && !terminals.empty() && SameDevice(0, 1))) continue;
+    if (!MakeRaw(fd)) {
+      error =
+          std::string("the terminal on standard ") + (fd ? "output" : "input") + ": " + std::strerror(errno);
+      for (int t : terminals) RestoreTerminalMode(t);
+      return nullptr;
+    }
+    terminals.push_back(fd);
+  }
+  std::unique_ptr<ConnectionLine> line(new ConnectionLine(std::move(in), std::move(out), telnet, false));
+  line->socket_shared_ = shared;
+  line->raw_terminals_ = std::move(terminals);
+  return line;
+}
+
+ConnectionLine::ConnectionLine(Channel in, Channel out, bool telnet, bool close_board)
+    : in_(std::move(in)), out_(std::move(out)), close_board_(close_board) {
+  if (telnet) {
+    codec_.emplace();
+    Queue(codec_->Greeting(), kWriteWait);
+  }
+}
+
+ConnectionLine::~ConnectionLine() { Close(); }
+
+void ConnectionLine::Queue(std::string_view wire, double wait) {
+  if (closed_ || hung_up_) return;
+  unsent_.append(wire);
+  Push(wait);
+}
+
+// Sends what the caller's side takes, waiting for room at most `wait` seconds in all; the rest
+// stays queued, in order, and the door goes on watching meanwhile.
+void ConnectionLine::Push(double wait) {
+  const double give_up = MonotonicSeconds() + wait;
+  while (!hung_up_ && !closed_ && sent_ < unsent_.size()) {
+    std::size_t put = 0;
+    const Channel::Result r = out_.Write(unsent_.data() + sent_, unsent_.size() - sent_, put);
+    if (r == Channel::Result::Gone) {
+      hung_up_ = true;
+      break;
+    }
+    if (put > 0) {
+      sent_ += put;
+      continue;
+    }
+    const double left = give_up - MonotonicSeconds();
+    if (left <= 0) break;
+    pollfd p{out_.Descriptor(), POLLOUT, 0};
+    ::poll(&p, 1, static_cast<int>(left * 1000) + 1);
+  }
+  if (sent_ == unsent_.size() || hung_up_) {
+    unsent_.clear();
+    sent_ = 0;
+  } else if (sent_ > 4096 && sent_ * 2 > unsent_.size()) {
+    unsent_.erase(0, sent_);
+    sent_ = 0;
+  }
+}
+
+void ConnectionLine::Write(std::string_view bytes) {
+  if (codec_)
+    Queue(TelnetCodec::Encode(bytes), kWriteWait);
+  else
+    Queue(bytes, kWriteWait);
+}
+
+void ConnectionLine::Fill() {
+  char raw[4096];
+  std::size_t got = 0;
+  const Channel::Result r = in_.Read(raw, sizeof raw, got);
+  if (r == Channel::Result::Gone) hung_up_ = true;
+  if (got == 0) return;
+  buffer_.erase(0, next_);
+  next_ = 0;
+  if (!codec_) {
+    buffer_.append(raw, got);
+    return;
+  }
+  std::string answers;
+  codec_->Decode(std::string_view(raw, got), buffer_, answers);
+  if (!answers.empty()) Queue(answers, 0);
+}
+
+std::optional<char> ConnectionLine::ReadByte() {
+  SendUnsent();
+  if (next_ >= buffer_.size() && !hung_up_ && !closed_) Fill();
+  if (next_ < buffer_.size()) return buffer_[next_++];
+  return std::nullopt;
+}
+
+std::string ConnectionLine::TakeUnread() {
+  std::string unread = buffer_.substr(std::min(next_, buffer_.size()));
+  buffer_.clear();
+  next_ = 0;
+  return unread;
+}
+
+bool ConnectionLine::CarrierPresent() {
+  if (hung_up_ || closed_) return false;
+  if (in_.HungUp() || (!socket_shared_ && out_.HungUp())) hung_up_ = true;
+  // A transfer in which nothing has moved either way for that long has lost its caller.
+  if (relay_ && MonotonicSeconds() - relay_->LastTraffic() > program_idle_limit_) hung_up_ = true;
+  return !hung_up_;
+}
+
+void ConnectionLine::DiscardInput() {
+  buffer_.clear();
+  next_ = 0;
+  // What has arrived so far, within reason; telnet requests in it are still answered.
+  for (int reads = 0; reads < 64 && !hung_up_; ++reads) {
+    Fill();
+    if (buffer_.empty()) break;
+    buffer_.clear();
+    next_ = 0;
+  }
+}
+
+bool ConnectionLine::ProgramNeedsRelay() const { return codec_ || raw_terminals_.empty(); }
+
+int ConnectionLine::OpenForProgram() {
+  if (hung_up_ || closed_) return -1;
+  if (!ProgramNeedsRelay()) {
+    // The board's own terminal, raw already: the program gets it as a file of its own, blocking.
+    return ::open(("/proc/self/fd/" + std::to_string(in_.BoardDescriptor())).c_str(),
+                  O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  std::string error;
+  relay_ = ProgramRelay::Open(*this, error);
+  if (!relay_) return -1;
+  return relay_->TakeProgramInput();
+}
+
+ProgramLink* ConnectionLine::Relay() { return relay_.get(); }
+
+void ConnectionLine::TransferEnded(bool) {
+  if (!relay_) return;
+  relay_->Drain();
+  relay_.reset();
+}
+
+void ConnectionLine::Close() {
+  if (closed_) return;
+  relay_.reset();
+  // The last words go out while the caller takes them; a caller who takes nothing loses them.
+  const double give_up = MonotonicSeconds() + kCloseWait;
+  std::size_t left = Unsent();
+  while (left > 0 && !hung_up_ && MonotonicSeconds() < give_up) {
+    Push(kWriteWait);
+    if (Unsent() == left) break;
+    left = Unsent();
+  }
+  closed_ = true;
+  for (int fd : raw_terminals_) RestoreTerminalMode(fd);
+  raw_terminals_.clear();
+  in_.Release(close_board_);
+  out_.Release(close_board_ && !socket_shared_);
+}
+
+}  // namespace tardex

@@ -1,0 +1,79 @@
+#pragma once
+// The caller on a connection instead of a modem: a TCP socket the board hands over by number,
+// or the door's own standard input and output (a pty the board made, or the socket inetd and
+// systemd pass). A hang-up is the connection closing or reset, or a failed write, and reads as
+// a lost carrier; there is no DTR, and the door never shuts the socket down: the connection is
+// the board's, the door only closes its own descriptor.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/channel.hpp"
+#include "platform/devices.hpp"
+#include "platform/telnet_codec.hpp"
+
+namespace tardex {
+
+class ProgramRelay;
+
+class ConnectionLine : public SerialLine {
+ public:
+  // The socket whose number the board gave, which may be any number, 0 included.
+  static std::unique_ptr<ConnectionLine> OpenSocket(int fd, bool telnet, std::string& error);
+  // Descriptors 0 and 1. A terminal there is put in raw mode until the line is closed.
+  static std::unique_ptr<ConnectionLine> OpenStdio(bool telnet, std::string& error);
+  ~ConnectionLine() override;
+
+  void Write(std::string_view bytes) override;
+  std::optional<char> ReadByte() override;
+  bool CarrierPresent() override;
+  void DiscardInput() override;
+  void Close() override;
+  int Descriptor() const override { return in_.Descriptor(); }
+  std::size_t Unsent() const override { return unsent_.size() - sent_; }
+  void SendUnsent() override { Push(0); }
+  int OpenForProgram() override;
+  ProgramLink* Relay() override;
+  void TransferEnded(bool zmodem) override;
+
+  // The caller's window as the terminal said, when it speaks telnet and told.
+  std::optional<WindowSize> Window() const { return codec_ ? codec_->Window() : std::nullopt; }
+  // How long a protocol program may send and receive nothing at all before the caller counts
+  // as gone: the inactivity limit, as for a caller who stops typing.
+  void SetProgramIdleLimit(double seconds) { program_idle_limit_ = seconds; }
+
+  // For the relay: the line's two channels, raw, and its codec (nullptr on a raw line).
+  Channel& In() { return in_; }
+  Channel& Out() { return out_; }
+  TelnetCodec* Codec() { return codec_ ? &*codec_ : nullptr; }
+  // What the caller sent and the door has not read yet, taken off the line.
+  std::string TakeUnread();
+  void MarkHungUp() { hung_up_ = true; }
+
+ private:
+  ConnectionLine(Channel in, Channel out, bool telnet, bool close_board);
+  void Fill();
+  // Queues bytes already in wire form and sends what the line takes within `wait` seconds.
+  void Queue(std::string_view wire, double wait);
+  void Push(double wait);
+  // A program needs the door in between unless it can be handed a plain terminal.
+  bool ProgramNeedsRelay() const;
+
+  Channel in_;
+  Channel out_;
+  std::optional<TelnetCodec> codec_;
+  bool close_board_;
+  bool socket_shared_ = false;      // one socket both ways: a single descriptor to close
+  std::vector<int> raw_terminals_;  // put in raw mode, put back on close
+  bool hung_up_ = false;
+  bool closed_ = false;
+  std::string buffer_;  // read, not yet taken by the door
+  std::size_t next_ = 0;
+  std::string unsent_;  // from sent_ on, still to go
+  std::size_t sent_ = 0;
+  std::unique_ptr<ProgramRelay> relay_;
+  double program_idle_limit_ = 5 * 60;
+};
+
+}  // namespace tardex

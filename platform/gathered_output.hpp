@@ -1,0 +1,65 @@
+#pragma once
+// What the door writes is gathered on each device and goes out in one piece (a screen is one
+// write, not one per line of it), but never later than the door's next wait: these stand in
+// front of the waiter and the program runner and flush the sysop's console and the caller's line
+// before every wait and before another program takes the terminal or the line.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/devices.hpp"
+
+namespace tardex {
+
+struct GatheredDevices {
+  LocalConsole& console;
+  std::unique_ptr<SerialLine>& line;  // empty while there is no caller's line
+
+  void Flush() const {
+    console.Flush();
+    if (line) line->Flush();
+  }
+};
+
+class FlushingWaiter final : public Waiter {
+ public:
+  FlushingWaiter(Waiter& waiter, GatheredDevices devices) : waiter_(waiter), devices_(devices) {}
+
+  void WaitForInput(double until, const SerialLine* line) override {
+    devices_.Flush();
+    waiter_.WaitForInput(until, line);
+  }
+  void Sleep(double until) override {
+    devices_.Flush();
+    waiter_.Sleep(until);
+  }
+  void WaitForRoom(double until, const SerialLine& line) override {
+    devices_.Flush();
+    waiter_.WaitForRoom(until, line);
+  }
+  bool EndRequested() const override { return waiter_.EndRequested(); }
+
+ private:
+  Waiter& waiter_;
+  GatheredDevices devices_;
+};
+
+class FlushingRunner final : public ProgramRunner {
+ public:
+  FlushingRunner(ProgramRunner& runner, GatheredDevices devices) : runner_(runner), devices_(devices) {}
+
+  std::optional<std::string> Run(const ProgramCall& call) override {
+    devices_.Flush();
+    return runner_.Run(call);
+  }
+  std::optional<std::string> RunShell() override {
+    devices_.Flush();
+    return runner_.RunShell();
+  }
+
+ private:
+  ProgramRunner& runner_;
+  GatheredDevices devices_;
+};
+
+}  // namespace tardex

@@ -1,0 +1,178 @@
+#include "platform/telnet_codec.hpp"
+
+namespace tardex {
+
+namespace {
+
+// What the door does itself: it echoes, it never sends go-ahead, and it sends 8-bit data.
+bool DoorOffers(unsigned char option) {
+  return option == TelnetCodec::kEcho || option == TelnetCodec::kSuppressGoAhead ||
+         option == TelnetCodec::kBinary;
+}
+
+// What the door lets the caller's terminal do: 8-bit data, no go-ahead, and tell its size.
+bool DoorAccepts(unsigned char option) {
+  return option == TelnetCodec::kBinary || option == TelnetCodec::kSuppressGoAhead ||
+         option == TelnetCodec::kWindowSize;
+}
+
+void Say(std::string& out, unsigned char verb, unsigned char option) {
+  out += static_cast<char>(TelnetCodec::kIac);
+  out += static_cast<char>(verb);
+  out += static_cast<char>(option);
+}
+
+// A subnegotiation longer than any the door reads is kept only this far.
+constexpr std::size_t kLongestSubnegotiation = 64;
+
+}  // namespace
+
+std::string TelnetCodec::Greeting() {
+  std::string out;
+  for (unsigned char option : {kEcho, kSuppressGoAhead, kBinary}) {
+    door_[option] = State::WantYes;
+    Say(out, kWill, option);
+  }
+  for (unsigned char option : {kBinary, kWindowSize}) {
+    caller_[option] = State::WantYes;
+    Say(out, kDo, option);
+  }
+  return out;
+}
+
+// An answer goes out only when the option changes: a request for what is already so, or the
+// other end's reply to the door's own request, is taken in silence.
+void TelnetCodec::Command(unsigned char verb, unsigned char option, std::string& answers) {
+  State& caller = caller_[option];
+  State& door = door_[option];
+  switch (verb) {
+    case kWill:
+      if (caller == State::No) {
+        const bool yes = DoorAccepts(option);
+        if (yes) caller = State::Yes;
+        Say(answers, yes ? kDo : kDont, option);
+      } else {
+        caller = State::Yes;
+      }
+      break;
+    case kWont:
+      if (caller == State::Yes) Say(answers, kDont, option);
+      caller = State::No;
+      break;
+    case kDo:
+      if (door == State::No) {
+        const bool yes = DoorOffers(option);
+        if (yes) door = State::Yes;
+        Say(answers, yes ? kWill : kWont, option);
+      } else {
+        door = State::Yes;
+      }
+      break;
+    case kDont:
+      if (door == State::Yes) Say(answers, kWont, option);
+      door = State::No;
+      break;
+  }
+}
+
+void TelnetCodec::EndSubnegotiation() {
+  if (sub_.size() == 5 && static_cast<unsigned char>(sub_[0]) == kWindowSize) {
+    auto byte = [this](int i) { return static_cast<unsigned char>(sub_[i]); };
+    window_ = WindowSize{byte(1) << 8 | byte(2), byte(3) << 8 | byte(4)};
+  }
+  sub_.clear();
+}
+
+// Enter is CR NUL or CR LF on the wire, and one CR for the door.
+void TelnetCodec::Data(unsigned char c, std::string& data) {
+  if (after_cr_) {
+    after_cr_ = false;
+    if (c == '\0' || c == '\n') return;
+  }
+  data += static_cast<char>(c);
+  after_cr_ = text_mode_ && c == '\r';
+}
+
+void TelnetCodec::Decode(std::string_view in, std::string& data, std::string& answers) {
+  data.reserve(data.size() + in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    // Plain data goes across in runs: a transfer is megabytes with an IAC here and there.
+    if (parse_ == Parse::Data && !after_cr_) {
+      std::size_t end = i;
+      while (end < in.size() && static_cast<unsigned char>(in[end]) != kIac &&
+             !(text_mode_ && in[end] == '\r'))
+        ++end;
+      data.append(in.substr(i, end - i));
+      i = end;
+      if (i == in.size()) break;
+    }
+    const char ch = in[i];
+    const auto c = static_cast<unsigned char>(ch);
+    switch (parse_) {
+      case Parse::Data:
+        if (c == kIac)
+          parse_ = Parse::Command;
+        else
+          Data(c, data);
+        continue;
+      case Parse::Option:
+        Command(verb_, c, answers);
+        parse_ = Parse::Data;
+        continue;
+      case Parse::Sub:
+        if (c == kIac)
+          parse_ = Parse::SubCommand;
+        else if (sub_.size() < kLongestSubnegotiation)
+          sub_ += ch;
+        continue;
+      case Parse::SubCommand:
+        if (c == kIac) {
+          if (sub_.size() < kLongestSubnegotiation) sub_ += ch;
+          parse_ = Parse::Sub;
+          continue;
+        }
+        if (c == kSe) {
+          EndSubnegotiation();
+          parse_ = Parse::Data;
+          continue;
+        }
+        // A terminal that never closes its subnegotiation: what follows IAC is a command.
+        sub_.clear();
+        break;
+      case Parse::Command:
+        break;
+    }
+    // IAC and the byte after it.
+    if (c == kIac) {
+      Data(c, data);
+      parse_ = Parse::Data;
+    } else if (c >= kWill) {
+      verb_ = c;
+      parse_ = Parse::Option;
+    } else if (c == kSb) {
+      sub_.clear();
+      parse_ = Parse::Sub;
+    } else {
+      parse_ = Parse::Data;  // NOP, go-ahead, break, are-you-there and the rest: nothing to do
+    }
+  }
+}
+
+std::string TelnetCodec::Encode(std::string_view out) {
+  std::string wire;
+  wire.reserve(out.size() + out.size() / 64 + 8);
+  std::size_t from = 0;
+  while (from < out.size()) {
+    const std::size_t iac = out.find(static_cast<char>(kIac), from);
+    if (iac == std::string_view::npos) {
+      wire.append(out.substr(from));
+      break;
+    }
+    wire.append(out.substr(from, iac + 1 - from));
+    wire += static_cast<char>(kIac);
+    from = iac + 1;
+  }
+  return wire;
+}
+
+}  // namespace tardex

@@ -1,0 +1,298 @@
+// The caller on a TCP connection or on standard I/O, against real sockets and pseudo-terminals.
+#include "platform/connection_line.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+
+namespace tardex {
+namespace {
+
+using namespace std::string_literals;
+
+// A connected pair over loopback: `door` is what a board would hand over, `caller` the client.
+struct Connection {
+  int door = -1;
+  int caller = -1;
+  Connection() {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    EXPECT_EQ(::listen(listener, 1), 0);
+    EXPECT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    caller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(::connect(caller, reinterpret_cast<sockaddr*>(&address), length), 0);
+    door = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(listener);
+  }
+  ~Connection() {
+    if (caller >= 0) ::close(caller);
+  }
+  // Everything the caller has been sent, waiting up to a second for the first byte.
+  std::string CallerReads() {
+    std::string got;
+    pollfd p{caller, POLLIN, 0};
+    for (int wait = 1000; ::poll(&p, 1, wait) > 0; wait = 50) {
+      char buf[4096];
+      const ssize_t n = ::read(caller, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  void CallerSends(const std::string& bytes) {
+    ASSERT_EQ(::write(caller, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+};
+
+// Everything the line has for the door once the caller's bytes are in.
+std::string DoorReads(ConnectionLine& line) {
+  std::string got;
+  pollfd p{line.Descriptor(), POLLIN, 0};
+  for (int wait = 1000; ::poll(&p, 1, wait) > 0; wait = 50) {
+    bool any = false;
+    while (auto c = line.ReadByte()) got += *c, any = true;
+    if (!any && !got.empty()) break;
+  }
+  return got;
+}
+
+std::unique_ptr<ConnectionLine> OpenOrFail(int fd, bool telnet) {
+  std::string error;
+  auto line = ConnectionLine::OpenSocket(fd, telnet, error);
+  EXPECT_NE(line, nullptr) << error;
+  return line;
+}
+
+const std::string kGreeting = "\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x1f"s;
+
+TEST(ConnectionLine, SpeaksTelnetOnASocket) {
+  Connection c;
+  auto line = OpenOrFail(c.door, true);
+  EXPECT_EQ(c.CallerReads(), kGreeting);
+  // Agreeing to the greeting needs no answer; a request for something else is refused.
+  c.CallerSends(
+      "\xff\xfd\x01\xff\xfc\x00"
+      "d\r\0x\xff\xff"
+      "y\r\n"
+      "\xff\xfd\x18"s);
+  EXPECT_EQ(DoorReads(*line), "d\rx\xffy\r");
+  line->Write("\xb0\xff\r\n");
+  EXPECT_EQ(c.CallerReads(), "\xff\xfc\x18\xb0\xff\xff\r\n");
+  EXPECT_TRUE(line->CarrierPresent());
+}
+
+TEST(ConnectionLine, PassesEveryByteOnARawSocket) {
+  Connection c;
+  auto line = OpenOrFail(c.door, false);
+  const std::string bytes = "a\xff\xfd\x01\r\0\n"s;
+  c.CallerSends(bytes);
+  EXPECT_EQ(DoorReads(*line), bytes);
+  line->Write(bytes);
+  EXPECT_EQ(c.CallerReads(), bytes);  // and no greeting before it
+}
+
+TEST(ConnectionLine, EveryWayACallerLeavesIsALostCarrier) {
+  const struct {
+    const char* what;
+    void (*leave)(Connection&, ConnectionLine&);
+  } cases[] = {
+      {"the caller closes the connection",
+       [](Connection& c, ConnectionLine&) {
+         ::close(c.caller);
+         c.caller = -1;
+       }},
+      {"the connection is reset",
+       [](Connection& c, ConnectionLine&) {
+         linger hard{1, 0};
+         ::setsockopt(c.caller, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+         ::close(c.caller);
+         c.caller = -1;
+       }},
+      {"the caller closes, and the door reads",
+       [](Connection& c, ConnectionLine& line) {
+         ::close(c.caller);
+         c.caller = -1;
+         pollfd p{line.Descriptor(), POLLIN, 0};
+         ::poll(&p, 1, 1000);
+         EXPECT_EQ(line.ReadByte(), std::nullopt);
+       }},
+      {"the caller is gone and the door writes (no SIGPIPE)",
+       [](Connection& c, ConnectionLine& line) {
+         linger hard{1, 0};
+         ::setsockopt(c.caller, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+         ::close(c.caller);
+         c.caller = -1;
+         for (int i = 0; i < 4; ++i) line.Write(std::string(100000, 'x'));
+       }},
+  };
+  for (const auto& k : cases) {
+    Connection c;
+    auto line = OpenOrFail(c.door, true);
+    c.CallerReads();
+    ASSERT_TRUE(line->CarrierPresent()) << k.what;
+    k.leave(c, *line);
+    // The door finds out within one wait on the line.
+    pollfd p{line->Descriptor(), POLLIN, 0};
+    ::poll(&p, 1, 1000);
+    EXPECT_FALSE(line->CarrierPresent()) << k.what;
+  }
+}
+
+// The connection is the board's: closing the door's descriptor leaves the board's copy working.
+TEST(ConnectionLine, ClosingNeverShutsTheConnectionDown) {
+  Connection c;
+  const int boards_copy = ::dup(c.door);
+  auto line = OpenOrFail(c.door, true);
+  c.CallerReads();
+  line->Close();
+  EXPECT_EQ(::fcntl(c.door, F_GETFD), -1) << "the door's own descriptor is closed";
+  c.CallerSends("still here");
+  char buf[32];
+  const ssize_t n = ::read(boards_copy, buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, n > 0 ? n : 0), "still here");
+  EXPECT_EQ(::write(boards_copy, "ok", 2), 2);
+  EXPECT_EQ(c.CallerReads(), "ok");
+  // and the board's file is as blocking as it gave it
+  EXPECT_EQ(::fcntl(boards_copy, F_GETFL) & O_NONBLOCK, 0);
+  ::close(boards_copy);
+}
+
+[[noreturn]] void ASocketOnDescriptorZeroChild() {
+  Connection c;
+  ::dup2(c.door, 0);
+  ::close(c.door);
+  std::string error;
+  auto line = ConnectionLine::OpenSocket(0, false, error);
+  if (!line) std::fprintf(stderr, "%s\n", error.c_str()), std::_Exit(2);
+  line->Write("zero");
+  std::_Exit(c.CallerReads() == "zero" ? 0 : 1);
+}
+
+TEST(ConnectionLine, ASocketOnDescriptorZero) {
+  EXPECT_EXIT(ASocketOnDescriptorZeroChild(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ConnectionLine, TellsWhatIsWrongWithADescriptorThatIsNoCaller) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const int unconnected = ::socket(AF_INET, SOCK_STREAM, 0);
+  const std::pair<int, const char*> cases[] = {
+      {pipe_ends[0], "descriptor %d is no socket"},
+      {unconnected, "socket %d has no caller"},
+      {987, "descriptor %d is no socket"},
+  };
+  for (const auto& [fd, message] : cases) {
+    std::string error;
+    EXPECT_EQ(ConnectionLine::OpenSocket(fd, true, error), nullptr);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, message, fd);
+    EXPECT_EQ(error.rfind(expected, 0), 0u) << error;
+  }
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
+  ::close(unconnected);
+}
+
+// A caller who takes nothing holds the door up for a moment only; the rest waits its turn.
+TEST(ConnectionLine, AWriteToACallerWhoTakesNothingIsKeptForLater) {
+  Connection c;
+  int small = 65536;
+  ::setsockopt(c.door, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  ::setsockopt(c.caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  auto line = OpenOrFail(c.door, true);
+  c.CallerReads();
+  const std::string screen(4 << 20, '\xff');
+  line->Write(screen);
+  EXPECT_GT(line->Unsent(), 0u);
+  EXPECT_TRUE(line->CarrierPresent());
+  std::string got;
+  while (got.size() < 2 * screen.size()) {
+    pollfd p{c.caller, POLLIN, 0};
+    ASSERT_GT(::poll(&p, 1, 5000), 0);
+    char buf[65536];
+    const ssize_t n = ::read(c.caller, buf, sizeof buf);
+    ASSERT_GT(n, 0);
+    got.append(buf, static_cast<std::size_t>(n));
+    line->SendUnsent();
+  }
+  EXPECT_EQ(got, std::string(2 * screen.size(), '\xff'));
+  EXPECT_EQ(line->Unsent(), 0u);
+}
+
+[[noreturn]] void StandardIoOnATerminalChild() {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) std::_Exit(2);
+  ::dup2(slave, 0);
+  ::dup2(slave, 1);
+  ::close(slave);
+  termios before;
+  ::tcgetattr(0, &before);
+  std::string error;
+  auto line = ConnectionLine::OpenStdio(false, error);
+  if (!line) std::fprintf(stderr, "%s\n", error.c_str()), std::_Exit(2);
+  termios during;
+  ::tcgetattr(0, &during);
+  const bool raw = !(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) && !(during.c_oflag & OPOST);
+  // A byte IEXTEN would eat, and CR that ICRNL would turn into LF.
+  if (::write(master, "\x16\r", 2) != 2) std::_Exit(2);
+  pollfd p{line->Descriptor(), POLLIN, 0};
+  ::poll(&p, 1, 1000);
+  const auto first = line->ReadByte(), second = line->ReadByte();
+  const bool passed = first == '\x16' && second == '\r';
+  const bool blocking = (::fcntl(0, F_GETFL) & O_NONBLOCK) == 0;
+  line->Close();
+  termios after;
+  ::tcgetattr(0, &after);
+  const bool restored = after.c_lflag == before.c_lflag && after.c_oflag == before.c_oflag;
+  // Once the board closes its side, the caller is gone.
+  line = ConnectionLine::OpenStdio(false, error);
+  ::close(master);
+  pollfd q{line ? line->Descriptor() : -1, POLLIN, 0};
+  ::poll(&q, 1, 1000);
+  const bool hung_up = line && !line->CarrierPresent();
+  std::fprintf(stderr, "raw %d passed %d blocking %d restored %d hung_up %d\n", raw, passed, blocking,
+               restored, hung_up);
+  std::_Exit(raw && passed && blocking && hung_up && restored ? 0 : 1);
+}
+
+TEST(ConnectionLine, StandardIoOnATerminal) {
+  EXPECT_EXIT(StandardIoOnATerminalChild(), ::testing::ExitedWithCode(0), "");
+}
+
+[[noreturn]] void StandardIoOnASocketChild() {
+  Connection c;
+  ::dup2(c.door, 0);
+  ::dup2(c.door, 1);
+  ::close(c.door);
+  std::string error;
+  auto line = ConnectionLine::OpenStdio(true, error);
+  if (!line) std::fprintf(stderr, "%s\n", error.c_str()), std::_Exit(2);
+  const bool greeted = c.CallerReads() == kGreeting;
+  c.CallerSends("q\r\n");
+  const bool read = DoorReads(*line) == "q\r";
+  ::close(c.caller);
+  c.caller = -1;
+  pollfd p{line->Descriptor(), POLLIN, 0};
+  ::poll(&p, 1, 1000);
+  std::_Exit(greeted && read && !line->CarrierPresent() ? 0 : 1);
+}
+
+// inetd and a systemd socket unit give the connection as descriptors 0 and 1.
+TEST(ConnectionLine, StandardIoOnASocket) {
+  EXPECT_EXIT(StandardIoOnASocketChild(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace tardex

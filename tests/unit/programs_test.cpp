@@ -1,0 +1,94 @@
+// Programs the door runs, run for real: what they inherit, their process group, and how the
+// door ends them.
+#include "platform/programs.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace tardex {
+namespace {
+
+// Runs `script` with /bin/sh, its output caught in a pipe.
+struct Caught {
+  std::optional<std::string> failure;
+  std::string output;
+};
+
+Caught RunScript(const std::string& script, std::function<bool()> keep_running = nullptr) {
+  int out[2];
+  EXPECT_EQ(::pipe(out), 0);
+  ProgramCall call;
+  call.argv = {"/bin/sh", "-c", script};
+  call.stdout_fd = out[1];
+  call.keep_running = std::move(keep_running);
+  ForkRunner runner("/bin/sh");
+  Caught caught;
+  caught.failure = runner.Run(call);
+  ::close(out[1]);
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(out[0], buf, sizeof buf)) > 0) caught.output.append(buf, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  return caught;
+}
+
+// Still running: there, and not a zombie waiting for its parent.
+bool Running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return false;
+  const auto close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+TEST(ForkRunner, AProgramGetsStandardInputOutputAndErrorOnly) {
+  // Descriptors the door holds open, as its line and files are.
+  const int held = ::open("/dev/null", O_RDONLY);
+  const int held_too = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 3);
+  const Caught caught = RunScript("ls /proc/$$/fd");
+  EXPECT_FALSE(caught.failure);
+  EXPECT_EQ(caught.output, "0\n1\n2\n");
+  ::close(held);
+  ::close(held_too);
+}
+
+TEST(ForkRunner, AProgramRunsInAProcessGroupOfItsOwn) {
+  const Caught caught = RunScript("cut -d' ' -f5 /proc/$$/stat; echo $$");
+  std::istringstream lines(caught.output);
+  pid_t group = 0, pid = 0;
+  lines >> group >> pid;
+  EXPECT_EQ(group, pid);
+  EXPECT_NE(group, ::getpgrp());
+}
+
+TEST(ForkRunner, AWatchThatSaysStopEndsTheWholeGroup) {
+  int asked = 0;
+  const Caught caught = RunScript("sleep 600 & echo $!; sleep 600", [&] { return ++asked < 2; });
+  EXPECT_EQ(asked, 2);
+  const pid_t sleeper = std::stoi(caught.output);
+  EXPECT_FALSE(Running(sleeper));
+}
+
+TEST(ForkRunner, WhatAProgramLeavesRunningInItsGroupEndsWithIt) {
+  const Caught caught = RunScript("sleep 600 & echo $!");
+  const pid_t sleeper = std::stoi(caught.output);
+  EXPECT_FALSE(Running(sleeper));
+}
+
+TEST(ForkRunner, AProgramThatCannotStartSaysWhy) {
+  ProgramCall call;
+  call.argv = {"/no/such/program"};
+  ForkRunner runner("/bin/sh");
+  const auto failure = runner.Run(call);
+  ASSERT_TRUE(failure);
+  EXPECT_NE(failure->find("/no/such/program"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tardex

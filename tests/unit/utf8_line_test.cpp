@@ -1,0 +1,128 @@
+// A caller's UTF-8 terminal on any line, and asking a terminal which one it is.
+#include "platform/utf8_line.hpp"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/charset_probe.hpp"
+#include "platform/clock.hpp"
+#include "platform/connection_line.hpp"
+#include "tests/support/fakes.hpp"
+
+namespace tardex {
+namespace {
+
+using testing::FakeLine;
+using testing::FakeLineState;
+
+std::string ReadAll(SerialLine& line) {
+  std::string got;
+  while (auto c = line.ReadByte()) got += *c;
+  return got;
+}
+
+TEST(Utf8Line, ConvertsBothWaysOnlyOnceSwitchedOn) {
+  auto state = std::make_shared<FakeLineState>();
+  Utf8Line line(std::make_unique<FakeLine>(state));
+  line.Write("\xc9\xcd");
+  for (char c : std::string("\xc3\xa9")) state->incoming.push_back(c);
+  EXPECT_EQ(ReadAll(line), "\xc3\xa9");
+  line.SetUtf8(true);
+  line.Write("\x1b[0m\xc9\xcd ok\r\n");
+  EXPECT_EQ(state->sent, "\xc9\xcd\x1b[0m\u2554\u2550 ok\r\n");
+  // A character split across reads gives nothing until it is whole.
+  state->incoming.push_back('\xc3');
+  EXPECT_EQ(ReadAll(line), "");
+  state->incoming.push_back('\xa9');
+  state->incoming.push_back('\r');
+  EXPECT_EQ(ReadAll(line), "\x82\r");
+  // Bytes read before the character set was known come first, converted.
+  line.PutBack("\xc3\xbc");
+  state->incoming.push_back('!');
+  EXPECT_EQ(ReadAll(line), "\x81!");
+}
+
+TEST(CursorReportColumns, FindsTheReportsAmongOtherBytes) {
+  const struct {
+    std::string answer;
+    std::vector<int> columns;
+    std::string rest;
+  } cases[] = {
+      {"\x1b[1;1R\x1b[1;2R", {1, 2}, ""}, {"x\x1b[12;40Ry\x1b[12;42R\r", {40, 42}, "xy\r"},
+      {"\x1b[1;1", {}, "\x1b[1;1"},       {"\x1b[;1R\x1b[A", {}, "\x1b[;1R\x1b[A"},
+      {"\x1b[5;R", {}, "\x1b[5;R"},
+  };
+  for (const auto& c : cases) {
+    std::string rest;
+    EXPECT_EQ(CursorReportColumns(c.answer, rest), c.columns) << c.answer;
+    EXPECT_EQ(rest, c.rest) << c.answer;
+  }
+}
+
+// A caller on a real connection; the test answers as the terminal would.
+struct Terminal {
+  int door = -1, caller = -1;
+  std::unique_ptr<ConnectionLine> line;
+  Terminal() {
+    int pair[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    door = pair[0];
+    caller = pair[1];
+    std::string error;
+    line = ConnectionLine::OpenSocket(door, false, error);
+    EXPECT_NE(line, nullptr) << error;
+  }
+  ~Terminal() { ::close(caller); }
+};
+
+class LineWaiter : public Waiter {
+ public:
+  void WaitForInput(double until, const SerialLine* line) override {
+    pollfd p{line->Descriptor(), POLLIN, 0};
+    ::poll(&p, 1, static_cast<int>((until - clock.Now()) * 1000) + 1);
+    ++waits;
+  }
+  void Sleep(double) override {}
+  SystemClock clock;
+  int waits = 0;
+};
+
+TEST(DetectUtf8, TellsTheTerminalsByHowFarTheCursorMoved) {
+  const struct {
+    const char* what;
+    std::string answer;
+    bool utf8;
+    std::string typed;
+  } cases[] = {
+      {"one column: UTF-8", "\x1b[3;1R\x1b[3;2R", true, ""},
+      {"two columns: code page 437", "\x1b[3;1R\x1b[3;3R", false, ""},
+      {"keys typed around the answers are kept", "d\x1b[3;1R\r\x1b[3;2R", true, "d\r"},
+      {"one answer only", "\x1b[3;1R", false, ""},
+      {"no answer", "", false, ""},
+  };
+  for (const auto& c : cases) {
+    Terminal t;
+    ASSERT_EQ(::write(t.caller, c.answer.data(), c.answer.size()), static_cast<ssize_t>(c.answer.size()));
+    LineWaiter waiter;
+    std::string typed;
+    int wakes = 0;
+    const double started = waiter.clock.Now();
+    EXPECT_EQ(DetectUtf8(
+                  *t.line, waiter, waiter.clock, [&] { ++wakes; }, typed, 0.3),
+              c.utf8)
+        << c.what;
+    EXPECT_EQ(typed, c.typed) << c.what;
+    EXPECT_LT(waiter.clock.Now() - started, 1.0) << c.what;
+    EXPECT_EQ(wakes, waiter.waits) << c.what;
+    char probe[64];
+    const ssize_t n = ::read(t.caller, probe, sizeof probe);
+    EXPECT_EQ(std::string(probe, n > 0 ? n : 0), CharsetProbeText()) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace tardex
