@@ -27,9 +27,17 @@ CallerInfo ParseCallerInfo(const std::string& content) {
   return info;
 }
 
+// A value is known only by its line number, so a line end or an end-of-file mark inside one (a
+// password in the board's user file may hold any byte) would move every later value for the door.
+// Such a byte is written as a blank.
 std::string FormatCallerInfo(const CallerInfo& info) {
   std::string text;
-  for (int line = 1; line <= kConverterLines; ++line) text += info[line] + "\r\n";
+  for (int line = 1; line <= kConverterLines; ++line) {
+    std::string value = info[line];
+    for (char& c : value)
+      if (c == '\n' || c == '\x1a') c = ' ';
+    text += value + "\r\n";
+  }
   return text;
 }
 

@@ -54,7 +54,8 @@ std::vector<std::string> SplitTextLines(const std::string& content);
 // Fills the slots from the file's text, line 1 first; lines after the 40th are ignored.
 CallerInfo ParseCallerInfo(const std::string& content);
 
-// The file's text for the first 38 lines, each ended by CR LF.
+// The file's text for the first 38 lines, each ended by CR LF; a line feed or end-of-file mark
+// inside a value is written as a blank.
 std::string FormatCallerInfo(const CallerInfo& info);
 
 }  // namespace tardex

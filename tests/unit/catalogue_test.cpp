@@ -80,7 +80,27 @@ TEST(CatalogueLine, NameSizeAndMatch) {
     EXPECT_EQ(NameMatches(c.line, UpperCase(c.typed)), c.matches);
     // The quick comparison agrees with building the name and comparing it.
     EXPECT_EQ(UpperCase(CatalogueName(c.line)) == UpperCase(c.typed), c.matches);
+    // A name that some line gives is never turned away before the catalogue is read.
+    EXPECT_TRUE(CouldBeCatalogueName(UpperCase(CatalogueName(c.line))));
   }
+}
+
+TEST(CatalogueLine, NamesNoLineCanGive) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", false},
+      {"README", false},         // no dot
+      {"MY FILE.TXT", false},    // a blank
+      {"ABCDEFGHI.ZIP", false},  // nine before the dot
+      {"ABC.ZIPX", false},       // four after it
+      {"ABCDEFG.H.AB", false},   // no dot with both sides short enough
+      {std::string(250, 'A') + "\x7f\xff.ZIP", false},
+      {".", true},
+      {"ABCDEFGH.ZIP", true},
+      {"ABCDEFGH.A.B", true},  // the extension columns hold "A.B"
+      {"A.B.C", true},
+  };
+  for (const auto& [name, possible] : cases)
+    EXPECT_EQ(CouldBeCatalogueName(name), possible) << '"' << name << '"';
 }
 
 struct CatalogueFileTest : ::testing::Test {
@@ -126,7 +146,7 @@ TEST_F(CatalogueFileTest, LinesOfEveryShapeAcrossBlocks) {
 }
 
 // Passing over the lines of no interest must hand out exactly the lines a line-by-line reading
-// would keep, wherever the blocks happen to end.
+// would keep, wherever the blocks happen to end and wherever an end-of-file mark stands.
 TEST_F(CatalogueFileTest, LinesPickedByTheirFirstByteAreTheLinesReadOneByOne) {
   std::uint32_t state = 12345;
   auto random = [&state](std::uint32_t n) {
@@ -135,32 +155,47 @@ TEST_F(CatalogueFileTest, LinesPickedByTheirFirstByteAreTheLinesReadOneByOne) {
   };
   const std::string alphabet = "  aA.\r\t\xffGz";
   std::string content;
-  std::vector<std::string> raw_lines;  // each with its line end, as it stands in the file
   for (int i = 0; i < 3000; ++i) {
-    std::string line;
     const std::uint32_t length = random(10) == 0 ? 700 + random(2000) : random(90);
-    for (std::uint32_t j = 0; j < length; ++j) line += alphabet[random(alphabet.size())];
-    if (i < 2999 || random(2)) line += random(3) ? "\r\n" : "\n";
-    raw_lines.push_back(line);
-    content += line;
+    for (std::uint32_t j = 0; j < length; ++j) content += alphabet[random(alphabet.size())];
+    if (i < 2999 || random(2)) content += random(3) ? "\r\n" : "\n";
   }
-  const std::string path = Write("random.txt", content);
-  for (const std::string& firsts : {std::string("Aa "), std::string(".\r\n "), std::string("z"),
-                                    std::string(""), std::string("\xff"), std::string("Aa.\t \r")}) {
-    std::vector<std::string> expected;
-    for (const auto& raw : raw_lines) {
-      if (firsts.find(raw[0]) == std::string::npos) continue;
-      std::string line = raw.substr(0, raw.find('\n'));
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      expected.push_back(line.substr(0, kCatalogueColumns));
+  const std::size_t late_line_start = content.find('\n', content.size() * 9 / 10) + 1;
+  const std::vector<std::string> texts = {
+      content,
+      content.substr(0, content.size() * 3 / 4) + '\x1a' + content.substr(content.size() * 3 / 4),
+      content.substr(0, late_line_start) + '\x1a' + content.substr(late_line_start),
+      content.substr(0, late_line_start) + "A\x1a" + content.substr(late_line_start),
+  };
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    const std::string path = Write("random.txt", texts[t]);
+    // The lines as they stand before the first mark, each with its line end.
+    const std::string text = texts[t].substr(0, texts[t].find('\x1a'));
+    std::vector<std::string> raw_lines;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t lf = text.find('\n', at);
+      const std::size_t next = lf == std::string::npos ? text.size() : lf + 1;
+      raw_lines.push_back(text.substr(at, next - at));
+      at = next;
     }
-    for (std::size_t block :
-         {std::size_t{48}, std::size_t{61}, std::size_t{100}, std::size_t{4096}, std::size_t{1 << 20}}) {
-      TextLineReader reader(path, kCatalogueColumns, block);
-      std::vector<std::string> picked;
-      std::string_view line;
-      while (reader.NextStartingWith(firsts, line)) picked.emplace_back(line);
-      EXPECT_EQ(picked, expected) << "firsts \"" << firsts << "\", block " << block;
+    for (const std::string& firsts : {std::string("Aa "), std::string(".\r\n "), std::string("z"),
+                                      std::string(""), std::string("\xff"), std::string("Aa.\t \r")}) {
+      std::vector<std::string> expected;
+      for (const auto& raw : raw_lines) {
+        if (firsts.find(raw[0]) == std::string::npos) continue;
+        std::string line = raw.substr(0, raw.find('\n'));
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        expected.push_back(line.substr(0, kCatalogueColumns));
+      }
+      const LineStartFinder finder(firsts);
+      for (std::size_t block :
+           {std::size_t{48}, std::size_t{61}, std::size_t{100}, std::size_t{4096}, std::size_t{1 << 20}}) {
+        TextLineReader reader(path, kCatalogueColumns, block);
+        std::vector<std::string> picked;
+        std::string_view line;
+        while (reader.NextStartingWith(finder, line)) picked.emplace_back(line);
+        EXPECT_EQ(picked, expected) << "text " << t << ", firsts \"" << firsts << "\", block " << block;
+      }
     }
   }
 }
@@ -192,6 +227,17 @@ TEST_F(CatalogueFileTest, ADosEndOfFileMarkEndsTheList) {
   const std::string catalogue =
       Write("TLIST2.TXT", Line("A", "ZIP", "1") + "\r\n\x1a" + Line("B", "ZIP", "2"));
   EXPECT_FALSE(SearchCatalogue(catalogue, "B.ZIP"));
+  // Wherever the mark falls in a block (its last byte included), and at a line's start or inside it.
+  const LineStartFinder a_lines("A");
+  for (const char* before_mark : {"", "\n"})
+    for (std::size_t k = 0; k < 100; ++k) {
+      const std::string path = Write("marked.txt", "A1\n" + std::string(k, 'x') + before_mark + "\x1a\nA2\n");
+      TextLineReader reader(path, kCatalogueColumns, 48);
+      std::vector<std::string> picked;
+      std::string_view line;
+      while (reader.NextStartingWith(a_lines, line)) picked.emplace_back(line);
+      EXPECT_EQ(picked, std::vector<std::string>{"A1"}) << k << " bytes before the mark";
+    }
 }
 
 TEST_F(CatalogueFileTest, ACatalogueThatCannotBeReadIsAFileError) {
@@ -202,6 +248,9 @@ TEST_F(CatalogueFileTest, ACatalogueThatCannotBeReadIsAFileError) {
   } catch (const RunError& error) {
     EXPECT_EQ(error.code, kBadFileName);
   }
+  // A name that no line can give is not searched for, but the catalogue must still be readable.
+  EXPECT_THROW(SearchCatalogue(dir + "/NOSUCH.TXT", ""), RunError);
+  EXPECT_THROW(SearchCatalogue(dir, ""), RunError);
 }
 
 TEST(TapeEntryTest, TakesTheAreaOfTheCatalogue) {

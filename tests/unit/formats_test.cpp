@@ -95,5 +95,17 @@ TEST(CallerInfoFile, KeepsFortyLinesAndReadsShortFilesAsEmpty) {
   EXPECT_EQ(short_file[5], "");
 }
 
+// A password from the board's user file may hold any byte; a line feed or an end-of-file mark
+// written as it stands would move the user number and every later line for the door.
+TEST(CallerInfoFile, AValueNeverEndsALineEarly) {
+  CallerInfo info;
+  for (int line = 1; line <= kConverterLines; ++line) info[line] = std::to_string(line);
+  info[kPassword] = "pw\n9\x1a\r";
+  const CallerInfo read_back = ParseCallerInfo(FormatCallerInfo(info));
+  EXPECT_EQ(read_back[kPassword], "pw 9 \r");
+  for (int line = kPassword + 1; line <= kConverterLines; ++line)
+    EXPECT_EQ(read_back[line], std::to_string(line));
+}
+
 }  // namespace
 }  // namespace tardex

@@ -1,0 +1,44 @@
+#include "formats/dorinfo.hpp"
+
+#include "formats/line_fault.hpp"
+
+namespace tardex {
+
+DorInfo ParseDorInfo(const std::string& file, const std::string& content) {
+  const auto lines = LinesAtLeast(file, content, kDorInfoLines);
+  DorInfo dor;
+  for (int line = 1; line <= kDorInfoLines; ++line) dor[line] = lines[line - 1];
+  return dor;
+}
+
+DorConnection DorInfoConnection(const DorInfo& dor) {
+  const std::string& speed_line = dor[kDorSpeed];
+  DorConnection c{speed_line.substr(0, 4), "REMOTE"};
+  // A speed of 0 is the board's console; the door needs some speed for its estimates.
+  if (!speed_line.empty() && speed_line[0] == '0') {
+    c.LoginType = "LOCAL";
+    c.Speed = "9600";
+  }
+  // A caller on port 0 also sits at the console, whatever speed the board wrote.
+  if (dor[kDorPort] == "COM0") c.LoginType = "LOCAL";
+  return c;
+}
+
+std::string DorGraphicsText(const std::string& graphics_line) {
+  if (graphics_line.size() < 2) return "";
+  switch (graphics_line[1]) {
+    case '2':
+      return "COLOR";
+    case '1':
+    case '0':
+      return "MONO";
+    default:
+      return "";
+  }
+}
+
+std::string DorDataBits(const std::string& speed_line) {
+  return speed_line.size() < 3 ? "" : speed_line.substr(speed_line.size() - 3, 1);
+}
+
+}  // namespace tardex

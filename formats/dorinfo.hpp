@@ -1,0 +1,45 @@
+#pragma once
+// DORINFO1.DEF, the drop file of an RBBS board (DORINFOn.DEF for node n), and what its lines
+// mean. The converter turns it into CALLINFO.BBS; the door can also read it itself.
+#include <array>
+#include <string>
+
+namespace tardex {
+
+constexpr int kDorInfoLines = 12;  // lines 1 to 12 are used
+
+// The lines as the board wrote them, each taken whole.
+struct DorInfo {
+  std::array<std::string, kDorInfoLines + 1> lines{};  // [0] unused
+
+  const std::string& operator[](int line) const { return lines.at(line); }
+  std::string& operator[](int line) { return lines.at(line); }
+};
+
+enum DorInfoLine : int {
+  kDorPort = 4,
+  kDorSpeed = 5,
+  kDorFirstName = 7,
+  kDorLastName = 8,
+  kDorCity = 9,
+  kDorGraphics = 10,
+  kDorSecurityLevel = 11,
+  kDorMinutesLeft = 12,
+};
+
+// Throws LineFault when the file has fewer than 12 lines.
+DorInfo ParseDorInfo(const std::string& file, const std::string& content);
+
+// Line 5 begins with the speed; a speed of 0 is a caller at the board's console, and so is port 0.
+struct DorConnection {
+  std::string Speed;      // its first four characters, "9600" for a caller at the console
+  std::string LoginType;  // "LOCAL" or "REMOTE"
+};
+DorConnection DorInfoConnection(const DorInfo& dor);
+
+// "COLOR" when the second character of line 10 is 2, "MONO" when it is 1 or 0, else empty.
+std::string DorGraphicsText(const std::string& graphics_line);
+// The third character from the end of line 5 (the data bits), empty when the line is shorter.
+std::string DorDataBits(const std::string& speed_line);
+
+}  // namespace tardex

@@ -1,0 +1,65 @@
+#pragma once
+// Finding, in a block of a DOS text file, the next line that begins with one of a few bytes of
+// interest, together with the end-of-file mark, in one pass over the block. A catalogue of
+// millions of lines is searched at the speed it is read: the lines whose first byte cannot begin
+// the name asked for are passed over many bytes at a time and never looked at one by one.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace tardex {
+
+// A DOS text ends at its first end-of-file mark (Ctrl+Z); what stands after it is not text.
+constexpr char kEndOfFileMark = '\x1a';
+
+// A second look at the lines whose first byte is of interest: asked once, when the finder is made,
+// about every two-byte start such a line can have, so that the pass over a block lets most of
+// those lines go on their second byte without leaving its stride.
+class LineStartCheck {
+ public:
+  virtual ~LineStartCheck() = default;
+  // False only when no line that begins with these bytes can be of interest.
+  virtual bool MayBeWanted(std::string_view line_start) const = 0;
+};
+
+class LineStartFinder {
+ public:
+  // `firsts`: the first bytes of the lines of interest, any number of them; `check`, when given,
+  // turns lines down by their first two bytes. The 32-byte compares are taken where the processor has them,
+  // unless `wide` says otherwise.
+  explicit LineStartFinder(std::string_view firsts, const LineStartCheck* check = nullptr,
+                           bool wide = WideComparesAvailable());
+
+  static bool WideComparesAvailable();
+
+  // The first byte in [from, to) that is either the end-of-file mark or a LF whose next byte is
+  // one of the firsts (and whose line's first two bytes the check did not turn down, when both
+  // are at hand); nullptr when there is none. The byte at `to` is read as the next byte of
+  // the one before it, so it must be readable.
+  const char* Find(const char* from, const char* to) const;
+
+  bool Wanted(char c) const { return firsts_.wanted[static_cast<unsigned char>(c)]; }
+
+  // Everything the vector compares need to know of the firsts.
+  struct Firsts {
+    std::array<bool, 256> wanted{};
+    // With a check: bit (first << 8 | second) is set when a line may begin with those two bytes.
+    bool by_pairs = false;
+    std::array<std::uint64_t, 1024> pairs{};
+    // Each first with its 0x20 bit set, so that a letter and its other case are one value (other
+    // bytes that fold onto a first are looked at and let go). Unused places repeat the first.
+    std::array<std::uint8_t, 4> folded{};
+    // A folded first at the place of its low four bits, 0 elsewhere, when the folded firsts are
+    // below 0x80 and differ in those bits: then one table lookup tells them.
+    std::array<std::uint8_t, 16> by_low_bits{};
+  };
+
+ private:
+  enum class Way { MarkOnly, LowBits, Compare, OneByOne };
+
+  Firsts firsts_;
+  Way way_ = Way::MarkOnly;
+  bool wide_ = false;
+};
+
+}  // namespace tardex
