@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "door/catalogue/text_lines.hpp"
+#include "door/core/colours.hpp"
 #include "door/core/errors.hpp"
 #include "door/core/session.hpp"
 #include "door/core/terminal.hpp"
-#include "door/screens/colours.hpp"
 #include "platform/file_names.hpp"
 
 namespace tardex {

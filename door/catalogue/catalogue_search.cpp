@@ -29,6 +29,39 @@ bool MatchColumns(std::string_view line, std::size_t from, std::size_t to, std::
   return true;
 }
 
+// A name begins with the line's first byte unless that is a blank; a line of no bytes gives ".".
+// Only lines that begin so that their name can begin like the wanted one are looked at.
+std::string PossibleFirstBytes(std::string_view upper_name) {
+  const char first = upper_name[0];
+  std::string firsts = {first, ' '};
+  if (first >= 'A' && first <= 'Z') firsts += static_cast<char>(first - 'A' + 'a');
+  if (first == '.') firsts += "\r\n";
+  return firsts;
+}
+
+// Whether a line that begins with these bytes can give the name: not once a byte of its name
+// columns cannot be the name's next character. Asked about the first two bytes of a line, it lets
+// most lines that begin like the name go at their second byte, within the pass over the
+// catalogue; where a line may end among the bytes, the full comparison decides.
+class NameStart final : public LineStartCheck {
+ public:
+  explicit NameStart(std::string_view upper_name) : name_(upper_name) {}
+  bool MayBeWanted(std::string_view start) const override {
+    std::size_t at = 0;
+    for (std::size_t i = kNameStart; i < kNameEnd && i < start.size(); ++i) {
+      const char c = start[i];
+      if (c == '\n' || c == '\r' || c == kEndOfFileMark) return true;
+      if (c == ' ') continue;
+      if (at == name_.size() || UpperLetter(c) != name_[at]) return false;
+      ++at;
+    }
+    return true;
+  }
+
+ private:
+  std::string_view name_;
+};
+
 }  // namespace
 
 std::string CatalogueName(std::string_view line) {
@@ -55,22 +88,27 @@ bool NameMatches(std::string_view line, std::string_view upper_name) {
   return at == upper_name.size();
 }
 
-// A name begins with the line's first byte unless that is a blank; a line of no bytes gives ".".
-// Only lines that begin so that their name can begin like the wanted one are looked at.
-std::string PossibleFirstBytes(std::string_view upper_name) {
-  if (upper_name.empty()) return "";  // every name holds a dot, so nothing can match
-  const char first = upper_name[0];
-  std::string firsts = {first, ' '};
-  if (first >= 'A' && first <= 'Z') firsts += static_cast<char>(first - 'A' + 'a');
-  if (first == '.') firsts += "\r\n";
-  return firsts;
+bool CouldBeCatalogueName(std::string_view upper_name) {
+  if (upper_name.size() > kNameEnd + 1 + (kExtensionEnd - kExtensionStart)) return false;
+  if (upper_name.find(' ') != std::string_view::npos) return false;
+  // Some dot must have at most eight characters before it and at most three after it.
+  for (std::size_t dot = 0; dot < upper_name.size() && dot <= kNameEnd; ++dot)
+    if (upper_name[dot] == '.' && upper_name.size() - dot - 1 <= kExtensionEnd - kExtensionStart) return true;
+  return false;
 }
 
 std::optional<CatalogueMatch> SearchCatalogue(const std::string& path, std::string_view requested) {
   const std::string wanted = UpperCase(requested);
-  const std::string firsts = PossibleFirstBytes(wanted);
   TextLineReader catalogue(path, kCatalogueColumns);
   std::string_view line;
+  if (!CouldBeCatalogueName(wanted)) {
+    // No line can give this name (an empty answer among them), so the search ends here; reading
+    // the first line still shows a catalogue that cannot be read.
+    catalogue.Next(line);
+    return std::nullopt;
+  }
+  const NameStart name_start(wanted);
+  const LineStartFinder firsts(PossibleFirstBytes(wanted), &name_start);
   while (catalogue.NextStartingWith(firsts, line))
     if (NameMatches(line, wanted)) return CatalogueMatch{CatalogueName(line), CatalogueSize(line)};
   return std::nullopt;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/catalogue/tape_entry.hpp"
+#include "door/core/tape_entry.hpp"
 
 namespace tardex {
 
@@ -25,6 +25,10 @@ std::string CatalogueSize(std::string_view line);
 
 // Whether the line's name equals `upper_name`, which is already in capitals.
 bool NameMatches(std::string_view line, std::string_view upper_name);
+
+// Whether some catalogue line can give `upper_name`: a name holds no blank, and has a dot with at
+// most eight characters before it and at most three after it.
+bool CouldBeCatalogueName(std::string_view upper_name);
 
 // One pass over the catalogue at `path` from its first line; the first line whose name equals
 // `requested` (letter case ignored) wins. A catalogue that cannot be opened or read throws.

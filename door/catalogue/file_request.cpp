@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "door/catalogue/catalogue_search.hpp"
+#include "door/core/colours.hpp"
 #include "door/core/terminal.hpp"
 #include "door/download/eligibility.hpp"
 #include "door/download/pipeline.hpp"
-#include "door/screens/colours.hpp"
 #include "door/screens/screens.hpp"
 #include "formats/letter_case.hpp"
 #include "platform/file_names.hpp"
@@ -24,10 +24,12 @@ std::string AskForName(Session& s) {
   return ReadLine(s, "");
 }
 
-// The word covers the prompt; black on white is then chosen again for the size to come.
+// The word covers the prompt; black on white is then chosen again for the size to come. It is on
+// both screens while the catalogue is read.
 void ShowSearching(Session& s) {
   SendInColour(s, TextColour::BrightRed, CursorTo(17, 20) + "               SEARCHING                   ");
   SendInColour(s, TextColour::BlackOnWhite, "");
+  FlushOutput(s);
 }
 
 // The catalogues in order, lowest first; a catalogue is open only while it is searched.

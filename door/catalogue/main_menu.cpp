@@ -1,10 +1,10 @@
 #include "door/catalogue/main_menu.hpp"
 
 #include "door/catalogue/area_list.hpp"
+#include "door/core/colours.hpp"
 #include "door/core/exits.hpp"
 #include "door/core/terminal.hpp"
 #include "door/download/eligibility.hpp"
-#include "door/screens/colours.hpp"
 #include "door/screens/screens.hpp"
 #include "formats/letter_case.hpp"
 

@@ -3,85 +3,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "door/core/errors.hpp"
 
 namespace tardex {
 
-namespace {
-
-bool OneOf(std::string_view firsts, char c) { return firsts.find(c) != std::string_view::npos; }
-
-// Up to four wanted first bytes; fewer are padded with the first.
-constexpr std::size_t kVectorFirsts = 4;
-
-#if defined(__x86_64__)
-// 32 bytes at a time, on processors that have the wider compare.
-__attribute__((target("avx2"))) const char* FindLineStartWide(const char* p, const char* to,
-                                                              std::string_view firsts) {
-  const __m256i lf = _mm256_set1_epi8('\n');
-  __m256i wanted[kVectorFirsts];
-  for (std::size_t i = 0; i < kVectorFirsts; ++i)
-    wanted[i] = _mm256_set1_epi8(firsts[i < firsts.size() ? i : 0]);
-  for (; to - p >= 32; p += 32) {
-    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-    const unsigned ends = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(here, lf)));
-    if (!ends) continue;
-    const __m256i starts = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(next, wanted[0]), _mm256_cmpeq_epi8(next, wanted[1])),
-        _mm256_or_si256(_mm256_cmpeq_epi8(next, wanted[2]), _mm256_cmpeq_epi8(next, wanted[3])));
-    if (const unsigned hits = ends & static_cast<unsigned>(_mm256_movemask_epi8(starts)))
-      return p + __builtin_ctz(hits);
-  }
-  return p;
-}
-#endif
-
-// The first LF in [from, to) whose next byte (which may be `to` itself) is one of `firsts`.
-const char* FindLineStart(const char* from, const char* to, std::string_view firsts) {
-  const char* p = from;
-  if (!firsts.empty() && firsts.size() <= kVectorFirsts) {
-#if defined(__x86_64__)
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide) {
-      p = FindLineStartWide(p, to, firsts);
-      if (p < to && *p == '\n' && OneOf(firsts, p[1])) return p;
-    }
-#endif
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    __m128i wanted[kVectorFirsts];
-    for (std::size_t i = 0; i < kVectorFirsts; ++i)
-      wanted[i] = _mm_set1_epi8(firsts[i < firsts.size() ? i : 0]);
-    for (; to - p >= 16; p += 16) {
-      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-      const __m128i starts =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, wanted[0]), _mm_cmpeq_epi8(next, wanted[1])),
-                       _mm_or_si128(_mm_cmpeq_epi8(next, wanted[2]), _mm_cmpeq_epi8(next, wanted[3])));
-      const int hits = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, lf), starts));
-      if (hits) return p + __builtin_ctz(static_cast<unsigned>(hits));
-    }
-#endif
-  }
-  for (; p < to; ++p)
-    if (*p == '\n' && OneOf(firsts, p[1])) return p;
-  return nullptr;
-}
-
-}  // namespace
-
 TextLineReader::TextLineReader(const std::string& path, std::size_t width, std::size_t block)
     : path_(path),
       width_(width),
       block_(block < 2 * width + 2 ? 2 * width + 2 : block),
-      buf_(new char[block_]) {
+      carry_((block_ / 2 + 4095) / 4096 * 4096),
+      buf_(static_cast<char*>(::operator new[](carry_ + block_, kPage))),
+      begin_(carry_),
+      end_(carry_) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) throw FileError(path, errno);
 }
@@ -93,20 +29,17 @@ void TextLineReader::Close() {
   fd_ = -1;
 }
 
-bool TextLineReader::Fill() {
+bool TextLineReader::Refill() {
   if (at_end_) return false;
+  const std::size_t held = end_ - begin_;
+  std::memmove(buf_.get() + carry_ - held, buf_.get() + begin_, held);
+  begin_ = carry_ - held;
+  end_ = carry_;
   while (true) {
-    const ssize_t n = ::read(fd_, buf_.get() + end_, block_ - end_);
+    const ssize_t n = ::read(fd_, buf_.get() + carry_, block_);
     if (n > 0) {
-      char* fresh = buf_.get() + end_;
-      std::size_t got = static_cast<std::size_t>(n);
-      // A DOS end-of-file mark ends the text: what stands after it is not part of the file.
-      if (const void* mark = std::memchr(fresh, '\x1a', got)) {
-        got = static_cast<std::size_t>(static_cast<const char*>(mark) - fresh);
-        at_end_ = true;
-      }
-      end_ += got;
-      return got > 0;
+      end_ += static_cast<std::size_t>(n);
+      return true;
     }
     if (n == 0) {
       at_end_ = true;
@@ -116,41 +49,82 @@ bool TextLineReader::Fill() {
   }
 }
 
-bool TextLineReader::NextStartingWith(std::string_view firsts, std::string_view& line) {
+bool TextLineReader::NextStartingWith(const LineStartFinder& firsts, std::string_view& line) {
   while (true) {
     if (begin_ == end_) {
-      if (at_end_) return false;
-      begin_ = end_ = 0;
-      Fill();
+      if (!Refill()) return false;
       continue;
     }
-    char* const buf = buf_.get();
-    if (skipping_) {
-      const char* end = static_cast<const char*>(std::memchr(buf + begin_, '\n', end_ - begin_));
-      begin_ = end ? static_cast<std::size_t>(end - buf) + 1 : end_;
-      skipping_ = end == nullptr;
-      continue;
+    const char* const buf = buf_.get();
+    if (at_line_start_ && firsts.Wanted(buf[begin_])) return FirstColumns(line);
+    // The block's last byte is the lookahead of the one before it, and is looked at on its own.
+    if (const char* hit = firsts.Find(buf + begin_, buf + end_ - 1)) {
+      if (*hit == kEndOfFileMark) {
+        Finish();
+        return false;
+      }
+      begin_ = static_cast<std::size_t>(hit - buf) + 1;
+      return FirstColumns(line);
     }
-    // At the start of a line.
-    if (OneOf(firsts, buf[begin_])) return Next(line);
-    // The block's last byte stays behind as a lookahead, since the byte after a line end may
-    // not be here yet.
-    if (const char* start = FindLineStart(buf + begin_, buf + end_ - 1, firsts)) {
-      begin_ = static_cast<std::size_t>(start - buf) + 1;
-      return Next(line);
+    const char last = buf[end_ - 1];
+    if (last == kEndOfFileMark) {
+      Finish();
+      return false;
     }
-    // Every line start in the block was looked at; the block's last line, if it goes on into the
-    // next block, is not wanted either.
-    skipping_ = buf[end_ - 1] != '\n';
+    at_line_start_ = last == '\n';
     begin_ = end_;
   }
 }
 
+// Only the line's first `width_` bytes are handed out, so only they (and the one after them, for
+// the CR of a line end) are looked at here; the rest of the line is left to the finder, which
+// passes over it and finds a mark in it like anywhere else.
+bool TextLineReader::FirstColumns(std::string_view& line) {
+  at_line_start_ = false;
+  while (true) {
+    const char* start = buf_.get() + begin_;
+    const std::size_t look = std::min(end_ - begin_, width_ + 1);
+    std::size_t length = 0;
+    while (length < look && start[length] != '\n' && start[length] != kEndOfFileMark) ++length;
+    if (length < look) {
+      if (start[length] == kEndOfFileMark) {
+        Finish();
+        if (length == 0) return false;
+      } else {
+        begin_ += length;  // at the line end, which the finder looks at next
+      }
+      line = Cut(start, length);
+      return true;
+    }
+    if (look == width_ + 1 || at_end_) {
+      begin_ += look;
+      line = Cut(start, look);
+      return true;
+    }
+    Refill();  // the line's first columns go on in the next block
+  }
+}
+
+// Handed out, a line leaves the reader at the start of the next one.
 bool TextLineReader::NextAcrossBlocks(std::string_view& line) {
+  at_line_start_ = true;
   while (true) {
     const char* start = buf_.get() + begin_;
     const std::size_t held = end_ - begin_;
     const char* end = static_cast<const char*>(std::memchr(start, '\n', held));
+    // A mark inside the line ends it, and the text with it.
+    if (const char* mark = static_cast<const char*>(
+            std::memchr(start, kEndOfFileMark, end ? static_cast<std::size_t>(end - start) : held))) {
+      Finish();
+      if (long_line_) {
+        long_line_ = false;
+        line = long_start_;
+        return true;
+      }
+      if (mark == start) return false;
+      line = Cut(start, static_cast<std::size_t>(mark - start));
+      return true;
+    }
     if (long_line_) {
       // The rest of a long line is skipped; its kept start is the line. Its CR, if any, lies far
       // beyond the kept width.
@@ -160,8 +134,8 @@ bool TextLineReader::NextAcrossBlocks(std::string_view& line) {
         line = long_start_;
         return true;
       }
-      begin_ = end_ = 0;
-      Fill();
+      begin_ = end_;
+      Refill();
       continue;
     }
     if (end) {
@@ -178,13 +152,9 @@ bool TextLineReader::NextAcrossBlocks(std::string_view& line) {
     if (held > block_ / 2) {
       long_start_.assign(start, width_);
       long_line_ = true;
-      begin_ = end_ = 0;
-    } else {
-      std::memmove(buf_.get(), start, held);
-      begin_ = 0;
-      end_ = held;
+      begin_ = end_;
     }
-    Fill();
+    Refill();
   }
 }
 

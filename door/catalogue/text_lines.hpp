@@ -1,12 +1,16 @@
 #pragma once
 // The sysop's text files (area lists, tape catalogues) read one line at a time from the first, in
 // large blocks. A line ends at LF, a CR before it belongs to the line end, and a last line
-// without a line end still counts. Only the first columns of a line are ever looked at, so a
-// line is handed out cut to a width and a line of any length costs no more memory than the block.
+// without a line end still counts; a DOS end-of-file mark ends the text. Only the first columns
+// of a line are ever looked at, so a line is handed out cut to a width and a line of any length
+// costs no more memory than the block.
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+
+#include "formats/line_starts.hpp"
 
 namespace tardex {
 
@@ -21,9 +25,9 @@ class TextLineReader {
   // The next line without its line end, cut to `width` bytes; false when the file has no lines
   // left. The view stays valid until the next call. A failed read throws FileError.
   bool Next(std::string_view& line) {
-    if (const char* end = static_cast<const char*>(std::memchr(buf_.get() + begin_, '\n', end_ - begin_));
-        end && !long_line_) {
-      const char* start = buf_.get() + begin_;
+    const char* start = buf_.get() + begin_;
+    if (const char* end = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+        end && !long_line_ && !std::memchr(start, kEndOfFileMark, static_cast<std::size_t>(end - start))) {
       begin_ = static_cast<std::size_t>(end - buf_.get()) + 1;
       line = Cut(start, static_cast<std::size_t>(end - start));
       return true;
@@ -31,10 +35,11 @@ class TextLineReader {
     return NextAcrossBlocks(line);
   }
 
-  // The same for the next line whose first byte is one of `firsts` (an empty line's first byte
-  // counts as its line end, CR or LF). The lines between are passed over without being handed out,
-  // which is much faster when few lines can be of interest.
-  bool NextStartingWith(std::string_view firsts, std::string_view& line);
+  // The same for the next line whose first byte is one of the finder's firsts (an empty line's
+  // first byte counts as its line end, CR or LF). The lines between are passed over in the same
+  // pass that looks for the end-of-file mark, without being handed out: each byte of them is
+  // looked at once, many at a time.
+  bool NextStartingWith(const LineStartFinder& firsts, std::string_view& line);
 
   void Close();
 
@@ -46,12 +51,28 @@ class TextLineReader {
     return std::string_view(start, length < width_ ? length : width_);
   }
   bool NextAcrossBlocks(std::string_view& line);
-  bool Fill();
+  bool FirstColumns(std::string_view& line);
+  // Reads the next block; the bytes not yet used are moved up to stand right before it.
+  bool Refill();
+  // The end-of-file mark was reached: nothing more is read.
+  void Finish() {
+    at_end_ = true;
+    begin_ = end_;
+  }
 
   std::string path_;
   std::size_t width_;
   std::size_t block_;
-  std::unique_ptr<char[]> buf_;
+  // Room before the block for what is left of the last one: at most half a block.
+  std::size_t carry_;
+  // Every block is read whole into the same place, a page boundary, so the file is read at page
+  // offsets into a page-aligned buffer: the kernel copies that about twice as fast as a block
+  // that starts anywhere.
+  static constexpr std::align_val_t kPage{4096};
+  struct FreeBuffer {
+    void operator()(char* buffer) const { ::operator delete[](buffer, kPage); }
+  };
+  std::unique_ptr<char[], FreeBuffer> buf_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   int fd_ = -1;
@@ -59,8 +80,8 @@ class TextLineReader {
   // A line longer than half a block: its first `width_` bytes, kept while the rest is skipped.
   bool long_line_ = false;
   std::string long_start_;
-  // Passing over a line that is of no interest, up to its line end.
-  bool skipping_ = false;
+  // Whether the byte at `begin_` begins a line; otherwise it is inside a line of no interest.
+  bool at_line_start_ = true;
 };
 
 }  // namespace tardex

@@ -7,6 +7,8 @@ namespace tardex {
 
 std::string ErrorMessage(int code) {
   switch (code) {
+    case kTypeMismatch:
+      return "Type mismatch";
     case kPrinterNotOnline:
       return "PRINTER NOT ONLINE";
     case kFileNotFound:
@@ -17,6 +19,8 @@ std::string ErrorMessage(int code) {
       return "Bad file name specified";
     case kPermissionDenied:
       return "Permission denied";
+    case kFileAccessError:
+      return "Path/File access error";
     default:
       return "";
   }

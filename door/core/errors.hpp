@@ -10,6 +10,7 @@ struct SessionEnd {};
 
 // Error numbers the door's handler knows by name.
 enum ErrorCode : int {
+  kTypeMismatch = 13,
   kPrinterNotOnline = 24,
   kInternalError = 51,
   kFileNotFound = 53,
@@ -17,12 +18,16 @@ enum ErrorCode : int {
   kInputPastEnd = 62,
   kBadFileName = 64,
   kPermissionDenied = 70,
+  kFileAccessError = 75,
 };
 
 struct RunError {
   int code;
   std::string detail;  // what failed, for the sysop's console
   int location = 0;    // the start-up step that failed, 0 where none applies
+  // What failed goes into tardex.err at start-up too: it names a file and a line the sysop must
+  // mend.
+  bool logged = false;
 };
 
 // The message the handler shows for a code; empty for codes without one.

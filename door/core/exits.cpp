@@ -1,34 +1,27 @@
 #include "door/core/exits.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "door/core/colours.hpp"
+#include "door/core/error_log.hpp"
 #include "door/core/errors.hpp"
 #include "door/core/session.hpp"
-#include "door/core/start_up.hpp"
+#include "door/core/settings.hpp"
 #include "door/core/terminal.hpp"
-#include "door/screens/colours.hpp"
 #include "formats/number_text.hpp"
-#include "platform/file_names.hpp"
 
 namespace tardex {
 
 namespace {
 
-// One line of tardex.err, appended; false when the log cannot be written.
-bool AppendErrorLog(Session& s, const RunError& error) {
-  const std::string line = std::string(kDoorLabel) + " ERROR " + std::to_string(error.code) + " at line " +
-                           std::to_string(error.location) + " on " + s.clock.Date() + " at " +
-                           s.clock.TimeOfDay() + "\r\n";
-  const std::string path = ResolvePath(s.currentDir, "tardex.err");
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-  return ::close(fd) == 0 && ok;
+void SendLeavingMessage(Session& s) {
+  ClearScreen(s);
+  SendLine(s, "");
+  SendInColour(s, TextColour::BrightWhite,
+               "\xae Leaving Tape D/L Door and Returning to " + s.settings.BbsName + " -- Please Wait \xaf");
+  SendLine(s, "");
 }
 
 }  // namespace
@@ -48,11 +41,21 @@ void QuietExit(Session& s) {
 }
 
 void ExitToBbs(Session& s) {
-  ClearScreen(s);
-  SendLine(s, "");
-  SendInColour(s, TextColour::BrightWhite,
-               "\xae Leaving Tape D/L Door and Returning to " + s.settings.BbsName + " -- Please Wait \xaf");
-  SendLine(s, "");
+  SendLeavingMessage(s);
+  FinishSession(s);
+}
+
+// The caller leaves as after any other exit. The sysop, the one who can mend the failure, finds
+// it in tardex.err and under the leaving message.
+void LeaveAfterFailure(Session& s, const RunError& error) {
+  const bool logged = AppendErrorLog(s, error);
+  const int log_errno = errno;
+  try {
+    SendLeavingMessage(s);
+  } catch (const RunError&) {
+    // The line failed as well: nothing more can reach the caller.
+  }
+  ShowFailureToSysop(s, error, logged, log_errno);
   FinishSession(s);
 }
 

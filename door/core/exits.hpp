@@ -10,5 +10,8 @@ struct RunError;
 [[noreturn]] void QuietExit(Session& s);
 [[noreturn]] void FinishSession(Session& s);
 [[noreturn]] void ReportError(Session& s, const RunError& error);
+// The trap after start-up: the failure goes to tardex.err and the sysop's console, and the
+// session ends as ExitToBbs ends it.
+[[noreturn]] void LeaveAfterFailure(Session& s, const RunError& error);
 
 }  // namespace tardex

@@ -5,11 +5,16 @@
 #include "door/core/errors.hpp"
 #include "door/core/session.hpp"
 #include "formats/numeric_value.hpp"
+#include "platform/charset_probe.hpp"
 #include "platform/file_names.hpp"
+#include "platform/guarded_line.hpp"
+#include "platform/utf8_line.hpp"
 
 namespace tardex {
 
 namespace {
+
+constexpr double kStallLimitSeconds = 5 * 60;
 
 std::string SpeedTextFor(float code) {
   if (code == 0) return "2400";
@@ -58,6 +63,44 @@ std::string DeviceFor(Session& s) {
   return "";
 }
 
+// The board's connection: a socket named on the command line, or standard I/O. Telnet is spoken
+// on a socket unless the board strips it, and on standard I/O when asked for.
+std::unique_ptr<SerialLine> OpenConnection(Session& s) {
+  ConnectionRequest request;
+  request.stdio = s.options.Line == DoorOptions::LineKind::Stdio;
+  request.fd = request.stdio ? 0 : s.options.SocketDescriptor;
+  request.telnet = !s.options.Raw && (!request.stdio || s.options.Telnet);
+  std::string error;
+  auto line = s.opener.OpenConnection(request, error);
+  if (!line)
+    throw RunError{kCommPortError, (request.stdio ? std::string("standard input and output")
+                                                  : "socket " + std::to_string(request.fd)) +
+                                       ": " + error};
+  return line;
+}
+
+std::unique_ptr<SerialLine> OpenSerialDevice(Session& s) {
+  const SerialLink& link = s.state.Link;
+  SerialRequest request;
+  request.device = DeviceFor(s);
+  request.speed = link.OpenSpeed;
+  if (!link.Framing.empty()) {
+    request.parity = link.Framing[1];
+    request.data_bits = link.Framing[3] - '0';
+  }
+  request.modem_lines = link.ControlRegister != 0 && link.StatusRegister != 0;
+  if (request.device.empty())
+    throw RunError{kCommPortError,
+                   OpenRequestText(s) + ": no device for this port (set TARDEX_" + link.PortName + ")"};
+  std::string error;
+  bool bad_request = false;
+  auto line = s.opener.Open(request, error, bad_request);
+  if (!line)
+    throw RunError{bad_request ? kBadFileName : kCommPortError,
+                   OpenRequestText(s) + " on " + request.device + ": " + error};
+  return line;
+}
+
 }  // namespace
 
 std::string OpenRequestText(Session& s) {
@@ -77,23 +120,22 @@ void OpenSerialLink(Session& s) {
   link.Framing = FramingFor(s.caller[kDataBits]);
   s.state.ConnectSpeedText = link.SpeedText;
 
-  SerialRequest request;
-  request.device = DeviceFor(s);
-  request.speed = link.OpenSpeed;
-  if (!link.Framing.empty()) {
-    request.parity = link.Framing[1];
-    request.data_bits = link.Framing[3] - '0';
+  std::unique_ptr<SerialLine> line =
+      s.options.Line == DoorOptions::LineKind::CallerFile ? OpenSerialDevice(s) : OpenConnection(s);
+  // The terminal is asked before anything filters the line: its answer is an escape sequence.
+  std::string typed;
+  const bool utf8 = s.options.Utf8 || (s.options.DetectUtf8 && DetectUtf8(
+                                                                   *line, s.waiter, s.clock,
+                                                                   [&s] { s.sysop->PollHotKeys(s); }, typed));
+  // A line that takes nothing for as long as a caller may sit silent at a prompt is gone.
+  line = std::make_unique<GuardedLine>(std::move(line), s.clock, kStallLimitSeconds);
+  if (s.options.Utf8 || s.options.DetectUtf8) {
+    auto converted = std::make_unique<Utf8Line>(std::move(line));
+    converted->SetUtf8(utf8);
+    converted->PutBack(typed);
+    line = std::move(converted);
   }
-  request.modem_lines = link.ControlRegister != 0 && link.StatusRegister != 0;
-  if (request.device.empty())
-    throw RunError{kCommPortError,
-                   OpenRequestText(s) + ": no device for this port (set TARDEX_" + link.PortName + ")"};
-  std::string error;
-  bool bad_request = false;
-  s.line = s.opener.Open(request, error, bad_request);
-  if (!s.line)
-    throw RunError{bad_request ? kBadFileName : kCommPortError,
-                   OpenRequestText(s) + " on " + request.device + ": " + error};
+  s.line = std::move(line);
 }
 
 }  // namespace tardex

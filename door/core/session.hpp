@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "door/core/door_options.hpp"
+#include "door/core/download_ledger.hpp"
+#include "door/core/sysop_console.hpp"
 #include "formats/callinfo.hpp"
 #include "platform/devices.hpp"
+#include "platform/gathered_output.hpp"
 #include "platform/serial.hpp"
 
 namespace tardex {
@@ -65,6 +69,9 @@ struct SessionState {
   std::string ShownMinutes;
   ErrorTrap Trap = ErrorTrap::Report;
   SerialLink Link;
+  // The board's node, from -N or the drop file; 0 when neither names one. A node's transfer
+  // marker and restored files carry its number, so that the nodes of a board never share them.
+  int Node = 0;
 
   // Not the caller's business: the door's own bookkeeping.
   bool Ending = false;        // the last messages are going out; the watchdogs stand down
@@ -97,7 +104,17 @@ struct DownloadTally {
   float WrittenBytes = 0;
 };
 
-// Where a screen sends the caller next; one loop in StartDoor dispatches.
+// What the drop file said beside the caller values.
+struct DropFileFacts {
+  std::string Path;  // the file read; empty in a local start
+  // Whether the day's file counts (lines 13, 14) and byte counts (lines 15, 16) came with it;
+  // where they did not, they come from the ledger and the door's allowance table.
+  bool FileCounts = true;
+  bool ByteCounts = true;
+  bool LevelListed = true;  // off: the allowance table has no row for the caller's level
+};
+
+// Where a screen sends the caller next; one loop of the session flow dispatches.
 enum class Next { MainMenu, FileRequest };
 
 // The hot keys whose actions are running, so that a key is not taken again inside its own action.
@@ -110,19 +127,36 @@ struct HotKeysBusy {
 
 struct Session {
   Session(LocalConsole& console, Clock& clock, Waiter& waiter, ProgramRunner& runner, LineOpener& opener)
-      : console(console), clock(clock), waiter(waiter), runner(runner), opener(opener) {}
+      : console(console),
+        clock(clock),
+        flushing_waiter(waiter, GatheredDevices{console, line}),
+        flushing_runner(runner, GatheredDevices{console, line}),
+        waiter(flushing_waiter),
+        runner(flushing_runner),
+        opener(opener) {}
 
   LocalConsole& console;
   Clock& clock;
+  std::unique_ptr<SerialLine> line;  // open for a remote caller only
+  // The console and the line gather what the door writes; every wait and every program the door
+  // starts goes through these, which send it first.
+  FlushingWaiter flushing_waiter;
+  FlushingRunner flushing_runner;
   Waiter& waiter;
   ProgramRunner& runner;
   LineOpener& opener;
-  std::unique_ptr<SerialLine> line;  // open for a remote caller only
   // The environment the door was started with (TARDEX_COM1 ... TARDEX_COM4, SHELL).
   std::function<std::string(const std::string&)> env = [](const std::string&) { return std::string(); };
+  // The sysop's side of the console; the session flow attaches the real one as the door starts.
+  std::unique_ptr<SysopConsole> sysop = std::make_unique<KeysOnlyConsole>();
+  DoorOptions options;  // the switches of the command line
+  // The door's download ledger; the session flow attaches it at start-up. None: nothing recorded.
+  std::unique_ptr<DownloadLedger> ledger;
+  std::string ledgerFault;  // why there is none, when it could not be opened
 
   DoorSettings settings;
   CallerInfo caller;
+  DropFileFacts drop;
   SessionState state;
   DownloadTally tally;
   LevelLimits limits;

@@ -1,8 +1,9 @@
+#include "door/core/settings.hpp"
+
 #include <cerrno>
 
 #include "door/core/errors.hpp"
 #include "door/core/session.hpp"
-#include "door/core/start_up.hpp"
 #include "formats/comma_items.hpp"
 #include "platform/file_names.hpp"
 
@@ -29,6 +30,11 @@ DoorSettings ReadSettings(const std::string& path) {
     settings.Areas[k] = AreaSettings{ItemAt(items, 1), ItemAt(items, 2), ItemAt(items, 3), ItemAt(items, 4)};
   }
   return settings;
+}
+
+void ResolveFolders(DoorSettings& settings, const std::string& start_dir) {
+  for (std::string* folder : {&settings.TapeDir, &settings.ProtocolDir, &settings.HomeDir})
+    *folder = ResolvePath(start_dir, *folder);
 }
 
 }  // namespace tardex

@@ -1,19 +1,16 @@
 #pragma once
-// The door's entry: the command line, the settings file, the caller, the line, the clock, the
-// limits, the title screen, and then the main menu until the caller leaves.
+// The steps of start-up that belong to the spine: the caller file, the catalogues the search
+// expects, and the areas the caller's level keeps closed. The session flow runs them in order.
 #include <string>
 
 namespace tardex {
 
 struct Session;
-struct DoorSettings;
 
-inline constexpr const char* kDoorLabel = "TAPE D/L ";
-inline constexpr const char* kDoorVersion = "1.01";
-
-DoorSettings ReadSettings(const std::string& path);
-
-// Runs a whole session; returns the program's exit status (always 0: the line stays up).
-int RunDoor(Session& s, const std::string& command_line);
+void ReadCallerInfo(Session& s, const std::string& path);
+// A missing catalogue is created empty, so that a search finds nothing rather than failing.
+void EnsureCatalogues(Session& s);
+// The caller's level and each area's, taken once; an area above the caller's level is renamed.
+void MarkClosedAreas(Session& s);
 
 }  // namespace tardex

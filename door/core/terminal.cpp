@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
+#include "door/core/colours.hpp"
 #include "door/core/exits.hpp"
 #include "door/core/session.hpp"
 #include "door/core/watchdogs.hpp"
-#include "door/screens/colours.hpp"
-#include "door/sysop/hot_keys.hpp"
-#include "door/sysop/status_bar.hpp"
 #include "formats/letter_case.hpp"
 
 namespace tardex {
@@ -44,9 +43,36 @@ void CountOutput(Session& s, int count, std::string_view text, Origin origin) {
   if (!s.state.NonStop && !s.state.Ending && s.state.LineCount >= kPagerLines) RunPager(s, text, origin);
 }
 
-void SendWithEnd(Session& s, std::string_view text, Origin origin, bool line_end) {
+// Row 23 is the last row of the sysop's text window, above the status line. A line end there
+// would scroll the window up a row and carry the picture on it away from where the caller (whose
+// screen has rows below) sees it. The cursor stays on that row either way, so on the sysop's
+// screen such a line ends with a CR alone.
+constexpr int kWindowFoot = 23;
+
+// Whether the text leaves the cursor on the window's last row: its last cursor position is there
+// and no line feed follows it.
+bool EndsOnWindowFoot(std::string_view text) {
+  int row = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      row = 0;
+    } else if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+      std::size_t j = i + 2;
+      while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == ';')) ++j;
+      if (j < text.size() && (text[j] == 'H' || text[j] == 'f')) {
+        const std::string_view params = text.substr(i + 2, j - i - 2);
+        row = params.empty() || params[0] == ';' ? 1 : std::atoi(std::string(params).c_str());
+      }
+      i = j;
+    }
+  }
+  return row == kWindowFoot;
+}
+
+void SendWithEnd(Session& s, std::string_view text, Origin origin, bool line_end,
+                 bool on_window_foot = false) {
   std::string local(text);
-  if (line_end) local += "\r\n";
+  if (line_end) local += on_window_foot || EndsOnWindowFoot(text) ? "\r" : "\r\n";
   ToLocalFrom(s, local, origin);
   if (!s.state.LocalMode) {
     std::string remote = s.state.PendingColour;
@@ -59,7 +85,7 @@ void SendWithEnd(Session& s, std::string_view text, Origin origin, bool line_end
   CountOutput(s, line_end ? 2 : 1, text, origin);
   CheckTimeLimit(s, text, origin);
   WarnTimeLeft(s, text, origin);
-  PollHotKeys(s);
+  s.sysop->PollHotKeys(s);
 }
 
 // The next key of a line being typed: stacked commands first, then the sysop's keyboard, then
@@ -73,7 +99,7 @@ std::optional<char> NextLineKey(Session& s, bool& from_stack) {
     return c;
   }
   CheckCarrier(s);
-  PollHotKeys(s);
+  s.sysop->PollHotKeys(s);
   if (!s.keys.empty()) {
     const Key key = s.keys.front();
     s.keys.pop_front();
@@ -120,6 +146,17 @@ void ToCaller(Session& s, std::string_view bytes) {
   if (!s.state.LocalMode && s.line) s.line->Write(bytes);
 }
 
+void FlushOutput(Session& s) { GatheredDevices{s.console, s.line}.Flush(); }
+
+void FinishSending(Session& s) {
+  while (!s.state.LocalMode && s.line && s.line->Unsent() > 0) {
+    CheckCarrier(s);
+    s.sysop->PollHotKeys(s);
+    s.waiter.WaitForRoom(std::floor(s.clock.Now()) + 1, *s.line);
+    s.line->SendUnsent();
+  }
+}
+
 void SendLine(Session& s, std::string_view text, Origin origin) { SendWithEnd(s, text, origin, true); }
 
 void SendText(Session& s, std::string_view text, Origin origin) { SendWithEnd(s, text, origin, false); }
@@ -134,7 +171,7 @@ void SendColoured(Session& s, std::string_view text, Origin origin) {
   CheckCarrier(s);
   if (!s.state.LocalMode) ToCaller(s, colour + std::string(text));
   s.state.PendingColour.clear();
-  PollHotKeys(s);
+  s.sysop->PollHotKeys(s);
 }
 
 std::string ReadLine(Session& s, std::string_view prompt) {
@@ -178,7 +215,7 @@ Key GetKey(Session& s) {
   s.state.InputDeadline = SecondsSinceMidnight(s) + 5 * 60;
   if (SecondsSinceMidnight(s) > s.state.InputDeadline) InactivityExit(s);
   CheckCarrier(s);
-  PollHotKeys(s);
+  s.sysop->PollHotKeys(s);
   auto take_local = [&]() -> std::optional<Key> {
     if (s.keys.empty()) return std::nullopt;
     const Key key = s.keys.front();
@@ -190,7 +227,8 @@ Key GetKey(Session& s) {
     // The sysop at the board's own keyboard has no time limit.
     while (true) {
       s.waiter.WaitForInput(std::floor(s.clock.Now()) + 1, nullptr);
-      PollHotKeys(s);
+      CheckEndRequest(s);
+      s.sysop->PollHotKeys(s);
       if (auto key = take_local()) {
         CheckCarrier(s);
         return *key;
@@ -206,7 +244,7 @@ Key GetKey(Session& s) {
         return Key::Char(*c);
       }
     }
-    PollHotKeys(s);
+    s.sysop->PollHotKeys(s);
     if (auto key = take_local()) {
       CheckCarrier(s);
       return *key;
@@ -216,9 +254,9 @@ Key GetKey(Session& s) {
 }
 
 void PressAnyKey(Session& s) {
-  DrawStatusBar(s);
-  SendInColour(s, TextColour::BrightGreen, CursorTo(23, 30) + "<<<Press any Key>>>");
-  SendLine(s, "");
+  s.sysop->DrawStatusBar(s);
+  SendInColour(s, TextColour::BrightGreen, CursorTo(kWindowFoot, 30) + "<<<Press any Key>>>");
+  SendWithEnd(s, "", Origin::Door, true, true);
   GetKey(s);
 }
 
@@ -236,10 +274,10 @@ void ClearWithoutStatusLine(Session& s) {
 }
 
 void ClearScreen(Session& s) {
-  DrawStatusBar(s);
+  s.sysop->DrawStatusBar(s);
   if (!s.state.LocalMode) ToCaller(s, "\x1b[40m\x1b[2J\x1b[1H\r");
   ToLocal(s, "\x1b[40m\x1b[2J\x1b[1H\r\n\x1b[23;1H" + std::string(78, ' ') + "\r\n");
-  DrawStatusBar(s);
+  s.sysop->DrawStatusBar(s);
 }
 
 std::string CursorTo(int row, int col) {
@@ -251,8 +289,9 @@ void WaitSeconds(Session& s, int n) {
   do {
     const double noted = SecondsSinceMidnight(s);
     while (SecondsSinceMidnight(s) == noted) {
-      PollHotKeys(s);
+      s.sysop->PollHotKeys(s);
       s.waiter.WaitForInput(noted + 1, nullptr);
+      CheckEndRequest(s);
     }
     ++count;
   } while (count < n);

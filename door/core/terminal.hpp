@@ -35,6 +35,12 @@ void SendPicture(Session& s, const std::vector<std::string>& lines);
 // Raw writes, without counting or checks.
 void ToLocal(Session& s, std::string_view text);
 void ToCaller(Session& s, std::string_view bytes);
+// Waits until the caller's line has taken everything the door sent, for a program that writes to
+// the line itself. A line that takes nothing ends the session as a lost carrier does.
+void FinishSending(Session& s);
+// What the door has written so far goes out now, ahead of work that keeps the door busy for a
+// while without waiting (every wait sends it anyway).
+void FlushOutput(Session& s);
 
 // The column at which a text of `length` characters stands centred (the number given to CursorTo).
 int CentredColumn(std::size_t length);

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
+#include "door/core/colours.hpp"
 #include "door/core/exits.hpp"
 #include "door/core/session.hpp"
 #include "door/core/terminal.hpp"
-#include "door/screens/colours.hpp"
 #include "formats/number_text.hpp"
 
 namespace tardex {
@@ -46,7 +46,13 @@ void WarnTimeLeft(Session& s, std::string_view just_sent, Origin origin) {
   SendLine(s, just_sent, origin);
 }
 
+// The board ends a door with SIGTERM or SIGHUP: the door goes the way every exit goes.
+void CheckEndRequest(Session& s) {
+  if (s.waiter.EndRequested()) FinishSession(s);
+}
+
 void CheckCarrier(Session& s) {
+  CheckEndRequest(s);
   if (s.state.LocalMode || !s.line || s.line->CarrierPresent()) return;
   const int length = static_cast<int>(s.settings.BbsName.size());
   const int column = std::max(1, (51 - length) / 2);

@@ -16,6 +16,8 @@ double SecondsSinceMidnight(Session& s);
 void CheckTimeLimit(Session& s, std::string_view just_sent, Origin origin = Origin::Door);
 void WarnTimeLeft(Session& s, std::string_view just_sent, Origin origin = Origin::Door);
 void CheckCarrier(Session& s);
+// Ends the session when the board has told the door to end; CheckCarrier does this first.
+void CheckEndRequest(Session& s);
 void ShowTimeLeft(Session& s);
 // The caller's whole minutes left, as the status line shows them (" 45", "-2").
 std::string MinutesLeftText(Session& s);

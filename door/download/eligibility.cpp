@@ -2,11 +2,11 @@
 
 #include <cerrno>
 
+#include "door/core/colours.hpp"
 #include "door/core/errors.hpp"
 #include "door/core/exits.hpp"
 #include "door/core/session.hpp"
 #include "door/core/terminal.hpp"
-#include "door/screens/colours.hpp"
 #include "door/screens/screens.hpp"
 #include "formats/comma_items.hpp"
 #include "formats/number_text.hpp"

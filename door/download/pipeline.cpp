@@ -1,9 +1,9 @@
 #include "door/download/pipeline.hpp"
 
+#include "door/core/colours.hpp"
 #include "door/core/terminal.hpp"
 #include "door/download/protocol.hpp"
 #include "door/download/transfer_checks.hpp"
-#include "door/screens/colours.hpp"
 #include "formats/letter_case.hpp"
 #include "formats/number_text.hpp"
 

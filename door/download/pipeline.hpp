@@ -1,8 +1,8 @@
 #pragma once
 // From a catalogue match to a finished transfer: the protocol, the checks, the restore, the
 // transfer and its bookkeeping. Each returns where the caller goes next.
-#include "door/catalogue/tape_entry.hpp"
 #include "door/core/session.hpp"
+#include "door/core/tape_entry.hpp"
 
 namespace tardex {
 

@@ -53,10 +53,17 @@ float EstimateMinutes(float size_bytes, const ProtocolChoice& protocol, std::str
 }
 
 // A relative restore path is taken from the door's home, where the sysop keeps its settings.
-std::string RestoredFilePath(const Session& s, const TapeEntry& entry) {
+std::string RestoredFolder(const Session& s, const TapeEntry& entry) {
   const std::string home = ResolvePath(s.currentDir, s.settings.HomeDir);
   std::string dir = ResolvePath(home, entry.RestorePath);
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  // Two nodes restoring the same file at once must not send each other's half-written copy.
+  if (s.state.Node > 0) dir = (dir == "/" ? "" : dir) + "/node" + std::to_string(s.state.Node);
+  return dir;
+}
+
+std::string RestoredFilePath(const Session& s, const TapeEntry& entry) {
+  const std::string dir = RestoredFolder(s, entry);
   return (dir == "/" ? "" : dir) + "/" + entry.FileName;
 }
 

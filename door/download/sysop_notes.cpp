@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "door/core/colours.hpp"
 #include "door/core/session.hpp"
-#include "door/screens/colours.hpp"
 
 namespace tardex {
 

@@ -4,19 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <optional>
 #include <vector>
 
+#include "door/core/colours.hpp"
 #include "door/core/errors.hpp"
 #include "door/core/exits.hpp"
 #include "door/core/terminal.hpp"
+#include "door/core/watchdogs.hpp"
+#include "door/download/download_record.hpp"
 #include "door/download/pipeline.hpp"
 #include "door/download/sysop_notes.hpp"
 #include "door/download/user_counters.hpp"
-#include "door/screens/colours.hpp"
 #include "door/screens/screens.hpp"
-#include "door/sysop/status_bar.hpp"
 #include "formats/letter_case.hpp"
 #include "formats/number_text.hpp"
 #include "formats/numeric_value.hpp"
@@ -26,21 +28,56 @@ namespace tardex {
 
 namespace {
 
-// What the protocol leaves on the line is the tail of its last frame, not the caller's answer, and
-// the receiver's last bytes may still be on their way when the sender ends: drop what arrives
-// until the line has been quiet for a second (three at the most).
-void LetTheLineSettle(Session& s) {
-  if (!s.line) return;
-  constexpr double kQuiet = 1.0;
-  const double give_up = s.clock.Now() + 3;
-  s.line->DiscardInput();
-  double quiet_until = s.clock.Now() + kQuiet;
-  while (s.clock.Now() < std::min(quiet_until, give_up) && s.line->CarrierPresent()) {
-    s.waiter.WaitForInput(std::min(quiet_until, give_up), s.line.get());
-    bool arrived = false;
-    while (s.line->ReadByte()) arrived = true;
-    if (arrived) quiet_until = s.clock.Now() + kQuiet;
+// What a running program is watched for: the caller still on the line, the door not told to
+// end, and the caller's time not run out, once the program has had the time the estimate gave it.
+bool CallerStillThere(Session& s, double estimate_ends) {
+  if (s.waiter.EndRequested()) return false;
+  if (!s.state.LocalMode && s.line && !s.line->CarrierPresent()) return false;
+  const double now = SecondsSinceMidnight(s);
+  return !s.state.ClockStarted || now <= s.state.SessionDeadline || now <= estimate_ends;
+}
+
+// Runs one program of the transfer, watched. A program the watch had to end ends the session
+// the way its cause does, before anything is counted.
+std::optional<std::string> RunWatched(Session& s, ProgramCall call, const TransferPlan& plan) {
+  const double estimate_ends = SecondsSinceMidnight(s) + plan.EstimateMinutes * 60;
+  bool stopped = false;
+  call.keep_running = [&s, &stopped, estimate_ends] {
+    stopped = !CallerStillThere(s, estimate_ends);
+    return !stopped;
+  };
+  call.watch_fd = !s.state.LocalMode && s.line ? s.line->Descriptor() : -1;
+  auto failure = s.runner.Run(call);
+  if (stopped || s.waiter.EndRequested()) {
+    CheckCarrier(s);
+    CheckTimeLimit(s, "");
+    FinishSession(s);  // a carrier back within the second: the program was ended all the same
   }
+  return failure;
+}
+
+bool IsZmodem(const TransferPlan& plan) {
+  return plan.Protocol && (plan.Protocol->Letter == 'Z' || plan.Protocol->Letter == 'M');
+}
+
+// The batch file talks to the caller on a descriptor of its own, after everything the door sent.
+std::optional<std::string> RunBatchFile(Session& s, const TransferPlan& plan) {
+  const bool remote = !s.state.LocalMode && s.line;
+  int line = -1;
+  if (remote) {
+    FinishSending(s);
+    line = s.line->OpenForProgram();
+    if (line < 0) return std::string("the caller's line could not be opened for it: ") + std::strerror(errno);
+  }
+  ProgramCall call = SendCall(s, plan, line);
+  // On a connection the program writes to the door's relay, which carries it to the caller.
+  if (remote) call.relay = s.line->Relay();
+  if (call.relay && call.relay->ProgramOutput() >= 0) call.stdout_fd = call.relay->ProgramOutput();
+  auto failure = RunWatched(s, std::move(call), plan);
+  if (line >= 0) ::close(line);
+  // A program that never started has no "OO" owing, but the line is the door's again all the same.
+  if (remote) s.line->TransferEnded(!failure && IsZmodem(plan));
+  return failure;
 }
 
 // The sysop's notes stand below the result screens, above the "another file?" question.
@@ -96,15 +133,36 @@ void ShowReadyToSendBox(Session& s, const TapeEntry& entry, const TransferPlan& 
   SendLine(s, CursorTo(22, 1));
 }
 
+// A node's restored files go into a folder of its own in the restore path, made (with the folders
+// above it) when missing: a tape utility need not make folders.
+std::optional<std::string> MakeNodeFolder(Session& s, const TapeEntry& entry) {
+  if (s.state.Node == 0) return std::nullopt;
+  const std::string folder = RestoredFolder(s, entry);
+  for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
+       slash = folder.find('/', slash + 1))
+    ::mkdir(folder.substr(0, slash).c_str(), 0755);  // an earlier folder that fails shows in the last
+  if (::mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST) return std::nullopt;
+  return "Cannot make " + folder + ": " + std::strerror(errno);
+}
+
+// What the programs the door runs learn of it: the node, and where a failed transfer leaves its
+// marker, so that a batch file serves every node.
+std::vector<std::string> ChildEnvironment(const Session& s) {
+  std::vector<std::string> environment{"TARDEX_TRANSFER_BAD=" + TransferMarkerPath(s)};
+  if (s.state.Node > 0) environment.push_back("TARDEX_NODE=" + std::to_string(s.state.Node));
+  return environment;
+}
+
 // The restore and the send; false when the batch file could not be started, so that nothing
 // reached the caller.
 bool RunRestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& plan,
                        const std::string& restored, std::vector<std::string>& notes) {
   ClearScreen(s);
   ShowRestoringScreen(s);
-  DrawStatusBar(s);
+  s.sysop->DrawStatusBar(s);
+  if (auto note = MakeNodeFolder(s, entry)) notes.push_back(*note);
   EnterDirectory(s, s.settings.TapeDir);
-  if (auto failure = s.runner.Run(RestoreCall(s, entry, restored)))
+  if (auto failure = RunWatched(s, RestoreCall(s, entry, restored), plan))
     notes.push_back("TAPE did not run: " + *failure);
   ClearScreen(s);
   EnterDirectory(s, s.settings.HomeDir);
@@ -115,8 +173,7 @@ bool RunRestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& p
       s, TextColour::BrightRed,
       CursorTo(20, 1) + "  If using a protocol other than ZMODEM, Then activate your recieve Key Now!");
   EnterDirectory(s, s.settings.ProtocolDir);
-  const auto failure = s.runner.Run(SendCall(s, plan));
-  LetTheLineSettle(s);
+  const auto failure = RunBatchFile(s, plan);
   EnterDirectory(s, s.settings.HomeDir);
   if (failure) notes.push_back("The protocol batch file did not run: " + *failure);
   return !failure;
@@ -145,27 +202,30 @@ ProgramCall RestoreCall(const Session& s, const TapeEntry& entry, const std::str
   call.directory = s.currentDir;
   call.stdin_path = ResolvePath(s.currentDir, "NO.TXT");
   call.stdout_to_null = true;
+  call.environment = ChildEnvironment(s);
   return call;
 }
 
 // Without a line (a local start, the board's own console) the batch file sends nowhere.
-ProgramCall SendCall(const Session& s, const TransferPlan& plan) {
+ProgramCall SendCall(const Session& s, const TransferPlan& plan, int line) {
   ProgramCall call;
   call.argv = plan.SendCommand;
   call.argv[0] = ResolvePath(s.currentDir, plan.SendCommand[0]);
   call.directory = s.currentDir;
-  const int line = !s.state.LocalMode && s.line ? s.line->Descriptor() : -1;
   if (line >= 0) {
     call.stdin_fd = line;
     call.stdout_fd = line;
   } else {
     call.stdout_to_null = true;
   }
+  call.environment = ChildEnvironment(s);
   return call;
 }
 
 std::string TransferMarkerPath(const Session& s) {
-  return ResolvePath(ResolvePath(s.currentDir, s.settings.ProtocolDir), "transfer.bad");
+  const std::string name =
+      s.state.Node > 0 ? "transfer" + std::to_string(s.state.Node) + ".bad" : "transfer.bad";
+  return ResolvePath(ResolvePath(s.currentDir, s.settings.ProtocolDir), name);
 }
 
 bool CheckTransferMarker(Session& s, bool batch_ran) {
@@ -183,8 +243,8 @@ bool CheckTransferMarker(Session& s, bool batch_ran) {
 // The count and the user file come before anything is sent: a caller who hangs up as soon as the
 // file is in, or whose time ran out during a long transfer, ends the session at the first line
 // of the result screen, and the download must be on the record by then.
-Next FinishTransfer(Session& s, const TransferPlan& plan, bool transfer_failed,
-                    std::vector<std::string> notes) {
+Next FinishTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan, bool transfer_failed,
+                    std::vector<std::string> notes, const std::string& started) {
   DownloadTally& t = s.tally;
   if (!transfer_failed) {
     t.SessionDownloads += 1;
@@ -194,6 +254,8 @@ Next FinishTransfer(Session& s, const TransferPlan& plan, bool transfer_failed,
     else
       t.BytesToday += plan.SizeBytes;
   }
+  if (std::string note = RecordDownload(s, entry, plan, transfer_failed, started); !note.empty())
+    notes.push_back(std::move(note));
   if (std::string note = UpdateUserRecord(s); !note.empty()) notes.push_back(std::move(note));
   ShowTransferResult(s, !transfer_failed);
   for (std::size_t i = 0; i < notes.size(); ++i) NoteForSysop(s, kNoteRow + static_cast<int>(i), notes[i]);
@@ -211,6 +273,7 @@ Next FinishTransfer(Session& s, const TransferPlan& plan, bool transfer_failed,
 }
 
 Next RestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
+  const std::string started = LedgerNow(s);
   std::vector<std::string> notes;
   bool batch_ran = false;
   if (RestorableName(entry.FileName))
@@ -218,7 +281,7 @@ Next RestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& plan
   else
     notes.push_back("Not restored: the catalogue name " + entry.FileName + " would leave the restore path.");
   const bool failed = CheckTransferMarker(s, batch_ran);
-  return FinishTransfer(s, plan, failed, std::move(notes));
+  return FinishTransfer(s, entry, plan, failed, std::move(notes), started);
 }
 
 Next EmptyFileNotice(Session& s, const TapeEntry& entry) {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "door/catalogue/tape_entry.hpp"
 #include "door/core/session.hpp"
+#include "door/core/tape_entry.hpp"
 #include "door/download/protocol.hpp"
 #include "platform/devices.hpp"
 
@@ -24,19 +24,21 @@ bool RestorableName(const std::string& file_name);
 // The tape utility's command, run in the current directory (the tape directory).
 ProgramCall RestoreCall(const Session& s, const TapeEntry& entry, const std::string& restored_path);
 // The protocol batch file's command, run in the current directory (the protocol directory) with
-// the caller's line as its standard input and output.
-ProgramCall SendCall(const Session& s, const TransferPlan& plan);
+// `line`, the caller's line opened for it, as its standard input and output; -1: no line.
+ProgramCall SendCall(const Session& s, const TransferPlan& plan, int line);
 
-// Where the batch file leaves its word that the transfer failed.
+// Where the batch file leaves its word that the transfer failed: transfer.bad in the protocol
+// folder, transferN.bad on node N.
 std::string TransferMarkerPath(const Session& s);
 
 // True when the transfer failed: the batch file did not run or left its marker, which is then
 // removed.
 bool CheckTransferMarker(Session& s, bool batch_ran);
 
-// Counts a transfer that did not fail and writes the user file, then shows the result, the day's
-// figures and the sysop's `notes`, and asks the last question.
-Next FinishTransfer(Session& s, const TransferPlan& plan, bool transfer_failed,
-                    std::vector<std::string> notes);
+// Counts a transfer that did not fail, writes the user file and the ledger (the download `started`
+// at that ledger time), then shows the result, the day's figures and the sysop's `notes`, and asks
+// the last question.
+Next FinishTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan, bool transfer_failed,
+                    std::vector<std::string> notes, const std::string& started);
 
 }  // namespace tardex

@@ -1,8 +1,8 @@
 #pragma once
 // The last checks before the tape is touched: the file's size against the day's allowance and
 // the time it will take against the caller's minutes.
-#include "door/catalogue/tape_entry.hpp"
 #include "door/core/session.hpp"
+#include "door/core/tape_entry.hpp"
 #include "door/download/protocol.hpp"
 
 namespace tardex {

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
+#include "door/core/error_log.hpp"
 #include "door/core/errors.hpp"
 #include "door/core/session.hpp"
 #include "formats/numeric_value.hpp"
@@ -63,6 +65,7 @@ bool WriteRecord(int fd, off_t start, const UserRecordBytes& record) {
   while (put < record.size()) {
     const ssize_t n = ::pwrite(fd, record.data() + put, record.size() - put, start + static_cast<off_t>(put));
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
     if (n <= 0) return false;
     put += static_cast<std::size_t>(n);
   }
@@ -78,6 +81,17 @@ void AddDownloads(UserRecordBytes& record, float files, float bytes) {
   const float word = static_cast<float>(ReadWord(record, kDownloadFilesWord.offset)) + files;
   const long long whole = std::clamp<long long>(RoundHalfEven(word), INT16_MIN, INT16_MAX);
   WriteWord(record, kDownloadFilesWord.offset, static_cast<std::int16_t>(whole));
+}
+
+// The record could not be reached (a read-only or full disk, an I/O error) after the file had
+// reached the caller: the session goes on and the downloads stay owed for the next write. The
+// sysop learns of it in tardex.err and from the returned note.
+std::string RecordFailure(Session& s, const std::string& what, const std::string& path, int err) {
+  RunError error = FileError(path, err);
+  error.detail = what + " " + path + ": " + std::strerror(err);
+  const bool logged = AppendErrorLog(s, error);
+  return "The downloads could not be added: " + error.detail + ". They go with the next write" +
+         (logged ? "." : " (tardex.err could not be written).");
 }
 
 }  // namespace
@@ -99,18 +113,19 @@ std::string UpdateUserRecord(Session& s) {
   if (fd < 0 && errno == ENOENT) {
     return "User file " + path + " is missing: the downloads were not added.";
   }
-  if (fd < 0) throw FileError(path, errno);
+  if (fd < 0) return RecordFailure(s, "cannot open", path, errno);
   UserFile file(fd);
+  const std::string record_of = "record " + std::to_string(number) + " of";
   const off_t start = static_cast<off_t>(number - 1) * static_cast<off_t>(kUserRecordSize);
-  if (!LockRecord(fd, start)) throw FileError(path, errno);
+  if (!LockRecord(fd, start)) return RecordFailure(s, "cannot lock " + record_of, path, errno);
   UserRecordBytes record{};
   if (!ReadRecord(fd, start, record)) {
-    if (errno != 0) throw FileError(path, errno);
+    if (errno != 0) return RecordFailure(s, "cannot read " + record_of, path, errno);
     return "User file " + path + " has no record " + std::to_string(number) +
            ": the downloads were not added.";
   }
   AddDownloads(record, files, bytes);
-  if (!WriteRecord(fd, start, record)) throw FileError(path, errno);
+  if (!WriteRecord(fd, start, record)) return RecordFailure(s, "cannot write " + record_of, path, errno);
   t.WrittenDownloads = t.SessionDownloads;
   t.WrittenBytes = t.BytesToday;
   return "";

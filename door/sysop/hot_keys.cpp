@@ -1,11 +1,14 @@
 #include "door/sysop/hot_keys.hpp"
 
+#include <memory>
+
+#include "door/core/colours.hpp"
 #include "door/core/exits.hpp"
 #include "door/core/session.hpp"
 #include "door/core/terminal.hpp"
 #include "door/core/watchdogs.hpp"
-#include "door/screens/colours.hpp"
 #include "door/sysop/callers_clock.hpp"
+#include "door/sysop/status_bar.hpp"
 
 namespace tardex {
 
@@ -24,7 +27,15 @@ void RunOnce(bool& busy, Session& s, void (*action)(Session&)) {
   busy = false;
 }
 
+class SysopDesk : public SysopConsole {
+ public:
+  void PollHotKeys(Session& s) override { tardex::PollHotKeys(s); }
+  void DrawStatusBar(Session& s) override { tardex::DrawStatusBar(s); }
+};
+
 }  // namespace
+
+void AttachSysopConsole(Session& s) { s.sysop = std::make_unique<SysopDesk>(); }
 
 void InstallHotKeys(Session& s) {
   s.keys.clear();

@@ -6,6 +6,8 @@ namespace tardex {
 
 struct Session;
 
+// Gives the spine the sysop's side of the console: the hot keys and the status line.
+void AttachSysopConsole(Session& s);
 void InstallHotKeys(Session& s);
 void PollHotKeys(Session& s);
 [[noreturn]] void ReturnCallerToBbs(Session& s);

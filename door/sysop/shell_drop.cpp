@@ -1,11 +1,11 @@
 #include <optional>
 #include <string>
 
+#include "door/core/colours.hpp"
 #include "door/core/session.hpp"
-#include "door/core/start_up.hpp"
+#include "door/core/settings.hpp"
 #include "door/core/terminal.hpp"
 #include "door/core/watchdogs.hpp"
-#include "door/screens/colours.hpp"
 #include "door/sysop/callers_clock.hpp"
 #include "door/sysop/hot_keys.hpp"
 #include "door/sysop/local_window.hpp"

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "door/core/colours.hpp"
 #include "door/core/session.hpp"
-#include "door/core/start_up.hpp"
+#include "door/core/settings.hpp"
 #include "door/core/terminal.hpp"
 #include "door/core/watchdogs.hpp"
-#include "door/screens/colours.hpp"
 
 namespace tardex {
 

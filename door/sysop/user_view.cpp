@@ -2,8 +2,9 @@
 #include <string>
 
 #include "door/core/session.hpp"
-#include "door/core/start_up.hpp"
+#include "door/core/settings.hpp"
 #include "door/core/terminal.hpp"
+#include "door/core/watchdogs.hpp"
 #include "door/sysop/hot_keys.hpp"
 #include "door/sysop/local_window.hpp"
 
@@ -47,8 +48,8 @@ void ShowRecord(Session& s) {
   ToLocal(s, std::string("\r\n") + kBrightRed + "[Press any Key]");
 }
 
-// The caller's input is not read and the carrier is not watched meanwhile; the other hot keys
-// stay usable.
+// The caller's input is not read and the carrier is not watched meanwhile (only the board's word
+// to end the door is); the other hot keys stay usable.
 void AwaitSysopKey(Session& s) {
   while (true) {
     PollHotKeys(s);
@@ -57,6 +58,7 @@ void AwaitSysopKey(Session& s) {
       return;
     }
     s.waiter.WaitForInput(std::floor(s.clock.Now()) + 1, nullptr);
+    CheckEndRequest(s);
   }
 }
 

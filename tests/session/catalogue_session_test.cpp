@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -195,6 +196,57 @@ TEST_F(CatalogueSession, PagesBreakWhereTheScreenIsFull) {
   }
 }
 
+// What the door writes is gathered: a page reaches the caller's line in one piece and its prompt,
+// shown after the page has stood for two seconds, in the next; all of it is there by the time the
+// door waits.
+TEST_F(CatalogueSession, APageReachesTheCallerInOneWriteBeforeTheDoorWaits) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 14; ++i)
+    lines.insert(lines.end(), {ListLine(FileName(i), "Entry " + std::to_string(i)),
+                               std::string(36, ' ') + "| more about it", "-"});
+  WriteList("AREA1.LST", lines);
+  std::vector<std::string> sent_at_waits;
+  std::vector<std::size_t> held_at_waits;
+  door->waiter.on_wait = [this, &sent_at_waits, &held_at_waits] {
+    sent_at_waits.push_back(door->opener.line->sent);
+    held_at_waits.push_back(door->session.line ? door->session.line->Unsent() : 0);
+  };
+  Script({{kAnyKey, " "},
+          {kMenuPrompt, "1\r"},
+          {kPagePrompt, "\r"},
+          {kPagePrompt, "\r"},
+          {kEndPrompt, "\r"},
+          {kMenuPrompt, "X\r"}});
+  door->Run();
+
+  // The pages hold entries 1-6, 7-13 and 14; each is one write, and its prompt the one after.
+  const auto& writes = door->opener.line->writes;
+  const std::pair<int, int> pages[] = {{1, 6}, {7, 13}, {14, 14}};
+  for (const auto& [first, last] : pages) {
+    SCOPED_TRACE("the page of entries " + std::to_string(first) + " to " + std::to_string(last));
+    const auto write = std::find_if(writes.begin(), writes.end(), [&](const std::string& w) {
+      return w.find(FileName(first)) != std::string::npos;
+    });
+    ASSERT_NE(write, writes.end());
+    EXPECT_NE(write->find(FileName(last)), std::string::npos);
+    const std::string& prompt = last == 14 ? kEndPrompt : kPagePrompt;
+    ASSERT_NE(write + 1, writes.end());
+    EXPECT_NE((write->find(prompt) != std::string::npos ? *write : *(write + 1)).find(prompt),
+              std::string::npos);
+  }
+  // Nothing the door wrote is still held when it waits; the prompt is the last thing sent.
+  ASSERT_FALSE(held_at_waits.empty());
+  EXPECT_EQ(std::count(held_at_waits.begin(), held_at_waits.end(), 0u), held_at_waits.size());
+  for (const std::string& prompt : {kMenuPrompt, kPagePrompt, kEndPrompt}) {
+    EXPECT_TRUE(std::any_of(sent_at_waits.begin(), sent_at_waits.end(), [&](const std::string& sent) {
+      return sent.size() >= prompt.size() &&
+             sent.compare(sent.size() - prompt.size(), prompt.size(), prompt) == 0;
+    })) << prompt;
+  }
+  // The whole viewing took a handful of writes, not one or more per line of the screens.
+  EXPECT_LT(writes.size(), 20u);
+}
+
 TEST_F(CatalogueSession, OnlyAQAtAPagePromptEndsTheViewing) {
   const struct {
     std::string answer;
@@ -235,17 +287,23 @@ TEST_F(CatalogueSession, AnEmptyListShowsTheTitleAndTheEndPrompt) {
             std::string::npos);
 }
 
+// The caller leaves as from any failure after the title; the sysop finds what failed in
+// tardex.err and under the leaving message.
 TEST_F(CatalogueSession, AListThatCannotBeReadEndsTheSession) {
   const struct {
     const char* what;
     std::string content;  // empty: no list at all
     const char* shown;    // what the caller still saw before the end
+    std::string code;     // of the failure, and its message with the list's path in it
+    std::string message;
   } cases[] = {
-      {"no list file", "", "OFFLINE AREA SELECTION"},
+      {"no list file", "", "OFFLINE AREA SELECTION", "53",
+       "File not found: AREA1.LST: No such file or directory"},
       {"ends after an entry's first line", CrLf({ListLine("ONE.ZIP", "a"), "", "", ListLine("TWO.ZIP", "b")}),
-       "ONE.ZIP"},
+       "ONE.ZIP", "62", "AREA1.LST: the list ends inside an entry"},
       {"ends after an entry's second line",
-       CrLf({ListLine("ONE.ZIP", "a"), "", "", ListLine("TWO.ZIP", "b"), ""}), "ONE.ZIP"},
+       CrLf({ListLine("ONE.ZIP", "a"), "", "", ListLine("TWO.ZIP", "b"), ""}), "ONE.ZIP", "62",
+       "AREA1.LST: the list ends inside an entry"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -260,7 +318,19 @@ TEST_F(CatalogueSession, AListThatCannotBeReadEndsTheSession) {
     EXPECT_EQ(caller.find("TWO.ZIP"), std::string::npos);
     EXPECT_EQ(caller.find(kEndPrompt), std::string::npos);
     EXPECT_NE(caller.find(kLeaving), std::string::npos);
+    EXPECT_EQ(caller.find("ERROR"), std::string::npos);
     EXPECT_TRUE(run.opener.line->closed);
+
+    std::string message = c.message;
+    message.replace(message.find("AREA1.LST"), 9, b.Path("AREA1.LST"));
+    const std::string log = b.Read("tardex.err");
+    EXPECT_EQ(Count(log, "\r\n"), 1u);
+    EXPECT_EQ(log.rfind("TAPE D/L  ERROR " + c.code + " at line 0 on 12-22-2026 at 14:00:", 0), 0u) << log;
+    EXPECT_EQ(log.substr(log.find(" ", log.find(" at 14:") + 4)), " " + message + "\r\n") << log;
+    const std::string& screen = run.console.screen;
+    const auto note = screen.find("TAPE D/L  ERROR " + c.code + ": " + message + "\r\n");
+    EXPECT_NE(note, std::string::npos);
+    EXPECT_GT(note, screen.find(kLeaving));
   }
 }
 
@@ -298,7 +368,10 @@ TEST_F(CatalogueSession, HelpIsDrawnInTheCallersVariantAndTheMenuComesBackFresh)
     run.Run();
     // The board's own console sees the session in both cases; the line only when remote.
     const std::string& seen = local ? run.console.screen : run.opener.line->sent;
-    const std::string help = CrLf(screens::HelpScreen(v.colour));
+    std::string help = CrLf(screens::HelpScreen(v.colour));
+    // The colour picture's last line leaves the cursor on row 23, the foot of the sysop's window,
+    // where its line end is a CR alone so that the window does not scroll.
+    if (local && v.colour) help.replace(help.size() - 2, 2, "\r");
     const auto at = seen.find(help);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(seen.find(CrLf(screens::HelpScreen(!v.colour))), std::string::npos);
@@ -497,12 +570,15 @@ TEST_F(FileRequestSession, QuitGoesBackToTheMenuWithoutASearch) {
 }
 
 TEST_F(FileRequestSession, AWideOrUnprintableNameIsSearchedAndShownHarmlessly) {
-  // The line keeps 255 characters; C1 bytes and DEL may reach the name, other controls do not.
+  // The line keeps 255 characters; C1 bytes may reach the name, other controls do not, and DEL
+  // erases as Backspace does.
   const std::string typed = std::string(250, 'A') +
                             "\x9b"
-                            "2J\x7f" +
+                            "2JX\x7f" +
                             std::string(50, 'B');
-  const std::string kept = typed.substr(0, 255);
+  const std::string kept = std::string(250, 'A') +
+                           "\x9b"
+                           "2JBB";
   const std::string caller = Request(typed, {{kAnyKey, " "}, {kFilePrompt, "q\r"}});
   EXPECT_EQ(Count(caller, kSearching), 4u);
   // Too wide to centre: it starts at the left edge of row 12.
@@ -512,7 +588,7 @@ TEST_F(FileRequestSession, AWideOrUnprintableNameIsSearchedAndShownHarmlessly) {
   EXPECT_EQ(screen.find("\x9b"
                         "2J"),
             std::string::npos);
-  EXPECT_NE(screen.find("Sorry " + std::string(250, 'A') + "?2J?"), std::string::npos);
+  EXPECT_NE(screen.find("Sorry " + std::string(250, 'A') + "?2JBB was"), std::string::npos);
 }
 
 TEST_F(FileRequestSession, ACatalogueThatCannotBeReadEndsTheSession) {

@@ -1,25 +1,46 @@
 // Whole downloads over fake devices: from the protocol prompt (or from "D" at the main menu)
 // through the restore, the transfer, the result and the last question, with the programs the
 // door would start recorded by the fake runner.
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <optional>
 
 #include "door/core/errors.hpp"
-#include "door/core/start_up.hpp"
+#include "door/core/settings.hpp"
 #include "door/core/terminal.hpp"
 #include "door/core/watchdogs.hpp"
 #include "door/download/eligibility.hpp"
 #include "door/download/pipeline.hpp"
 #include "door/download/transfer_checks.hpp"
+#include "door/flow/session_flow.hpp"
 #include "door/sysop/hot_keys.hpp"
 #include "door/sysop/status_bar.hpp"
 #include "formats/user_record.hpp"
 #include "tests/support/fakes.hpp"
+
+// A disk that turns writes away: while DiskRefusesWrites() is above zero, each positioned write
+// (the user file's record) fails with EROFS, as on a file system remounted read-only. Every other
+// pwrite of this program goes to the C library's.
+static int g_refused_writes = 0;
+static int& DiskRefusesWrites() { return g_refused_writes; }
+
+extern "C" ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
+  using Pwrite = ssize_t (*)(int, const void*, size_t, off_t);
+  static const Pwrite next = reinterpret_cast<Pwrite>(::dlsym(RTLD_NEXT, "pwrite"));
+  if (DiskRefusesWrites() > 0) {
+    --DiskRefusesWrites();
+    errno = EROFS;
+    return -1;
+  }
+  return next(fd, buf, count, offset);
+}
 
 namespace tardex::testing {
 namespace {
@@ -201,6 +222,9 @@ TEST_F(DownloadSession, ABatchFileThatCannotStartIsAFailedTransfer) {
   EXPECT_NE(run.console.screen.find("TAPE did not run"), std::string::npos);
   EXPECT_NE(run.console.screen.find("The protocol batch file did not run"), std::string::npos);
   EXPECT_EQ(board.Read("users.dat"), users);
+  // The line opened for the batch file is the door's again, though the file never ran.
+  EXPECT_EQ(run.opener.line->opened_for_programs, 1);
+  EXPECT_EQ(run.opener.line->transfers_ended, 1);
 }
 
 // The session can end at the first line after the batch file: the download is on record by then.
@@ -228,6 +252,93 @@ TEST_F(DownloadSession, ACallerGoneRightAfterTheTransferIsStillCounted) {
     EXPECT_EQ(ReadWord(Record(), 122), 1) << c.what;
     EXPECT_EQ(ReadReal(Record(), 93), 25000.0f) << c.what;
   }
+}
+
+// While the tape utility or the batch file runs the door keeps watching. What ends the program
+// ends the session the way it always does, within the second, and nothing is counted.
+TEST_F(DownloadSession, AProgramThatRunsIsWatchedAndEndedWithTheSession) {
+  struct Case {
+    const char* what;
+    const char* program;  // the one that takes its time: "TAPE" or "tapeup"
+    double event_after;   // seconds into that program
+    std::function<void(DoorRun&)> event;
+    const char* ending;  // on the sysop's screen
+  };
+  const std::vector<Case> cases = {
+      {"hang-up in the transfer", "tapeup", 30, [](DoorRun& run) { run.opener.line->carrier = false; },
+       "Carrier Dropped"},
+      {"hang-up in the restore", "TAPE", 20, [](DoorRun& run) { run.opener.line->carrier = false; },
+       "Carrier Dropped"},
+      {"the board's end signal", "tapeup", 30, [](DoorRun& run) { run.waiter.end_requested = true; }, ""},
+  };
+  for (const auto& c : cases) {
+    board.Write("users.dat", users);
+    door = std::make_unique<DoorRun>(board);
+    double started = 0;
+    door->runner.lasts = [&](const ProgramCall& call) {
+      if (call.argv.at(0).find(c.program) == std::string::npos) return 0.0;
+      started = door->clock.now;
+      door->waiter.At(started + c.event_after, [&] { c.event(*door); });
+      return 3600.0;
+    };
+    Requests("SMALL.TXT", "z");
+    ThenSends();
+    EXPECT_EQ(door->Run(), 0) << c.what;
+    EXPECT_GE(door->clock.now - started, c.event_after) << c.what;
+    EXPECT_LE(door->clock.now - started, c.event_after + 1) << c.what;
+    EXPECT_NE(door->console.screen.find(c.ending), std::string::npos) << c.what;
+    ASSERT_FALSE(door->runner.cut_short.empty()) << c.what;
+    EXPECT_TRUE(door->runner.cut_short.back()) << c.what;
+    EXPECT_EQ(Caller().find(kAnotherFile), std::string::npos) << c.what;
+    EXPECT_EQ(Caller().find(kSuccess), std::string::npos) << c.what;
+    EXPECT_EQ(board.Read("users.dat"), users) << c.what;
+    EXPECT_EQ(door->opener.line->closes, 1) << c.what;
+  }
+}
+
+// The caller's time may run out in the middle of a transfer that the checks let through: the
+// sender keeps the time the estimate gave it, counted from its start, then the session ends.
+TEST_F(DownloadSession, TimeRunningOutInATransferEndsItOnceTheEstimateHasPassed) {
+  // Five minutes: the deadline is four minutes after the start, and 5000 bytes by Zmodem at
+  // 2400 are estimated at 2.4 minutes. The caller is slow to press the key at the ready screen.
+  board.SetCallerLine(kMinutesLeft, "5");
+  door = std::make_unique<DoorRun>(board);
+  const double entry = door->clock.now;
+  double started = 0;
+  door->runner.lasts = [&](const ProgramCall& call) {
+    if (call.argv.at(0).find("tapeup") == std::string::npos) return 0.0;
+    started = door->clock.now;
+    return 3600.0;
+  };
+  Requests("SMALL.TXT", "z");
+  door->waiter.At(entry + 150, [this] { door->opener.line->incoming.push_back(' '); });
+  EXPECT_EQ(door->Run(), 0);
+  ASSERT_GE(started, entry + 150);
+  EXPECT_GT(door->clock.now, entry + 4 * 60);  // past the deadline
+  EXPECT_GE(door->clock.now - started, 2.4 * 60);
+  EXPECT_LE(door->clock.now - started, 2.4 * 60 + 4);  // with the notice's pause
+  EXPECT_NE(door->console.screen.find("TIME LIMIT EXCEEDED!"), std::string::npos);
+  EXPECT_TRUE(door->runner.cut_short.back());
+  EXPECT_EQ(board.Read("users.dat"), users);
+}
+
+// A long transfer that ends by itself is counted as any other.
+TEST_F(DownloadSession, AWatchedTransferThatEndsByItselfIsCounted) {
+  door->runner.lasts = [](const ProgramCall& call) {
+    return call.argv.at(0).find("tapeup") == std::string::npos ? 0.0 : 600.0;
+  };
+  Requests("SMALL.TXT", "z");
+  ThenSends();
+  ThenAnswers("x");
+  EXPECT_EQ(door->Run(), 0);
+  EXPECT_FALSE(door->runner.cut_short.back());
+  EXPECT_NE(Caller().find(kSuccess), std::string::npos);
+  EXPECT_EQ(ReadWord(Record(), 122), 1);
+  // The batch file had a descriptor of the line of its own, closed again by the door.
+  const ProgramCall& batch = Call(1);
+  EXPECT_GE(batch.stdin_fd, 0);
+  EXPECT_EQ(batch.stdout_fd, batch.stdin_fd);
+  EXPECT_EQ(::fcntl(batch.stdin_fd, F_GETFD), -1);
 }
 
 TEST_F(DownloadSession, TheLastQuestionAsksAgainWithoutCountingTwiceThenLeadsOn) {
@@ -286,22 +397,145 @@ TEST_F(DownloadSession, TheDaysBytesJoinTheTotalWithTheFirstFileThatArrives) {
   EXPECT_EQ(ReadWord(r, 122), 2);
 }
 
-TEST_F(DownloadSession, WhatTheProtocolLeavesOnTheLineIsNotTakenForTheAnswer) {
+// The file has reached the caller when the record cannot be written: the caller sees the result
+// and the day's figures, the sysop a note and a line in tardex.err, and the download goes on the
+// record with the next write that succeeds.
+TEST_F(DownloadSession, ARecordTheDiskTurnsAwayIsOwedToTheNextWrite) {
+  DiskRefusesWrites() = 1;
   Requests("SMALL.TXT", "z");
   ThenSends();
-  // A receiver's last frame ends in bytes the sender never reads.
-  door->runner.effect = [this](const ProgramCall& call) {
-    if (call.argv.at(0).find("tapeup") == std::string::npos) return;
-    for (char c : std::string("\x8aOO", 3)) door->opener.line->incoming.push_back(c);
-    // and one more byte still on its way when the sender has ended; the caller answers later
-    door->waiter.At(door->clock.now + 0.2, [this] { door->opener.line->incoming.push_back('\x8a'); });
-    door->waiter.At(door->clock.now + 8, [this] {
-      for (char c : std::string("x\r")) door->opener.line->incoming.push_back(c);
-    });
-  };
+  ThenAnswers("y");
+  door->waiter.CallerTypes(kFilePrompt, "small.txt\r");
+  door->waiter.CallerTypes(kProtocolPrompt, "z\r");
+  ThenSends();
+  ThenAnswers("x");
   EXPECT_EQ(door->Run(), 0);
-  EXPECT_EQ(Count(Caller(), kAnotherFile), 1u);
-  EXPECT_NE(Caller().find("Leaving Tape D/L Door"), std::string::npos);
+  EXPECT_EQ(DiskRefusesWrites(), 0);
+  const std::string caller = Caller();
+  const std::string first = "TODAYS D/L STATS ARE :  1 DOWNLOADS       25000 TOTAL BYTES ";
+  const std::string second = "TODAYS D/L STATS ARE :  2 DOWNLOADS       30000 TOTAL BYTES ";
+  EXPECT_EQ(Count(caller, kSuccess), 2u);
+  ASSERT_NE(caller.find(first), std::string::npos);
+  EXPECT_NE(caller.find(second, caller.find(first)), std::string::npos);
+  EXPECT_NE(caller.find("Leaving Tape D/L Door"), std::string::npos);
+
+  const std::string failure =
+      "cannot write record 2 of " + board.Path("users.dat") + ": Read-only file system";
+  EXPECT_NE(door->console.screen.find(failure), std::string::npos);
+  EXPECT_EQ(caller.find(failure), std::string::npos);
+  const std::string log = board.Read("tardex.err");
+  EXPECT_EQ(Count(log, "\r\n"), 1u);
+  EXPECT_EQ(log.rfind("TAPE D/L  ERROR 70 at line 0 on 12-22-2026 at ", 0), 0u) << log;
+  EXPECT_NE(log.find(" Permission denied: " + failure + "\r\n"), std::string::npos) << log;
+
+  const UserRecordBytes r = Record();
+  EXPECT_EQ(ReadReal(r, 89), 2.0f);
+  EXPECT_EQ(ReadReal(r, 93), 30000.0f);
+  EXPECT_EQ(ReadReal(r, 97), 30000.0f);
+  EXPECT_EQ(ReadWord(r, 122), 2);
+}
+
+// Relative folders in the settings are seen from where the door started, whichever folder the
+// last transfer left it in.
+TEST_F(DownloadSession, RelativeFoldersNameTheSameFoldersAtEveryTransfer) {
+  board.SetSettingsLine(9, "tape");
+  board.SetSettingsLine(10, "protocols");
+  board.SetSettingsLine(11, ".");
+  door = std::make_unique<DoorRun>(board);
+  Requests("SMALL.TXT", "z");
+  ThenSends();
+  ThenAnswers("y");
+  door->waiter.CallerTypes(kFilePrompt, "small.txt\r");
+  door->waiter.CallerTypes(kProtocolPrompt, "z\r");
+  ThenSends();
+  ThenAnswers("x");
+  EXPECT_EQ(door->Run(), 0);
+  ASSERT_EQ(door->runner.calls.size(), 4u);
+  for (std::size_t i : {0u, 2u}) {
+    EXPECT_EQ(Call(i).directory, board.Path("tape")) << i;
+    EXPECT_EQ(Call(i).stdin_path, board.Path("tape/NO.TXT")) << i;
+  }
+  for (std::size_t i : {1u, 3u}) {
+    EXPECT_EQ(Call(i).directory, board.Path("protocols")) << i;
+    EXPECT_EQ(Call(i).argv.at(0), board.Path("protocols/ztapeup")) << i;
+  }
+  EXPECT_EQ(Count(Caller(), kSuccess), 2u);
+  EXPECT_EQ(ReadWord(Record(), 122), 2);
+}
+
+// The sysop's text window ends above the status line; the boxes must not scroll away from their
+// values there, and stand on the rows where the caller sees them.
+TEST_F(DownloadSession, TheSysopSeesTheBoxesOnTheCallersRows) {
+  Requests("SMALL.TXT", "z");
+  ThenSends();
+  ThenAnswers("x");
+  EXPECT_EQ(door->Run(), 0);
+  // Each screen as it stood when the next one cleared it.
+  auto screen_of = [](const std::string& bytes, const std::string& mark) {
+    const auto at = bytes.find(mark);
+    EXPECT_NE(at, std::string::npos) << mark;
+    return RenderRows(bytes.substr(0, bytes.find("\x1b[2J", at)));
+  };
+  const struct {
+    const char* mark;
+    int first_row, last_row;
+  } boxes[] = {{"Filename  :", 3, 14}, {"READY TO SEND", 5, 13}};
+  for (const auto& box : boxes) {
+    SCOPED_TRACE(box.mark);
+    const auto sysop = screen_of(door->console.screen, box.mark);
+    const auto caller = screen_of(Caller(), box.mark);
+    for (int row = box.first_row; row <= box.last_row; ++row) EXPECT_EQ(sysop[row], caller[row]) << row;
+  }
+  // The values inside their frames: the name on its label's row, VIA on the box's inner row.
+  const auto ready = screen_of(door->console.screen, "READY TO SEND");
+  EXPECT_EQ(ready[9].substr(22, 36),
+            "\xba" + std::string(13, ' ') + "SMALL.TXT" + std::string(12, ' ') + "\xba");
+  EXPECT_EQ(ready[10].substr(22, 36),
+            "\xba" + std::string(11, ' ') + "VIA   Z-MODEM" + std::string(10, ' ') + "\xba");
+  const auto info = screen_of(door->console.screen, "Filename  :");
+  EXPECT_EQ(info[7].substr(21, 24), "Filename  :    SMALL.TXT");
+  EXPECT_EQ(info[8].substr(21, 19), "Size      :    5000");
+}
+
+// The receiver's last frames arrive at the last question, the caller's answer right behind them.
+// A Zmodem receiver that missed the sender's "OO" is given it, once when the batch file ends and
+// again for each ZFIN it sends.
+TEST_F(DownloadSession, WhatTheProtocolLeavesOnTheLineIsNotTakenForTheAnswer) {
+  const struct {
+    const char* protocol;
+    std::string late;
+    std::string farewell;  // what the door sends first when the batch file has ended
+  } cases[] = {
+      {"z",
+       "**\x18"
+       "B0800000000022d\r\x8a\x11",
+       "OO"},
+      {"m",
+       "**\x18"
+       "B0800000000022d\r",
+       "OO"},
+      {"y", "\x06\x15\x04" + std::string(8, '\x18') + std::string(8, '\b'), ""},
+  };
+  for (const auto& c : cases) {
+    door = std::make_unique<DoorRun>(board);
+    std::size_t batch_ended = 0;
+    door->runner.effect = [&](const ProgramCall& call) {
+      if (call.argv.at(0).find("tapeup") == std::string::npos) return;
+      batch_ended = Caller().size();
+      door->waiter.At(door->clock.now + 10, [&] {
+        for (char b : c.late + "x\r") door->opener.line->incoming.push_back(b);
+      });
+    };
+    Requests("SMALL.TXT", c.protocol);
+    ThenSends();
+    EXPECT_EQ(door->Run(), 0) << c.protocol;
+    const std::string after = Caller().substr(batch_ended);
+    EXPECT_EQ(after.substr(0, c.farewell.size() + 1), c.farewell + "\x1b") << c.protocol;
+    EXPECT_EQ(Count(Caller(), kAnotherFile), 1u) << c.protocol;
+    const std::string answered = c.farewell + "x\r\n";
+    EXPECT_NE(after.find("\x1b[18H\x1b[59C" + answered), std::string::npos) << c.protocol;
+    EXPECT_NE(after.find("Leaving Tape D/L Door"), std::string::npos) << c.protocol;
+  }
 }
 
 TEST_F(DownloadSession, MLeadsToTheMenu) {

@@ -7,9 +7,10 @@
 
 #include <regex>
 
+#include "door/core/colours.hpp"
 #include "door/core/serial_link.hpp"
 #include "door/core/terminal.hpp"
-#include "door/screens/colours.hpp"
+#include "door/flow/session_flow.hpp"
 #include "platform/console.hpp"
 #include "tests/support/fakes.hpp"
 
@@ -168,6 +169,63 @@ TEST_F(SessionTest, CarrierLostAtTheMenuEndsTheSessionWithoutAWordToTheLine) {
   EXPECT_LE(door->clock.now, 14 * 3600 + 22);
 }
 
+// A line that stops taking bytes (flow control held, a full window behind a bridge) holds the
+// door up no longer than a caller may sit silent at a prompt: then it counts as a hang-up.
+TEST_F(SessionTest, ALineThatStopsTakingBytesEndsTheSessionAsAHangUp) {
+  const double start = door->clock.now;
+  door->opener.line->draining = false;
+  // A key at the title screen after 200 seconds: the menu's prompt would wait five more minutes.
+  door->waiter.At(start + 200, [this] { door->opener.line->incoming.push_back(' '); });
+  EXPECT_EQ(door->Run(), 0);
+  EXPECT_NE(door->console.screen.find("Carrier Dropped - Returning to Demo Board"), std::string::npos);
+  EXPECT_EQ(door->console.screen.find("No input in"), std::string::npos);
+  EXPECT_NE(door->console.screen.find(kMenuPrompt), std::string::npos);
+  EXPECT_TRUE(door->opener.line->sent.empty());
+  EXPECT_GE(door->clock.now - start, 300);
+  EXPECT_LE(door->clock.now - start, 302);
+  EXPECT_EQ(door->opener.line->closes, 1);
+}
+
+TEST_F(SessionTest, ALineThatTakesBytesAgainInTimeKeepsTheSessionAndTheOrder) {
+  const double start = door->clock.now;
+  door->opener.line->draining = false;
+  door->waiter.At(start + 250, [this] { door->opener.line->draining = true; });
+  CallerAnswers({"x\r"});
+  EXPECT_EQ(door->Run(), 0);
+  const std::string caller = door->Caller();
+  EXPECT_NE(caller.find("<<<Press any Key>>>"), std::string::npos);
+  EXPECT_LT(caller.find("<<<Press any Key>>>"), caller.find(kMenuPrompt));
+  EXPECT_NE(caller.find(kLeaving), std::string::npos);
+  EXPECT_EQ(door->console.screen.find("Carrier Dropped"), std::string::npos);
+}
+
+// The board's SIGTERM or SIGHUP ends the door wherever it waits, the way every exit goes.
+TEST_F(SessionTest, TheBoardsEndSignalEndsTheSessionWhereverItWaits) {
+  const struct {
+    const char* what;
+    const char* command_line;
+    std::function<void(DoorRun&)> prepare;
+  } cases[] = {
+      {"a caller at the menu", "", [](DoorRun& run) { run.waiter.CallerTypes("<<<Press any Key>>>", " "); }},
+      {"a local start at the title screen's key", "LOCAL", [](DoorRun&) {}},
+      {"the sysop reading the caller's record", "",
+       [](DoorRun& run) {
+         run.waiter.CallerTypes("<<<Press any Key>>>", " ");
+         run.waiter.SysopPresses(kMenuPrompt, {Key{Key::Kind::F2, 0}});
+       }},
+  };
+  for (const auto& c : cases) {
+    door = std::make_unique<DoorRun>(board);
+    c.prepare(*door);
+    const double start = door->clock.now;
+    door->waiter.At(start + 30, [this] { door->waiter.end_requested = true; });
+    EXPECT_EQ(door->Run(c.command_line), 0) << c.what;
+    EXPECT_GE(door->clock.now - start, 30) << c.what;
+    EXPECT_LE(door->clock.now - start, 31) << c.what;
+    EXPECT_EQ(door->opener.line->closes, std::string(c.command_line).empty() ? 1 : 0) << c.what;
+  }
+}
+
 TEST_F(SessionTest, AMissingSettingsFileIsReportedAndLogged) {
   std::remove(board.Path("tardex.cfg").c_str());
   EXPECT_EQ(door->Run("LOCAL"), 0);
@@ -177,6 +235,36 @@ TEST_F(SessionTest, AMissingSettingsFileIsReportedAndLogged) {
         "\xae Closing the WILDCAT! Door and Returning to BBS -- Please Wait \xaf"})
     EXPECT_NE(screen.find(text), std::string::npos) << text;
   EXPECT_EQ(board.Read("tardex.err"), "TAPE D/L  ERROR 53 at line 6 on 12-22-2026 at 14:00:00\r\n");
+}
+
+// A clock whose every reading is a second later than the one before, from the last second of
+// 22 December: a line that took its date and its time from two readings would say 12-22 and
+// 00:00:00, the first second of the 23rd.
+struct MidnightClock : FakeClock {
+  MidnightClock() { now = 86400 - 1; }
+  std::string Date() override { return Day(Tick()); }
+  std::string TimeOfDay() override {
+    FakeClock early;
+    early.now = Tick();
+    return early.TimeOfDay();
+  }
+  ClockReading DateAndTime() override {
+    const double at = Tick();
+    FakeClock same;
+    same.now = at;
+    return {Day(at), same.TimeOfDay()};
+  }
+  double Tick() { return now++; }
+  static std::string Day(double at) { return at < 86400 ? "12-22-2026" : "12-23-2026"; }
+};
+
+TEST_F(SessionTest, TheLogTakesItsDateAndTimeFromOneReadingOfTheClock) {
+  std::remove(board.Path("tardex.cfg").c_str());
+  MidnightClock clock;
+  Session s(door->console, clock, door->waiter, door->runner, door->opener);
+  s.currentDir = board.dir;
+  EXPECT_EQ(RunDoor(s, "LOCAL"), 0);
+  EXPECT_EQ(board.Read("tardex.err"), "TAPE D/L  ERROR 53 at line 6 on 12-22-2026 at 23:59:59\r\n");
 }
 
 TEST_F(SessionTest, StartUpFailuresNameTheirStep) {

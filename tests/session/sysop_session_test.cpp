@@ -99,20 +99,25 @@ TEST_F(SysopTest, AChatShowsBothSidesInTheirColoursOnBothScreens) {
 }
 
 TEST_F(SysopTest, WhatTheCallerTypesInAChatCannotDriveTheSysopsTerminal) {
-  const std::string hostile = "\x1b[2J\x1b]0;owned\x07\x1b[6n";
+  // Escape sequences never get past the line's filter; other control bytes do.
+  const std::string sequences = "\x1b[2J\x1b]0;owned\x07\x1b[6n";
+  const std::string controls =
+      "\x0e\x05\x9b"
+      "6n owned";
   CallerReachesTheMenu();
   door->waiter.SysopPresses(kMenuPrompt, {kF7});
-  door->waiter.CallerTypes(kChatOpening, hostile);
+  door->waiter.CallerTypes(kChatOpening, sequences + controls);
   door->waiter.SysopPresses("owned", {kEsc});
   CallerLeavesAfterTheChat();
   door->Run();
   // The caller's own screen gets the bytes as typed, each after the bright white code.
   std::string echoed;
-  for (char c : hostile) echoed += kWhite + c;
+  for (char c : controls) echoed += kWhite + c;
   EXPECT_TRUE(Has(Caller(), kChatOpening + echoed + kChatClosing));
   EXPECT_FALSE(Has(Screen(), "\x1b]0;owned"));
   EXPECT_FALSE(Has(Screen(), "\x1b[6n"));
-  EXPECT_TRUE(Has(Screen(), "?[2J?]0;owned\a?[6n"));
+  EXPECT_FALSE(Has(Screen(), "\x0e"));
+  EXPECT_TRUE(Has(Screen(), "???6n owned"));
 }
 
 TEST_F(SysopTest, TheCallersClockStandsStillWhileTheSysopChats) {

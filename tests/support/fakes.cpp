@@ -1,14 +1,17 @@
 #include "tests/support/fakes.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-#include "door/core/start_up.hpp"
+#include "door/core/settings.hpp"
+#include "door/flow/session_flow.hpp"
 #include "platform/console.hpp"
 
 namespace tardex::testing {
@@ -29,12 +32,27 @@ std::optional<char> FakeLine::ReadByte() {
   return c;
 }
 
+int FakeLine::OpenForProgram() {
+  if (state_->closed) return -1;
+  ++state_->opened_for_programs;
+  return ::open("/dev/null", O_RDWR | O_CLOEXEC);
+}
+
 std::unique_ptr<SerialLine> FakeOpener::Open(const SerialRequest& request, std::string& error,
                                              bool& bad_request) {
   requests.push_back(request);
   bad_request = false;
   if (fail) {
     error = "Input/output error";
+    return nullptr;
+  }
+  return std::make_unique<FakeLine>(line);
+}
+
+std::unique_ptr<SerialLine> FakeOpener::OpenConnection(const ConnectionRequest& request, std::string& error) {
+  connections.push_back(request);
+  if (fail) {
+    error = "Bad file descriptor";
     return nullptr;
   }
   return std::make_unique<FakeLine>(line);
@@ -49,7 +67,14 @@ std::string FakeClock::TimeOfDay() {
 
 std::optional<std::string> FakeRunner::Run(const ProgramCall& call) {
   calls.push_back(call);
-  if (effect) effect(call);
+  const double seconds = lasts ? lasts(call) : 0;
+  bool cut = false;
+  for (double done = 0; done < seconds && waiter && !cut; done += 1) {
+    waiter->Sleep(waiter->Now() + 1);
+    cut = (waiter->EndRequested()) || (call.keep_running && !call.keep_running());
+  }
+  cut_short.push_back(cut);
+  if (!cut && effect) effect(call);
   return std::nullopt;
 }
 
@@ -95,6 +120,7 @@ void FakeWaiter::CheckStuck() const {
 
 void FakeWaiter::WaitForInput(double until, const SerialLine* line) {
   ++waits;
+  if (on_wait) on_wait();
   if (started_ < 0) started_ = clock_.now;
   CheckStuck();
   if (InputWaiting(line != nullptr) || DeliverCue()) return;
@@ -212,16 +238,26 @@ void Board::Save() {
   Write("CALLINFO.BBS", info);
 }
 
-DoorRun::DoorRun(Board& board) : board(board) { session.currentDir = board.dir; }
+DoorRun::DoorRun(Board& board) : board(board) {
+  session.currentDir = board.dir;
+  runner.waiter = &waiter;
+}
 
 int DoorRun::Run(const std::string& command_line) { return RunDoor(session, command_line); }
 
 std::vector<std::string> RenderRows(const std::string& bytes, int rows) {
   std::vector<std::string> screen(rows + 1, std::string(80, ' '));
   int row = 1, col = 1, saved_row = 1, saved_col = 1;
-  auto scroll = [&] {
-    screen.erase(screen.begin() + 1);
-    screen.push_back(std::string(80, ' '));
+  // The scroll region (ESC [ top ; bottom r): a line feed on its bottom row scrolls it alone, as
+  // the sysop's text window above the status line does.
+  int top = 1, bottom = rows;
+  auto line_feed = [&] {
+    if (row == bottom) {
+      screen.erase(screen.begin() + top);
+      screen.insert(screen.begin() + bottom, std::string(80, ' '));
+    } else if (row < rows) {
+      ++row;
+    }
   };
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const char c = bytes[i];
@@ -233,10 +269,11 @@ std::vector<std::string> RenderRows(const std::string& bytes, int rows) {
       if (j >= bytes.size()) break;
       const char final = bytes[j];
       const int n = params.empty() || params[0] == '?' ? 0 : std::atoi(params.c_str());
+      const auto semi = params.find(';');
+      const int second = semi == std::string::npos ? 0 : std::atoi(params.c_str() + semi + 1);
       if (final == 'H') {
         row = n == 0 ? 1 : n;
-        const auto semi = params.find(';');
-        col = semi == std::string::npos ? 1 : std::atoi(params.c_str() + semi + 1);
+        col = second == 0 ? 1 : second;
       } else if (final == 'C') {
         col += n == 0 ? 1 : n;
       } else if (final == 'J' && n == 2) {
@@ -247,31 +284,32 @@ std::vector<std::string> RenderRows(const std::string& bytes, int rows) {
         row = saved_row, col = saved_col;
       } else if (final == 'G') {
         col = n == 0 ? 1 : n;
+      } else if (final == 'r' && (params.empty() || params[0] != '?')) {
+        top = n == 0 ? 1 : n;
+        bottom = second == 0 ? rows : std::min(second, rows);
+        row = 1, col = 1;
       }
       i = j;
       continue;
     }
     if (c == '\x1b') {
-      ++i;  // ESC 7 / ESC 8 and the like
+      // ESC 7 and ESC 8 keep and bring back the cursor; other two-byte sequences draw nothing.
+      if (i + 1 < bytes.size() && bytes[i + 1] == '7') saved_row = row, saved_col = col;
+      if (i + 1 < bytes.size() && bytes[i + 1] == '8') row = saved_row, col = saved_col;
+      ++i;
       continue;
     }
     if (c == '\r') {
       col = 1;
     } else if (c == '\n') {
-      if (row == rows)
-        scroll();
-      else
-        ++row;
+      line_feed();
     } else if (c == '\b') {
       if (col > 1) --col;
     } else if (c == '\a') {
     } else {
       if (col > 80) {
         col = 1;
-        if (row == rows)
-          scroll();
-        else
-          ++row;
+        line_feed();
       }
       if (row >= 1 && row <= rows) screen[row][col - 1] = c;
       ++col;

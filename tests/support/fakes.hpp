@@ -32,17 +32,32 @@ class FakeConsole : public LocalConsole {
 
 struct FakeLineState {
   std::deque<char> incoming;
-  std::string sent;  // everything the caller received
+  std::string sent;                 // everything the caller received
+  std::vector<std::string> writes;  // each piece the door handed to the line, in order
+  // False: the line takes nothing (flow control held, a full window); written bytes wait here.
+  bool draining = true;
+  std::string unsent;
   bool carrier = true;
   bool closed = false;
   int closes = 0;
+  int opened_for_programs = 0;
+  int transfers_ended = 0;
 };
 
 class FakeLine : public SerialLine {
  public:
   explicit FakeLine(std::shared_ptr<FakeLineState> state) : state_(std::move(state)) {}
   void Write(std::string_view bytes) override {
-    if (!state_->closed) state_->sent += bytes;
+    if (state_->closed) return;
+    state_->writes.emplace_back(bytes);
+    state_->unsent += bytes;
+    SendUnsent();
+  }
+  std::size_t Unsent() const override { return state_->unsent.size(); }
+  void SendUnsent() override {
+    if (!state_->draining) return;
+    state_->sent += state_->unsent;
+    state_->unsent.clear();
   }
   std::optional<char> ReadByte() override;
   bool CarrierPresent() override { return state_->carrier; }
@@ -52,6 +67,9 @@ class FakeLine : public SerialLine {
     ++state_->closes;
   }
   int Descriptor() const override { return -1; }
+  // A descriptor the door must close again: one of /dev/null's.
+  int OpenForProgram() override;
+  void TransferEnded(bool) override { ++state_->transfers_ended; }
 
  private:
   std::shared_ptr<FakeLineState> state_;
@@ -61,7 +79,9 @@ class FakeOpener : public LineOpener {
  public:
   std::unique_ptr<SerialLine> Open(const SerialRequest& request, std::string& error,
                                    bool& bad_request) override;
+  std::unique_ptr<SerialLine> OpenConnection(const ConnectionRequest& request, std::string& error) override;
   std::vector<SerialRequest> requests;
+  std::vector<ConnectionRequest> connections;
   std::shared_ptr<FakeLineState> line = std::make_shared<FakeLineState>();
   bool fail = false;
 };
@@ -75,10 +95,18 @@ class FakeClock : public Clock {
   double now = 14 * 3600;
 };
 
+class FakeWaiter;
+
 class FakeRunner : public ProgramRunner {
  public:
+  // Runs `effect` when the program ends. A program given time by `lasts` runs on the fake clock
+  // second by second, watched as the real runner watches it, and has no effect when the watch
+  // ends it first.
   std::optional<std::string> Run(const ProgramCall& call) override;
   std::optional<std::string> RunShell() override;
+  std::function<double(const ProgramCall&)> lasts;
+  std::vector<bool> cut_short;  // per call: the watch ended it
+  FakeWaiter* waiter = nullptr;
   std::vector<ProgramCall> calls;
   int shells = 0;
   std::function<void(const ProgramCall&)> effect;  // what the program does to the world
@@ -94,6 +122,9 @@ class FakeWaiter : public Waiter {
       : clock_(clock), console_(console), opener_(opener) {}
   void WaitForInput(double until, const SerialLine* line) override;
   void Sleep(double until) override;
+  bool EndRequested() const override { return end_requested; }
+  bool end_requested = false;  // as after SIGTERM or SIGHUP to the door
+  double Now() const { return clock_.now; }
 
   void At(double time, std::function<void()> event) { events_.emplace(time, std::move(event)); }
   // Once `cue` appears (after the previous cue) in what the caller received, `bytes` are typed.
@@ -103,6 +134,7 @@ class FakeWaiter : public Waiter {
   // How long the timeline may run before a test counts the session as stuck.
   double give_up_after = 40 * 86400.0;
   int waits = 0;
+  std::function<void()> on_wait;  // called as each wait for input begins
 
  private:
   bool DeliverCue();

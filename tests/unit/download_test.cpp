@@ -167,11 +167,11 @@ TEST_F(DownloadTest, SendCallTakesTheBatchFileOfTheProtocolDirectoryIgnoringCase
   board.Write("protocols/ZTAPEUP", "#!/bin/sh\n");
   EnterDirectory(s, s.settings.ProtocolDir);
   const TransferPlan plan = BuildPlan(s, Entry("DEMO.ZIP", "5", "/srv"), *FindProtocol('Z'));
-  const ProgramCall call = SendCall(s, plan);
+  const ProgramCall call = SendCall(s, plan, -1);
   EXPECT_EQ(call.argv,
             (std::vector<std::string>{board.Path("protocols/ZTAPEUP"), "2400", "2", "/srv/DEMO.ZIP"}));
   EXPECT_EQ(call.directory, board.Path("protocols"));
-  // No line (the fakes have no descriptor, a local start has no line): nowhere to send.
+  // No line (a local start has none): nowhere to send.
   EXPECT_EQ(call.stdin_fd, -1);
   EXPECT_TRUE(call.stdin_path.empty());
   EXPECT_TRUE(call.stdout_to_null);
@@ -306,15 +306,16 @@ TEST_F(UserRecordTest, UserNumberWithALeadingBlankNamesItsRecord) {
 }
 
 TEST_F(UserRecordTest, ALocalStartDoesNotOpenTheFile) {
-  // A folder in the file's place: opening it to write would fail and end the session.
+  // A folder in the file's place: opening it to write fails, and the sysop is told.
   ASSERT_EQ(::mkdir(board.Path("folder").c_str(), 0755), 0);
   s.limits.UserFilePath = "folder";
   s.state.LocalStart = true;
   s.tally.SessionDownloads = 1;
   s.tally.BytesToday = 5000;
-  EXPECT_NO_THROW(UpdateUserRecord(s));
+  EXPECT_EQ(UpdateUserRecord(s), "");
   s.state.LocalStart = false;
-  EXPECT_THROW(UpdateUserRecord(s), RunError);
+  EXPECT_NE(UpdateUserRecord(s).find("cannot open " + board.Path("folder") + ": Is a directory"),
+            std::string::npos);
 }
 
 TEST_F(UserRecordTest, RecordsThatDoNotExistAreNotMadeUp) {

@@ -1,4 +1,4 @@
-#include "door/screens/colours.hpp"
+#include "door/core/colours.hpp"
 
 #include "door/core/session.hpp"
 #include "door/core/terminal.hpp"

@@ -1,0 +1,43 @@
+#pragma once
+// The door's own record of every finished download. It is what tells the door how much a caller
+// has fetched today when the board's drop file does not, on whichever node the caller came in;
+// the session flow attaches the real one (door/ledger/), and a session without one records
+// nothing.
+#include <string>
+
+namespace tardex {
+
+struct DownloadRecord {
+  std::string Caller;
+  long long UserNumber = 0;  // 0 when the drop file gives none
+  int Node = 0;              // 0 when the door was given none
+  std::string File;
+  int Area = 0;
+  long long Bytes = 0;
+  std::string Protocol;
+  // The board's local time, "yyyy-mm-dd hh:mm:ss". The download belongs to the day it ended on.
+  std::string Started;
+  std::string Ended;
+  bool Succeeded = false;
+};
+
+struct DayTotals {
+  long long Files = 0;
+  long long Bytes = 0;
+};
+
+class DownloadLedger {
+ public:
+  virtual ~DownloadLedger() = default;
+  // Writes one download, whole or not at all. Throws RunError when it cannot.
+  virtual void Record(const DownloadRecord& download) = 0;
+  // The caller's successful downloads on `day` ("yyyy-mm-dd"), on every node: those of the user
+  // number, and those of the name (ignoring case) that were recorded without one; by the name
+  // alone when the caller has no number. Throws RunError when the ledger cannot be read.
+  virtual DayTotals Day(const std::string& day, long long user_number, const std::string& caller) = 0;
+};
+
+// "yyyy-mm-dd hh:mm:ss" from the clock's date (mm-dd-yyyy) and time of day (hh:mm:ss).
+std::string LedgerTime(const std::string& date, const std::string& time_of_day);
+
+}  // namespace tardex

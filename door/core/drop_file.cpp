@@ -1,0 +1,133 @@
+#include "door/core/drop_file.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "door/core/errors.hpp"
+#include "door/core/session.hpp"
+#include "door/core/start_up.hpp"
+#include "formats/drop_files.hpp"
+#include "formats/line_fault.hpp"
+#include "platform/file_names.hpp"
+
+namespace tardex {
+
+namespace {
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsOpenSocket(int fd) {
+  struct stat st;
+  return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+RunError FaultOf(const LineFault& fault, int code) { return RunError{code, fault.what(), 0, true}; }
+
+RunError LineError(const std::string& path, int line, const std::string& what) {
+  return RunError{kCommPortError, path + " line " + std::to_string(line) + ": " + what, 0, true};
+}
+
+// DOOR32.SYS says which line the caller is on. A line named on the command line comes first.
+void TakeLine(Session& s, const std::string& path, const DropFile& drop) {
+  if (drop.Kind != DropFileKind::Door32) return;
+  if (drop.Comm == CommType::Serial)
+    throw LineError(path, 1,
+                    "comm type 1 (a serial handle) is not served; give the door DOOR.SYS or CALLINFO.BBS, "
+                    "which name the port");
+  if (drop.Comm != CommType::Telnet || s.options.Line != DoorOptions::LineKind::CallerFile) return;
+  if (!IsOpenSocket(drop.Handle))
+    throw LineError(path, 2, "handle " + std::to_string(drop.Handle) + " is no open socket");
+  s.options.Line = DoorOptions::LineKind::Socket;
+  s.options.SocketDescriptor = drop.Handle;
+}
+
+// The drop file -D names, found as start-up finds it; empty when there is none.
+std::string FindDropFile(const std::string& folder, const std::string& drop_path, int node) {
+  const std::string given = ResolvePath(folder, drop_path);
+  if (!IsDirectory(given)) return IsFile(given) ? given : "";
+  for (const auto& name : DropFileNames(node)) {
+    const std::string candidate = ResolvePath(given, name);
+    if (IsFile(candidate)) return candidate;
+  }
+  return "";
+}
+
+}  // namespace
+
+void PeekDropFile(DoorOptions& options, const std::string& folder) {
+  if (options.DropPath.empty()) return;
+  const std::string path = FindDropFile(folder, options.DropPath, options.Node);
+  const auto kind = path.empty() ? std::nullopt : DropFileKindOf(path);
+  const auto content = kind ? ReadWholeFile(path) : std::nullopt;
+  if (!content) return;
+  try {
+    const DropFile drop = ParseDropFile(*kind, path, *content, "");
+    if (options.Node == 0) options.Node = drop.Node;
+    if (options.Line == DoorOptions::LineKind::CallerFile && drop.Kind == DropFileKind::Door32 &&
+        drop.Comm == CommType::Telnet && IsOpenSocket(drop.Handle)) {
+      options.Line = DoorOptions::LineKind::Socket;
+      options.SocketDescriptor = drop.Handle;
+    }
+  } catch (const LineFault&) {
+    // Start-up reads the file again and reports what is wrong with it.
+  }
+}
+
+std::string LocateDropFile(Session& s) {
+  const std::string given = ResolvePath(s.currentDir, s.options.DropPath);
+  if (::access(given.c_str(), F_OK) != 0) {
+    RunError missing = FileError(given, errno);
+    missing.logged = true;
+    throw missing;
+  }
+  if (const std::string found = FindDropFile(s.currentDir, s.options.DropPath, s.state.Node); !found.empty())
+    return found;
+  if (!IsDirectory(given)) return given;
+  const auto names = DropFileNames(s.state.Node);
+  throw RunError{kFileNotFound,
+                 given + ": no " + names[0] + ", " + names[1] + ", " + names[2] + " or " + names[3] + " here",
+                 0, true};
+}
+
+void ReadDropFile(Session& s) {
+  if (s.options.DropPath.empty()) {
+    const std::string path = ResolvePath(ResolvePath(s.currentDir, s.settings.CallInfoDir), "callinfo.bbs");
+    ReadCallerInfo(s, path);
+    s.drop = DropFileFacts{path};
+    return;
+  }
+  const std::string path = LocateDropFile(s);
+  const auto kind = DropFileKindOf(path);
+  if (!kind)
+    throw RunError{
+        kBadFileName,
+        path + ": not a drop file the door reads (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF, CALLINFO.BBS)", 0,
+        true};
+  const auto content = ReadWholeFile(path);
+  if (!content) throw FileError(path, errno);
+  DropFile drop;
+  try {
+    drop = ParseDropFile(*kind, path, *content, s.settings.SysopFirstName + " " + s.settings.SysopLastName);
+  } catch (const LineFault& fault) {
+    // A file cut short reads past its end; a count that is no number is a value of the wrong kind.
+    const bool short_file = fault.Line > static_cast<int>(SplitTextLines(*content).size());
+    throw FaultOf(fault, short_file ? kInputPastEnd : kTypeMismatch);
+  }
+  s.caller = drop.Caller;
+  s.drop = DropFileFacts{path, drop.FileCounts, drop.ByteCounts};
+  if (s.state.Node == 0) s.state.Node = drop.Node;
+  TakeLine(s, path, drop);
+}
+
+}  // namespace tardex

@@ -1,0 +1,74 @@
+#include "door/core/error_log.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "door/core/colours.hpp"
+#include "door/core/errors.hpp"
+#include "door/core/session.hpp"
+#include "door/core/settings.hpp"
+#include "platform/file_names.hpp"
+#include "platform/write_fully.hpp"
+
+namespace tardex {
+
+namespace {
+
+// What failed, as one line of the log: names from the sysop's files may hold any byte, but not a
+// line end of their own.
+std::string OneLine(const std::string& text) {
+  std::string line = text;
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return line;
+}
+
+std::string WhatFailed(const RunError& error) {
+  const std::string message = ErrorMessage(error.code);
+  if (message.empty()) return error.detail;
+  return error.detail.empty() ? message : message + ": " + error.detail;
+}
+
+}  // namespace
+
+std::string ErrorLogLine(const RunError& error, const std::string& date, const std::string& time,
+                         bool with_detail, int node) {
+  std::string line = std::string(kDoorLabel) + " ERROR " + std::to_string(error.code) + " at line " +
+                     std::to_string(error.location) + " on " + date + " at " + time;
+  // Nodes of one board share the log: each line says whose it is.
+  if (node > 0) line += ", node " + std::to_string(node);
+  if (with_detail) {
+    const std::string what = WhatFailed(error);
+    if (!what.empty()) line += " " + OneLine(what);
+  }
+  return line + "\r\n";
+}
+
+bool AppendErrorLog(Session& s, const RunError& error) {
+  const ClockReading now = s.clock.DateAndTime();
+  const bool after_start_up = s.state.Trap == ErrorTrap::Leave;
+  const std::string line =
+      ErrorLogLine(error, now.Date, now.TimeOfDay, after_start_up || error.logged, s.state.Node);
+  const std::string path = ResolvePath(s.currentDir, "tardex.err");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  // A file on disk takes its bytes without making anyone wait; a short write goes on.
+  bool ok = WriteFully(fd, line, 0);
+  const int saved = errno;
+  if (::close(fd) != 0) return false;
+  errno = saved;
+  return ok;
+}
+
+void ShowFailureToSysop(Session& s, const RunError& error, bool logged, int log_errno) {
+  s.console.Write(ColourCode(TextColour::BrightRed) + std::string(kDoorLabel) + " ERROR " +
+                  std::to_string(error.code) + ": ");
+  s.console.WriteOutside(WhatFailed(error) + "\r\n");
+  if (!logged)
+    s.console.Write(std::string("(tardex.err could not be written: ") + std::strerror(log_errno) + ")\r\n");
+}
+
+}  // namespace tardex

@@ -1,0 +1,31 @@
+#pragma once
+// The protocol the caller chose and the plan the door makes of a catalogue entry with it: the
+// size, how long it will take, and the batch file's command line.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tardex {
+
+// The only line speeds whose throughput is known; any other speed is estimated at nothing.
+constexpr std::array<int, 6> kKnownSpeeds{300, 1200, 2400, 9600, 19200, 38400};
+
+struct ProtocolChoice {
+  char Letter;
+  std::string_view MenuEntry;
+  std::string_view Label;  // brings its own leading blank
+  std::string_view ShownName;
+  std::string_view BatchWord;                    // the batch file's name and one blank
+  std::array<float, kKnownSpeeds.size()> Rates;  // bytes per minute, in the order of kKnownSpeeds
+};
+
+struct TransferPlan {
+  const ProtocolChoice* Protocol = nullptr;
+  float SizeBytes = 0;
+  float EstimateMinutes = 0;
+  // The batch file's name, then its three arguments: speed, port digit, the restored file.
+  std::vector<std::string> SendCommand;
+};
+
+}  // namespace tardex

@@ -1,0 +1,76 @@
+#include "door/download/day_counts.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <optional>
+
+#include "door/core/colours.hpp"
+#include "door/core/errors.hpp"
+#include "door/core/exits.hpp"
+#include "door/core/session.hpp"
+#include "door/core/terminal.hpp"
+#include "door/download/sysop_notes.hpp"
+#include "formats/allowance_table.hpp"
+#include "formats/line_fault.hpp"
+#include "formats/numeric_value.hpp"
+#include "platform/file_names.hpp"
+
+namespace tardex {
+
+namespace {
+
+// The table is optional: without it no level is listed, and nobody downloads.
+std::vector<DailyAllowance> ReadAllowanceTable(Session& s) {
+  const std::string path = ResolvePath(s.currentDir, kAllowanceTableName);
+  const auto content = ReadWholeFile(path);
+  if (!content) {
+    if (errno == ENOENT) return {};
+    throw FileError(path, errno);
+  }
+  try {
+    return ParseAllowanceTable(path, *content);
+  } catch (const LineFault& fault) {
+    throw RunError{kTypeMismatch, fault.what(), 0, true};
+  }
+}
+
+long long WholeLevel(float level) { return std::llround(level); }
+
+}  // namespace
+
+void TakeDayCounts(Session& s) {
+  if (s.drop.FileCounts && s.drop.ByteCounts) return;
+  CallerInfo& caller = s.caller;
+  if (!s.ledger)
+    throw RunError{kFileAccessError, s.ledgerFault.empty() ? "no download ledger" : s.ledgerFault, 0, true};
+  const std::string today = LedgerTime(s.clock.Date(), "").substr(0, 10);
+  const long long user = std::max(0LL, RoundHalfEven(NumericValue(caller[kUserNumber])));
+  const DayTotals done = s.ledger->Day(today, user, caller[kCallerName]);
+  const std::optional<DailyAllowance> allowed =
+      FindAllowance(ReadAllowanceTable(s), WholeLevel(s.CallerLevel));
+  s.drop.LevelListed = allowed.has_value();
+  if (!s.drop.FileCounts) {
+    caller[kDownloadsToday] = std::to_string(done.Files);
+    caller[kDownloadsAllowed] = std::to_string(allowed ? allowed->FilesPerDay : 0);
+  }
+  if (!s.drop.ByteCounts) {
+    caller[kDownloadedToday] = std::to_string(done.Bytes);
+    caller[kKbAllowed] = std::to_string(allowed ? allowed->KbPerDay : 0);
+  }
+}
+
+void CheckLevelListed(Session& s) {
+  if (s.drop.LevelListed) return;
+  ClearScreen(s);
+  const std::string text = "SORRY, NO DOWNLOADS ARE SET UP FOR YOUR SECURITY LEVEL";
+  SendLine(s, CursorTo(12, CentredColumn(text.size())) + text);
+  const std::string notify = "PLEASE NOTIFY THE SYSOP";
+  SendLine(s, CursorTo(14, CentredColumn(notify.size())) + notify);
+  NoteForSysop(s, 16,
+               "Security level " + s.caller[kSecurityLevel] + " has no row in " + kAllowanceTableName +
+                   ": no downloads.");
+  PressAnyKey(s);
+  ExitToBbs(s);
+}
+
+}  // namespace tardex

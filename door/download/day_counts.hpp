@@ -1,0 +1,17 @@
+#pragma once
+// The day's counts and allowances for a drop file that carries none (DOOR32.SYS, DORINFOn.DEF
+// read directly, and DOOR.SYS of the short layout for the file counts): what the caller fetched
+// today comes from the door's ledger, on every node of the board; what the caller may fetch a day
+// comes from the door's own table, allowances.cfg. Where the drop file has them, they rule.
+namespace tardex {
+
+struct Session;
+
+// Fills the caller values of lines 13 to 16 that the drop file did not bring. A level the table
+// does not list gets no downloads at all.
+void TakeDayCounts(Session& s);
+
+// A caller whose level the table does not list is told so and goes back to the board.
+void CheckLevelListed(Session& s);
+
+}  // namespace tardex

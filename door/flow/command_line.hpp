@@ -1,0 +1,29 @@
+#pragma once
+// The door's command line: today's forms (empty, LOCAL, a settings path) and the switches of
+// today's boards, read before any file is touched.
+#include <string>
+#include <vector>
+
+#include "door/core/door_options.hpp"
+
+namespace tardex {
+
+struct CommandLine {
+  enum class Action { Run, Help, Version, Refuse };
+  Action action = Action::Run;
+  DoorOptions options;
+  std::string words;    // what is left once the switches are taken: "", "LOCAL" or a settings path
+  std::string refusal;  // for Refuse: one line naming the switch and what is wrong with it
+};
+
+// `args` without the program's name.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The usage text --help prints: every form of the command line, every switch, the files read
+// and written, the exit statuses.
+std::string UsageText();
+// The one line for standard error when the command line is refused: boards log standard error
+// a line at a time.
+std::string RefusalLine(const std::string& refusal);
+
+}  // namespace tardex

@@ -1,0 +1,106 @@
+#include "door/ledger/ledger_report.hpp"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+#include "door/core/errors.hpp"
+#include "door/ledger/sqlite_ledger.hpp"
+#include "platform/clock.hpp"
+#include "platform/console.hpp"
+#include "platform/file_names.hpp"
+
+namespace tardex {
+
+namespace {
+
+constexpr int kTopFiles = 10;
+constexpr std::size_t kNameWidth = 30;
+
+std::string Left(std::string_view text, std::size_t width) {
+  std::string cell(text.substr(0, width));
+  cell.resize(width, ' ');
+  return cell;
+}
+
+std::string Right(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string Right(long long number, std::size_t width) { return Right(std::to_string(number), width); }
+
+}  // namespace
+
+std::string DaysBefore(const std::string& day, int days) {
+  std::tm tm{};
+  if (day.size() != 10) return day;
+  tm.tm_year = std::stoi(day.substr(0, 4)) - 1900;
+  tm.tm_mon = std::stoi(day.substr(5, 2)) - 1;
+  tm.tm_mday = std::stoi(day.substr(8, 2)) - days;
+  tm.tm_hour = 12;  // noon: a change of summer time never moves the date
+  tm.tm_isdst = -1;
+  std::mktime(&tm);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+  return text;
+}
+
+std::string LedgerReport(SqliteLedger& ledger, const std::string& first_day, const std::string& last_day) {
+  std::string out = "Downloads through the door from " + first_day + " to " + last_day + "\n\n";
+  const auto days = ledger.PerDay(first_day, last_day);
+  if (days.empty()) return out + "No downloads in these days.\n";
+
+  out += Left("Day", 12) + Right("Files", 7) + Right("Failed", 8) + Right("Bytes", 14) + "\n";
+  SqliteLedger::DayLine total{"Total"};
+  for (const auto& d : days) {
+    out += Left(d.Day, 12) + Right(d.Files, 7) + Right(d.Failed, 8) + Right(d.Bytes, 14) + "\n";
+    total.Files += d.Files, total.Failed += d.Failed, total.Bytes += d.Bytes;
+  }
+  out +=
+      Left(total.Day, 12) + Right(total.Files, 7) + Right(total.Failed, 8) + Right(total.Bytes, 14) + "\n\n";
+
+  out += Left("Caller", kNameWidth) + Right("User", 7) + Right("Files", 7) + Right("Failed", 8) +
+         Right("Bytes", 14) + "\n";
+  for (const auto& c : ledger.PerCaller(first_day, last_day))
+    out += Left(c.Caller, kNameWidth) + Right(c.UserNumber > 0 ? std::to_string(c.UserNumber) : "-", 7) +
+           Right(c.Files, 7) + Right(c.Failed, 8) + Right(c.Bytes, 14) + "\n";
+
+  const auto files = ledger.TopFiles(first_day, last_day, kTopFiles);
+  if (files.empty()) return out;
+  out +=
+      "\n" + Left("Top files", kNameWidth) + Right("Area", 7) + Right("Files", 7) + Right("Bytes", 14) + "\n";
+  for (const auto& f : files)
+    out += Left(f.File, kNameWidth) + Right(f.Area, 7) + Right(f.Files, 7) + Right(f.Bytes, 14) + "\n";
+  return out;
+}
+
+int PrintLedgerReport(const std::string& folder, int days) {
+  const std::string path = ResolvePath(folder, kLedgerName);
+  if (::access(path.c_str(), F_OK) != 0) {
+    std::fprintf(stderr, "tardex: no ledger in %s yet: the door writes %s with its first download\n",
+                 folder.c_str(), kLedgerName);
+    return 1;
+  }
+  SystemClock clock;
+  const std::string today = LedgerTime(clock.Date(), "").substr(0, 10);
+  std::string report;
+  try {
+    SqliteLedger ledger(path, SqliteLedger::Mode::ReadOnly);
+    report = LedgerReport(ledger, DaysBefore(today, days - 1), today);
+  } catch (const RunError& error) {
+    std::fprintf(stderr, "tardex: %s\n", error.detail.c_str());
+    return 1;
+  }
+  // Names come from drop files and catalogues: shown, never obeyed by the sysop's terminal.
+  std::setlocale(LC_CTYPE, "");
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  std::fputs(LocalOutsideText(report, utf8).c_str(), stdout);
+  return 0;
+}
+
+}  // namespace tardex

@@ -1,0 +1,225 @@
+#include "door/ledger/sqlite_ledger.hpp"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "door/core/errors.hpp"
+
+namespace tardex {
+
+namespace {
+
+// A node waits this long for another node's write to end before the ledger counts as failed;
+// a write is one row, so only a machine that has stopped keeps anyone waiting that long.
+constexpr int kBusyTimeoutMs = 15000;
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS downloads ("
+    " id INTEGER PRIMARY KEY,"
+    " day TEXT NOT NULL,"  // the board's local day the download ended on
+    " caller TEXT NOT NULL,"
+    " user_number INTEGER NOT NULL,"
+    " node INTEGER NOT NULL,"
+    " file TEXT NOT NULL,"
+    " area INTEGER NOT NULL,"
+    " bytes INTEGER NOT NULL,"
+    " protocol TEXT NOT NULL,"
+    " started TEXT NOT NULL,"
+    " ended TEXT NOT NULL,"
+    " succeeded INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS downloads_by_day ON downloads (day, user_number, caller);";
+
+// Held while a node sets the ledger up. Switching a new file to the write-ahead log needs the file
+// to itself, and SQLite does not wait for that as it waits for a write: two nodes opening a new
+// ledger at once would each find the other in the way. The lock is on the folder, which every node
+// can open and which needs no file of its own.
+class SetupLock {
+ public:
+  explicit SetupLock(const std::string& db_path) {
+    const auto slash = db_path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : db_path.substr(0, slash);
+    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;  // no folder: opening the ledger will say so
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~SetupLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SetupLock(const SetupLock&) = delete;
+  SetupLock& operator=(const SetupLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// One prepared statement; every value from outside goes in through a parameter.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool ok() const { return stmt_ != nullptr; }
+  Statement& Bind(int i, const std::string& text) {
+    sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& Bind(int i, long long number) {
+    sqlite3_bind_int64(stmt_, i, number);
+    return *this;
+  }
+  // True while rows come; false at the end. `failed` tells an error from the end.
+  bool Step(bool& failed) {
+    const int rc = sqlite3_step(stmt_);
+    failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
+    return rc == SQLITE_ROW;
+  }
+  long long Number(int column) { return sqlite3_column_int64(stmt_, column); }
+  std::string Text(int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : "";
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+}  // namespace
+
+SqliteLedger::SqliteLedger(const std::string& path, Mode mode) : path_(path) {
+  const int flags =
+      mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw RunError{kFileAccessError, path + ": " + why};
+  }
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  if (mode == Mode::ReadOnly) return;
+  const SetupLock setup(path);
+  try {
+    Execute("PRAGMA journal_mode=WAL");
+    // A download counted against tomorrow's allowance must survive a power cut as well.
+    Execute("PRAGMA synchronous=FULL");
+    Execute("BEGIN IMMEDIATE");
+    Execute(kSchema);
+    Execute("COMMIT");
+  } catch (...) {
+    sqlite3_close(db_);
+    throw;
+  }
+}
+
+SqliteLedger::~SqliteLedger() { sqlite3_close(db_); }
+
+void SqliteLedger::Fail(const std::string& doing) const {
+  throw RunError{kFileAccessError, path_ + ": " + doing + ": " + sqlite3_errmsg(db_)};
+}
+
+void SqliteLedger::Execute(const char* sql) {
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const std::string why = sqlite3_errmsg(db_);
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw RunError{kFileAccessError, path_ + ": " + why};
+  }
+}
+
+void SqliteLedger::Record(const DownloadRecord& d) {
+  Execute("BEGIN IMMEDIATE");
+  {
+    Statement insert(db_,
+                     "INSERT INTO downloads (day, caller, user_number, node, file, area, bytes, protocol,"
+                     " started, ended, succeeded) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+    bool failed = !insert.ok();
+    if (!failed) {
+      insert.Bind(1, d.Ended.substr(0, 10))
+          .Bind(2, d.Caller)
+          .Bind(3, d.UserNumber)
+          .Bind(4, static_cast<long long>(d.Node))
+          .Bind(5, d.File)
+          .Bind(6, static_cast<long long>(d.Area))
+          .Bind(7, d.Bytes)
+          .Bind(8, d.Protocol)
+          .Bind(9, d.Started)
+          .Bind(10, d.Ended)
+          .Bind(11, d.Succeeded ? 1LL : 0LL);
+      insert.Step(failed);
+    }
+    if (failed) {
+      const std::string why = sqlite3_errmsg(db_);
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw RunError{kFileAccessError, path_ + ": recording " + d.File + ": " + why};
+    }
+  }
+  Execute("COMMIT");
+}
+
+DayTotals SqliteLedger::Day(const std::string& day, long long user_number, const std::string& caller) {
+  Statement query(
+      db_,
+      "SELECT COUNT(*), COALESCE(SUM(bytes), 0) FROM downloads WHERE day = ?1 AND succeeded = 1"
+      " AND (user_number = ?2 AND ?2 > 0 OR (user_number = 0 OR ?2 = 0) AND caller = ?3 COLLATE NOCASE)");
+  if (!query.ok()) Fail("reading the day's downloads");
+  query.Bind(1, day).Bind(2, user_number).Bind(3, caller);
+  bool failed = false;
+  if (!query.Step(failed)) Fail("reading the day's downloads");
+  return {query.Number(0), query.Number(1)};
+}
+
+std::vector<SqliteLedger::DayLine> SqliteLedger::PerDay(const std::string& first_day,
+                                                        const std::string& last_day) {
+  Statement query(db_,
+                  "SELECT day, SUM(succeeded), SUM(1 - succeeded), SUM(succeeded * bytes) FROM downloads"
+                  " WHERE day BETWEEN ?1 AND ?2 GROUP BY day ORDER BY day");
+  if (!query.ok()) Fail("reading the days");
+  query.Bind(1, first_day).Bind(2, last_day);
+  std::vector<DayLine> lines;
+  bool failed = false;
+  while (query.Step(failed))
+    lines.push_back({query.Text(0), query.Number(1), query.Number(2), query.Number(3)});
+  if (failed) Fail("reading the days");
+  return lines;
+}
+
+std::vector<SqliteLedger::CallerLine> SqliteLedger::PerCaller(const std::string& first_day,
+                                                              const std::string& last_day) {
+  Statement query(db_,
+                  "SELECT caller, user_number, SUM(succeeded), SUM(1 - succeeded), SUM(succeeded * bytes)"
+                  " FROM downloads WHERE day BETWEEN ?1 AND ?2 GROUP BY user_number, caller"
+                  " ORDER BY 3 DESC, 5 DESC, caller");
+  if (!query.ok()) Fail("reading the callers");
+  query.Bind(1, first_day).Bind(2, last_day);
+  std::vector<CallerLine> lines;
+  bool failed = false;
+  while (query.Step(failed))
+    lines.push_back({query.Text(0), query.Number(1), query.Number(2), query.Number(3), query.Number(4)});
+  if (failed) Fail("reading the callers");
+  return lines;
+}
+
+std::vector<SqliteLedger::FileLine> SqliteLedger::TopFiles(const std::string& first_day,
+                                                           const std::string& last_day, int count) {
+  Statement query(db_,
+                  "SELECT file, area, COUNT(*), SUM(bytes) FROM downloads"
+                  " WHERE day BETWEEN ?1 AND ?2 AND succeeded = 1 GROUP BY file, area"
+                  " ORDER BY 3 DESC, 4 DESC, file LIMIT ?3");
+  if (!query.ok()) Fail("reading the files");
+  query.Bind(1, first_day).Bind(2, last_day).Bind(3, static_cast<long long>(count));
+  std::vector<FileLine> lines;
+  bool failed = false;
+  while (query.Step(failed))
+    lines.push_back({query.Text(0), static_cast<int>(query.Number(1)), query.Number(2), query.Number(3)});
+  if (failed) Fail("reading the files");
+  return lines;
+}
+
+}  // namespace tardex

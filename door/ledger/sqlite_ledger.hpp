@@ -1,0 +1,56 @@
+#pragma once
+// The download ledger in tardex.db, a SQLite database in the door's folder. Every node of the
+// board writes to the same file: the journal is a write-ahead log, so that callers reading their
+// day's figures never wait for a node writing its row, and a node that finds the file busy waits
+// for it rather than failing.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "door/core/download_ledger.hpp"
+
+struct sqlite3;
+
+namespace tardex {
+
+inline constexpr const char* kLedgerName = "tardex.db";
+
+class SqliteLedger : public DownloadLedger {
+ public:
+  enum class Mode { ReadWrite, ReadOnly };
+  // Opens the ledger at `path`, creating it (and its table) in ReadWrite mode when it is missing.
+  // Throws RunError naming the file when it cannot.
+  explicit SqliteLedger(const std::string& path, Mode mode = Mode::ReadWrite);
+  ~SqliteLedger() override;
+  SqliteLedger(const SqliteLedger&) = delete;
+  SqliteLedger& operator=(const SqliteLedger&) = delete;
+
+  void Record(const DownloadRecord& download) override;
+  DayTotals Day(const std::string& day, long long user_number, const std::string& caller) override;
+
+  // What the sysop's report shows, for the days from `first_day` to `last_day` ("yyyy-mm-dd").
+  struct DayLine {
+    std::string Day;
+    long long Files = 0, Failed = 0, Bytes = 0;
+  };
+  struct CallerLine {
+    std::string Caller;
+    long long UserNumber = 0, Files = 0, Failed = 0, Bytes = 0;
+  };
+  struct FileLine {
+    std::string File;
+    int Area = 0;
+    long long Files = 0, Bytes = 0;
+  };
+  std::vector<DayLine> PerDay(const std::string& first_day, const std::string& last_day);
+  std::vector<CallerLine> PerCaller(const std::string& first_day, const std::string& last_day);
+  std::vector<FileLine> TopFiles(const std::string& first_day, const std::string& last_day, int count);
+
+ private:
+  [[noreturn]] void Fail(const std::string& doing) const;
+  void Execute(const char* sql);
+  std::string path_;
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace tardex
