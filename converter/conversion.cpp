@@ -1,5 +1,6 @@
 #include "converter/conversion.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -10,30 +11,10 @@
 namespace tardex::dropcvt {
 
 void WorkOutConnection(Conversion& c) {
-  const std::string& speed_line = c.Dor[kDorSpeed];
-  c.Speed = speed_line.substr(0, 4);
-  c.LoginType = "REMOTE";
-  // A speed of 0 is the board's console; the door needs some speed for its estimates.
-  if (!speed_line.empty() && speed_line[0] == '0') {
-    c.LoginType = "LOCAL";
-    c.Speed = "9600";
-  }
-  // A caller on port 0 also sits at the console, whatever speed the board wrote.
-  if (c.Dor[kDorPort] == "COM0") c.LoginType = "LOCAL";
-  c.Graphics = GraphicsText(c.Dor[kDorGraphics]);
-}
-
-std::string GraphicsText(const std::string& graphics_line) {
-  if (graphics_line.size() < 2) return "";
-  switch (graphics_line[1]) {
-    case '2':
-      return "COLOR";
-    case '1':
-    case '0':
-      return "MONO";
-    default:
-      return "";
-  }
+  const DorConnection connection = DorInfoConnection(c.Dor);
+  c.Speed = connection.Speed;
+  c.LoginType = connection.LoginType;
+  c.Graphics = DorGraphicsText(c.Dor[kDorGraphics]);
 }
 
 std::string ProtocolText(char letter) {
@@ -64,15 +45,11 @@ std::string IntelligenceText(const std::string& level_text) {
   return "";
 }
 
-std::string DataBitsText(const std::string& speed_line) {
-  return speed_line.size() < 3 ? "" : speed_line.substr(speed_line.size() - 3, 1);
-}
-
 CallerInfo BuildCallerInfo(const Conversion& c) {
   const CallerRecord& r = c.Record;
   const std::string minutes_left = c.Dor[kDorMinutesLeft].empty() ? "" : c.Dor[kDorMinutesLeft].substr(1);
   CallerInfo info;
-  for (int line = 1; line <= kConverterLines; ++line) info[line] = "0";
+  std::fill(info.lines.begin() + 1, info.lines.begin() + kConverterLines + 1, std::string("0"));
   info[kCallerName] = c.FirstName + " " + c.LastName;
   info[kLocation] = c.Dor[kDorCity];
   info[kSecurityLevel] = std::to_string(r.SecurityLevel);
@@ -91,7 +68,7 @@ CallerInfo BuildCallerInfo(const Conversion& c) {
   info[kLastMessageRead] = std::to_string(r.HighestMessageRead);
   info[kTotalUploads] = std::to_string(r.TotalUploads);
   info[kTotalDownloads] = std::to_string(r.TotalDownloads);
-  info[kDataBits] = DataBitsText(c.Dor[kDorSpeed]);
+  info[kDataBits] = DorDataBits(c.Dor[kDorSpeed]);
   info[kLoginType] = c.LoginType;
   info[kComPort] = c.Dor[kDorPort];
   info[kLineSpeed] = c.Speed;

@@ -26,11 +26,8 @@ struct Conversion {
 // Speed, login type and graphics from DORINFO1.DEF lines 4, 5 and 10.
 void WorkOutConnection(Conversion& conversion);
 
-std::string GraphicsText(const std::string& graphics_line);
 std::string ProtocolText(char letter);
 std::string IntelligenceText(const std::string& level_text);
-// The third character from the end of DORINFO1.DEF line 5, empty when the line is shorter.
-std::string DataBitsText(const std::string& speed_line);
 
 CallerInfo BuildCallerInfo(const Conversion& conversion);
 

@@ -92,7 +92,7 @@ std::string DisplayScreen(const Conversion& c, const std::string& time_of_day, b
       {"Highest Read Msg.:   ", std::to_string(r.HighestMessageRead)},
       {"Total Uploads:       ", std::to_string(r.TotalUploads)},
       {"Total Downloads:     ", std::to_string(r.TotalDownloads)},
-      {"Databits Using:      ", DataBitsText(c.Dor[kDorSpeed])},
+      {"Databits Using:      ", DorDataBits(c.Dor[kDorSpeed])},
       {"Type of Login:       ", c.LoginType},
       {"Port:                ", c.Dor[kDorPort]},
       {"Date of Birth:       ", "0"},

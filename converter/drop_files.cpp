@@ -6,6 +6,7 @@
 #include "converter/text_rules.hpp"
 #include "formats/callinfo.hpp"
 #include "formats/comma_items.hpp"
+#include "formats/line_fault.hpp"
 #include "formats/numeric_value.hpp"
 #include "platform/file_names.hpp"
 
@@ -16,20 +17,23 @@ namespace {
 std::vector<std::string> ReadLinesAtLeast(const std::string& path, std::size_t needed) {
   const auto content = ReadWholeFile(path);
   if (!content) throw UnreadableFile(path, errno);
-  auto lines = SplitTextLines(*content);
-  if (lines.size() < needed)
-    throw ConverterFault(path + " ends after line " + std::to_string(lines.size()) + ", " +
-                         std::to_string(needed) + " lines are needed");
-  return lines;
+  try {
+    return LinesAtLeast(path, *content, needed);
+  } catch (const LineFault& fault) {
+    throw ConverterFault(fault.what());
+  }
 }
 
 }  // namespace
 
 DorInfo ReadDorInfo(const std::string& path) {
-  const auto lines = ReadLinesAtLeast(path, kDorInfoLines);
-  DorInfo dor;
-  for (int line = 1; line <= kDorInfoLines; ++line) dor[line] = lines[line - 1];
-  return dor;
+  const auto content = ReadWholeFile(path);
+  if (!content) throw UnreadableFile(path, errno);
+  try {
+    return ParseDorInfo(path, *content);
+  } catch (const LineFault& fault) {
+    throw ConverterFault(fault.what());
+  }
 }
 
 ConverterSettings ReadConverterSettings(const std::string& path) {

@@ -2,32 +2,12 @@
 // What the board hands the converter: its drop file DORINFO1.DEF, and the converter's own
 // settings file with the user file's path, the time-limits file's path, the sysop's names and
 // one allowance row per security level.
-#include <array>
 #include <string>
 #include <vector>
 
+#include "formats/dorinfo.hpp"
+
 namespace tardex::dropcvt {
-
-constexpr int kDorInfoLines = 12;  // the converter uses lines 1 to 12
-
-// DORINFO1.DEF lines 4, 5, 7 to 12 as the board wrote them, each taken whole.
-struct DorInfo {
-  std::array<std::string, kDorInfoLines + 1> lines{};  // [0] unused
-
-  const std::string& operator[](int line) const { return lines.at(line); }
-  std::string& operator[](int line) { return lines.at(line); }
-};
-
-enum DorInfoLine : int {
-  kDorPort = 4,
-  kDorSpeed = 5,
-  kDorFirstName = 7,
-  kDorLastName = 8,
-  kDorCity = 9,
-  kDorGraphics = 10,
-  kDorSecurityLevel = 11,
-  kDorMinutesLeft = 12,
-};
 
 struct ConverterSettings {
   std::string UserFilePath;
@@ -45,7 +25,8 @@ struct LevelAllowance {
   bool Defined = false;
 };
 
-// Both throw ConverterFault when the file cannot be read or ends too soon.
+// Both throw ConverterFault when the file cannot be read or ends too soon. DORINFO1.DEF is read
+// as the door reads it.
 DorInfo ReadDorInfo(const std::string& path);
 ConverterSettings ReadConverterSettings(const std::string& path);
 

@@ -53,15 +53,14 @@ ConverterOutcome Convert(const ConverterRun& run, ConverterConsole& console, Clo
   console.Write(std::string(kClearScreen) + ConvertingLines(c, run.Utf8Screen) +
                 std::string(kBrightRedOnBlack));
 
-  const std::string user_file = ReadNamedFile(ResolvePath(dir, settings.UserFilePath));
-  const auto number = FindCaller(user_file, c.FirstName + " " + c.LastName);
-  if (!number) {
+  const auto found = FindCaller(ResolvePath(dir, settings.UserFilePath), c.FirstName + " " + c.LastName);
+  if (!found) {
     console.Write("USER NOT FOUND\r\nPRESS ANY KEY ");
     console.WaitForLine();
     return {kNotConverted, ""};
   }
-  c.UserNumber = *number;
-  c.Record = ReadCallerRecord(UserRecordAt(user_file, *number));
+  c.UserNumber = found->Number;
+  c.Record = ReadCallerRecord(found->Record);
 
   const std::string time_limits = ReadNamedFile(ResolvePath(dir, settings.TimeLimitsPath));
   c.MaxAllowedTime = FindMaxAllowedTime(time_limits, c.Record.Password, c.Record.SecurityLevel);

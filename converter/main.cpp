@@ -1,5 +1,6 @@
 // dropcvt: the board's door batch runs it in the door folder before the door.
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,27 +11,30 @@
 #include <string>
 #include <thread>
 
+#include "converter/command_line.hpp"
 #include "converter/dropcvt.hpp"
 #include "platform/clock.hpp"
+#include "platform/write_fully.hpp"
 
 namespace {
 
+// When this fails nobody is watching the screen any more; the conversion goes on.
+void WriteAll(int fd, std::string_view text) { tardex::WriteFully(fd, text, tardex::kConsoleStallMs); }
+
 class TerminalConsole : public tardex::dropcvt::ConverterConsole {
  public:
-  void Write(std::string_view text) override {
-    while (!text.empty()) {
-      const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;  // nobody is watching the screen any more; the conversion goes on
-      text.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
+  void Write(std::string_view text) override { WriteAll(STDOUT_FILENO, text); }
 
+  // A terminal left non-blocking by another program has nothing to read yet, rather than ended.
   void WaitForLine() override {
     char buf[256];
     while (true) {
       const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        ::poll(&p, 1, -1);
+        continue;
+      }
       if (n <= 0 || std::memchr(buf, '\n', static_cast<std::size_t>(n))) return;
     }
   }
@@ -47,8 +51,24 @@ bool Utf8Terminal() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tardex::dropcvt::ConverterRun run;
+  namespace cvt = tardex::dropcvt;
+  cvt::ConverterRun run;
   run.Args.assign(argv + 1, argv + argc);
+  // Answered before the screen is cleared or any file is opened.
+  const cvt::ConverterCommand command = cvt::ReadConverterCommandLine(run.Args);
+  switch (command.Action) {
+    case cvt::ConverterAction::ShowUsage:
+      WriteAll(STDOUT_FILENO, cvt::ConverterUsage());
+      return 0;
+    case cvt::ConverterAction::ShowVersion:
+      WriteAll(STDOUT_FILENO, cvt::ConverterVersion());
+      return 0;
+    case cvt::ConverterAction::RefuseSwitch:
+      WriteAll(STDERR_FILENO, cvt::RefusedSwitchLine(command.Switch));
+      return cvt::kBadCommandLine;
+    case cvt::ConverterAction::Convert:
+      break;
+  }
   run.Utf8Screen = Utf8Terminal();
   TerminalConsole console;
   tardex::SystemClock clock;

@@ -1,7 +1,14 @@
 #include "converter/user_search.hpp"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "converter/converter_fault.hpp"
 #include "converter/text_rules.hpp"
 #include "formats/numeric_value.hpp"
 
@@ -23,6 +30,45 @@ bool InTextField(std::size_t offset) {
   return false;
 }
 
+// The record's name, without its trailing blanks and in upper case, compared with the wanted name
+// in place: a trimmed name never ends with a blank, so a wanted name that does is nobody's.
+class NameKey {
+ public:
+  explicit NameKey(std::string_view caller_name) : upper_(UpperCase(caller_name)) {}
+  bool Matches(const unsigned char* record) const {
+    if (upper_.size() > uf::kName.width || (!upper_.empty() && upper_.back() == ' ')) return false;
+    for (std::size_t i = 0; i < upper_.size(); ++i)
+      if (UpperLetter(static_cast<char>(record[uf::kName.offset + i])) != upper_[i]) return false;
+    for (std::size_t i = upper_.size(); i < uf::kName.width; ++i)
+      if (record[uf::kName.offset + i] != ' ') return false;
+    return true;
+  }
+
+ private:
+  std::string upper_;
+};
+
+constexpr std::size_t kRecordsPerBlock = 512;
+
+struct FileCloser {
+  void operator()(const int* fd) const { ::close(*fd); }
+};
+
+// Fills `buffer` from the file as far as it goes; the bytes read, fewer only at the file's end.
+std::size_t ReadBlock(int fd, unsigned char* buffer, std::size_t size, const std::string& path) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, buffer + got, size - got);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw UnreadableFile(path, errno);
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
 }  // namespace
 
 std::size_t UserRecordCount(std::size_t file_length) {
@@ -40,14 +86,36 @@ UserRecordBytes UserRecordAt(std::string_view user_file, std::size_t number) {
   return record;
 }
 
-std::optional<std::size_t> FindCaller(std::string_view user_file, std::string_view caller_name) {
-  const std::string wanted = UpperCase(caller_name);
-  const std::size_t count = UserRecordCount(user_file.size());
-  for (std::size_t number = 1; number <= count; ++number) {
-    const auto record = UserRecordAt(user_file, number);
-    if (UpperCase(WithoutTrailingBlanks(ReadText(record, uf::kName))) == wanted) return number;
+std::optional<FoundCaller> FindCaller(const std::string& path, std::string_view caller_name) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw UnreadableFile(path, errno);
+  const std::unique_ptr<int, FileCloser> closer(&fd);
+  const NameKey key(caller_name);
+  // Page-aligned, so that the kernel copies the blocks at its best speed.
+  constexpr std::size_t kBlock = kRecordsPerBlock * kUserRecordSize;
+  const std::unique_ptr<unsigned char, decltype(&std::free)> block(
+      static_cast<unsigned char*>(std::aligned_alloc(4096, kBlock)), &std::free);
+  if (!block) throw ConverterFault("no memory for the user file");
+  std::size_t length = 0;  // of the file, as far as read
+  while (true) {
+    const std::size_t got = ReadBlock(fd, block.get(), kBlock, path);
+    for (std::size_t at = 0; at + kUserRecordSize <= got; at += kUserRecordSize)
+      if (key.Matches(block.get() + at)) {
+        FoundCaller found{(length + at) / kUserRecordSize + 1, {}};
+        std::copy_n(block.get() + at, kUserRecordSize, found.Record.begin());
+        return found;
+      }
+    length += got;
+    if (got == kBlock) continue;
+    // The file's end. A last short record counts when the rounding says so.
+    const std::size_t whole = length / kUserRecordSize;
+    if (UserRecordCount(length) == whole) return std::nullopt;
+    const std::size_t rest = got - got % kUserRecordSize;
+    const UserRecordBytes last =
+        UserRecordAt(std::string_view(reinterpret_cast<const char*>(block.get()) + rest, got - rest), 1);
+    if (!key.Matches(last.data())) return std::nullopt;
+    return FoundCaller{whole + 1, last};
   }
-  return std::nullopt;
 }
 
 CallerRecord ReadCallerRecord(const UserRecordBytes& record) {

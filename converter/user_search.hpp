@@ -17,9 +17,16 @@ std::size_t UserRecordCount(std::size_t file_length);
 // in the text fields and as zeros in the numbers, never as leftovers of another record.
 UserRecordBytes UserRecordAt(std::string_view user_file, std::size_t number);
 
-// The number of the first record whose name, without its trailing blanks, is `caller_name`
-// ignoring case.
-std::optional<std::size_t> FindCaller(std::string_view user_file, std::string_view caller_name);
+struct FoundCaller {
+  std::size_t Number = 0;  // from 1
+  UserRecordBytes Record{};
+};
+
+// The first record of the user file at `path` whose name, without its trailing blanks, is
+// `caller_name` ignoring case. The file is read one block of records at a time, so a board of a
+// million callers costs no more memory than one of ten. A file that cannot be read throws
+// ConverterFault.
+std::optional<FoundCaller> FindCaller(const std::string& path, std::string_view caller_name);
 
 struct CallerRecord {
   std::string Password;  // trailing blanks removed

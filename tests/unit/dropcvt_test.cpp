@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -364,6 +365,24 @@ const EdgeCase kEdgeCases[] = {
        b.user_file_tail = CutRecord(Jane(), 60);
      },
      {}},
+    // 3.5 records round to 4.
+    {"half a record after an odd count is counted",
+     [](Board& b) {
+       b.callers.back() = Caller{"THIRD CALLER"};
+       b.user_file_tail = CutRecord(Jane(), 64);
+     },
+     {{kUserNumber, "4"}, {kPassword, "hunter2"}}},
+    // The user file is read a block of records at a time; the numbers go on across blocks.
+    {"the caller far down a large user file",
+     [](Board& b) { b.callers.insert(b.callers.begin() + 2, 1500, Caller{"SOMEONE ELSE"}); },
+     {{kUserNumber, "1503"}, {kPassword, "hunter2"}}},
+    {"a short last record after whole blocks",
+     [](Board& b) {
+       b.callers.pop_back();
+       b.callers.insert(b.callers.begin() + 2, 1022, Caller{"SOMEONE ELSE"});
+       b.user_file_tail = CutRecord(Jane(), 70);
+     },
+     {{kUserNumber, "1025"}, {kPassword, "hunter2"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Board, EdgeCases, ::testing::ValuesIn(kEdgeCases), [](const auto& info) {
@@ -495,6 +514,49 @@ TEST_F(ConverterTest, FileNamesMatchIgnoringCaseAndAnOldCallInfoIsReplacedInPlac
   EXPECT_EQ(ParseCallerInfo(Read("callinfo.bbs").value_or(""))[kCallerName], "JANE CALLER");
   EXPECT_EQ(FolderNames(),
             (std::vector<std::string>{"DROPCVT.CFG", "SubDir", "callinfo.bbs", "dorinfo1.def", "users.dat"}));
+}
+
+// The board and the door may run as different users who share a group: the file the door reads
+// must keep the mode, owner and group the sysop gave it.
+TEST_F(ConverterTest, AReplacedCallInfoKeepsItsModeOwnerAndGroup) {
+  const bool root = ::geteuid() == 0;
+  gid_t group = root ? 1 : ::getegid();
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+  ::getgroups(static_cast<int>(groups.size()), groups.data());
+  for (gid_t g : groups)
+    if (g != ::getegid()) group = g;
+  if (group == ::getegid())
+    GTEST_SKIP() << "no second group to give the file (run as root, or in two groups)";
+  const uid_t owner = root ? 1 : ::geteuid();
+
+  Lay(Board{});
+  const std::string path = dir_ + "/CALLINFO.BBS";
+  WriteFile("CALLINFO.BBS", "OLD\r\n");
+  ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  ASSERT_EQ(Run().Status, kConverted);
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_uid, owner);
+  EXPECT_EQ(st.st_gid, group);
+  EXPECT_EQ(Written()[kCallerName], "JANE CALLER");
+}
+
+// The sysop may keep the file elsewhere and link it into the door's folder.
+TEST_F(ConverterTest, ACallInfoThatIsALinkStaysALinkToTheNewFile) {
+  Lay(Board{});
+  fs::create_directory(dir_ + "/node1");
+  for (const std::string target : {"node1/callinfo.bbs", "node1/not-yet"}) {
+    SCOPED_TRACE(target);
+    if (target == "node1/callinfo.bbs") WriteFile(target, "OLD\r\n");
+    fs::remove(dir_ + "/CALLINFO.BBS");
+    fs::create_symlink(target, dir_ + "/CALLINFO.BBS");
+    ASSERT_EQ(Run().Status, kConverted);
+    EXPECT_TRUE(fs::is_symlink(dir_ + "/CALLINFO.BBS"));
+    EXPECT_EQ(fs::read_symlink(dir_ + "/CALLINFO.BBS"), target);
+    EXPECT_EQ(ParseCallerInfo(Read(target).value_or(""))[kCallerName], "JANE CALLER");
+  }
 }
 
 struct FaultCase {
