@@ -1,0 +1,31 @@
+// COM3.DEF and COM4.DEF, any bytes at all: a caller on COM3 (first byte even) or COM4 gets the
+// port's registers from the file, each a 16-bit address or none, and modem lines are watched
+// exactly when both are known.
+#include <cstdint>
+#include <string>
+
+#include "fuzz/support/fuzz_support.hpp"
+
+using namespace tardex;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::string port = data[0] % 2 == 0 ? "COM3" : "COM4";
+  const std::string content(reinterpret_cast<const char*>(data) + 1, size - 1);
+  testing::Board& board = fuzz::SharedBoard();
+  fuzz::StockBoard(board);
+  board.SetCallerLine(kComPort, port);
+  board.Write(port + ".DEF", content);
+  const std::string users = fuzz::StockUserFile();
+  fuzz::DoorRig rig(board);
+  rig.Run("\rX\r");
+  rig.CheckSession(users);
+  const SerialLink& link = rig.session.state.Link;
+  if (link.ControlRegister > 65535 || link.StatusRegister > 65535)
+    fuzz::Finding("a register address beyond 16 bits: " + std::to_string(link.ControlRegister) + ", " +
+                  std::to_string(link.StatusRegister));
+  for (const SerialRequest& request : rig.opener.requests)
+    if (request.modem_lines != (link.ControlRegister != 0 && link.StatusRegister != 0))
+      fuzz::Finding("modem lines watched without both registers, or not watched with both");
+  return 0;
+}

@@ -1,0 +1,37 @@
+// A whole session on the usual board, with the caller's answer to every prompt taken from the
+// input (and now and then a key the sysop presses; see AnswerWaiter). The first line chooses the
+// session: "L" a local start, "K" a caller at the board's console, "F" transfers that fail,
+// "T" a caller with three minutes left, "R" the one-line list layout, "U" no user file. Whatever
+// is typed, no restore or send leaves its area's restore folder, the user file keeps its length,
+// and the session ends.
+#include <cstdint>
+#include <string>
+
+#include "fuzz/support/fuzz_support.hpp"
+
+using namespace tardex;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string answers(reinterpret_cast<const char*>(data), size);
+  const std::string flags = fuzz::TakeLine(answers);
+  auto flag = [&](char c) { return flags.find(c) != std::string::npos; };
+
+  testing::Board& board = fuzz::SharedBoard();
+  fuzz::StockBoard(board);
+  if (flag('K')) board.SetCallerLine(kLoginType, "LOCAL");
+  if (flag('T')) board.SetCallerLine(kMinutesLeft, "3");
+  if (flag('R')) board.SetSettingsLine(12, "RBBS");
+  std::string users = fuzz::StockUserFile();
+  if (flag('U')) {
+    fuzz::RemoveFile(board.Path("users.dat"));
+    users.clear();
+  }
+  fuzz::DoorRig rig(board);
+  const std::string marker = board.Path("protocols/transfer.bad");
+  rig.runner.effect = [&](const ProgramCall& call) {
+    if (flag('F') && call.argv.size() == 4 && call.argv[1] != "RESTORE") fuzz::WriteFile(marker, "");
+  };
+  rig.Run(answers, flag('L') ? "LOCAL" : "");
+  rig.CheckSession(users);
+  return 0;
+}

@@ -1,0 +1,354 @@
+#include "fuzz/support/fuzz_support.hpp"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "door/flow/session_flow.hpp"
+#include "platform/file_names.hpp"
+
+namespace tardex::fuzz {
+
+namespace {
+
+// A session longer than this on the fake clock, or with this many waits, never ends.
+constexpr double kLongestSession = 3 * 86400.0;
+constexpr long long kMostWaits = 5'000'000;
+// When nothing has been typed for this long, the sysop presses ESC, as a sysop would who sees a
+// chat or the user view left open; ESC answers no line prompt, so the caller's silence still ends
+// the session there.
+constexpr double kSysopNudge = 60;
+// How long the screens stand still before the caller answers: longer than the door lets its
+// line settle after a transfer.
+constexpr double kThinkingTime = 2;
+
+// The session running now, so that a finding can show where the sysop's screen stood.
+const DoorRig* g_running = nullptr;
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (const unsigned char c : text) {
+    if (c == '\n' || (c >= 0x20 && c < 0x7f)) {
+      out += static_cast<char>(c);
+    } else if (c != '\r') {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+struct Scratch {
+  Scratch() {
+    char tmpl[] = "/tmp/tardex-fuzz-XXXXXX";
+    if (!::mkdtemp(tmpl)) Finding(std::string("cannot make a scratch folder: ") + std::strerror(errno));
+    path = tmpl;
+  }
+  ~Scratch() { ::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
+  std::string path;
+};
+
+Key SysopKey(char c) {
+  switch (c) {
+    case '2':
+      return Key{Key::Kind::F2, 0};
+    case '7':
+      return Key{Key::Kind::F7, 0};
+    case '0':
+      return Key{Key::Kind::F10, 0};
+    case 'u':
+      return Key{Key::Kind::CursorUp, 0};
+    case 'd':
+      return Key{Key::Kind::CursorDown, 0};
+    case 'a':
+      return Key{Key::Kind::AltD, 0};
+    case 'e':
+      return Key::Char('\x1b');
+    default:
+      return Key::Char(c);
+  }
+}
+
+// A catalogue line: name in columns 1-8, extension in 10-12, size right-aligned in 13-23.
+std::string CatalogueLine(std::string name, std::string ext, const std::string& size) {
+  name.resize(8, ' ');
+  ext.resize(3, ' ');
+  return name + "." + ext + std::string(11 - size.size(), ' ') + size + "  12-01-92  10:00a\r\n";
+}
+
+std::string AreaEntry(const std::string& name, const std::string& text) {
+  std::string first = name;
+  first.resize(18, ' ');
+  return first + "  12-01-92  1024  " + text + "\r\n    more about " + name + "\r\n\r\n";
+}
+
+}  // namespace
+
+std::vector<std::string> Pieces(const std::uint8_t* data, std::size_t size, std::size_t count) {
+  std::string_view rest(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> pieces;
+  while (pieces.size() + 1 < count) {
+    const auto at = rest.find(kPieceSeparator);
+    if (at == std::string_view::npos) break;
+    pieces.emplace_back(rest.substr(0, at));
+    rest.remove_prefix(at + kPieceSeparator.size());
+  }
+  pieces.emplace_back(rest);
+  pieces.resize(count);
+  return pieces;
+}
+
+std::string TakeLine(std::string& rest) {
+  const auto at = rest.find('\n');
+  std::string line = rest.substr(0, at);
+  rest.erase(0, at == std::string::npos ? rest.size() : at + 1);
+  return line;
+}
+
+void Finding(const std::string& what) {
+  if (g_running) {
+    const std::string& screen = g_running->console.screen;
+    const std::size_t tail = std::min<std::size_t>(screen.size(), 2000);
+    std::fprintf(stderr, "\nThe sysop's screen ended with:\n%s\n",
+                 Printable(std::string_view(screen).substr(screen.size() - tail)).c_str());
+  }
+  std::fprintf(stderr, "\nFINDING: %s\n", what.c_str());
+  std::abort();
+}
+
+void WriteFile(const std::string& path, std::string_view content) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) Finding("cannot write " + path + ": " + std::strerror(errno));
+  while (!content.empty()) {
+    const ssize_t n = ::write(fd, content.data(), content.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Finding("cannot write " + path + ": " + std::strerror(errno));
+    content.remove_prefix(static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+}
+
+std::string ReadFile(const std::string& path) {
+  auto content = ReadWholeFile(path);
+  return content ? *content : std::string();
+}
+
+void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
+
+const std::string& ScratchFolder() {
+  static Scratch scratch;
+  return scratch.path;
+}
+
+testing::Board& SharedBoard() {
+  static testing::Board board;
+  static bool made = false;
+  if (!made) {
+    for (const char* dir : {"tape", "protocols", "restored", "restored/area1", "restored/area2",
+                            "restored/area3", "restored/area4"})
+      ::mkdir(board.Path(dir).c_str(), 0755);
+    made = true;
+  }
+  return board;
+}
+
+std::string StockUserFile() {
+  // Three records of patterned bytes with empty counters.
+  std::string users;
+  for (int i = 0; i < 3 * 128; ++i) users += static_cast<char>((i * 37 + 11) & 0xff);
+  for (int record = 0; record < 3; ++record) {
+    for (std::size_t at : {89u, 93u, 97u}) users.replace(record * 128 + at, 4, std::string(4, '\0'));
+    users.replace(record * 128 + 122, 2, std::string(2, '\0'));
+  }
+  return users;
+}
+
+void StockBoard(testing::Board& board) {
+  board.settings = {"Demo Board",
+                    ".",
+                    "unused 3",
+                    "unused 4",
+                    "unused 5",
+                    "Sam",
+                    "Sysop",
+                    "NO",
+                    board.Path("tape"),
+                    board.Path("protocols"),
+                    board.dir,
+                    "WILDCAT",
+                    "Games,10," + board.Path("restored/area1") + ",1",
+                    "Utilities,20," + board.Path("restored/area2") + ",2",
+                    "\"Pictures, large\",20," + board.Path("restored/area3") + ",3",
+                    "Sysop Only,100," + board.Path("restored/area4") + ",4"};
+  board.callinfo.assign(38, "0");
+  board.callinfo[kCallerName - 1] = "JOHN CALLER";
+  board.callinfo[kLocation - 1] = "SPRINGFIELD";
+  board.callinfo[kSecurityLevel - 1] = "20";
+  board.callinfo[kMinutesLeft - 1] = "60";
+  board.callinfo[kGraphicsMode - 1] = "COLOR";
+  board.callinfo[kPassword - 1] = "SECRET";
+  board.callinfo[kUserNumber - 1] = "2";
+  board.callinfo[kDownloadsAllowed - 1] = "10";
+  board.callinfo[kKbAllowed - 1] = "4000";
+  board.callinfo[kDataBits - 1] = "8";
+  board.callinfo[kLoginType - 1] = "REMOTE";
+  board.callinfo[kComPort - 1] = "COM1";
+  board.callinfo[kLineSpeed - 1] = "2400";
+  board.Save();
+  board.Write("test.txt", "users.dat\r\n10,0,0,5\r\n20,0,0,3\r\n100,0,0,99\r\n");
+  board.Write("users.dat", StockUserFile());
+  board.Write("TLIST1.TXT", CatalogueLine("DEMO", "ZIP", "1048576") + CatalogueLine("SMALL", "TXT", "5000") +
+                                CatalogueLine("EMPTY", "DAT", "0") + CatalogueLine("../../et", "c", "100") +
+                                CatalogueLine(".", "", "100") + CatalogueLine("..", "", "100") +
+                                CatalogueLine("a/b", "c", "100") + CatalogueLine("..\\..\\x", "y", "100") +
+                                CatalogueLine("\x1b[2J", "\x1b]0", "100") +
+                                CatalogueLine("BIG", "ZIP", "9000000"));
+  board.Write("TLIST2.TXT", CatalogueLine("TOOLS", "ZIP", "20000") + CatalogueLine("small", "txt", "77"));
+  board.Write("TLIST3.TXT", CatalogueLine("PIC", "GIF", "3000"));
+  board.Write("TLIST4.TXT", CatalogueLine("SECRET", "ZIP", "100"));
+  for (int k = 1; k <= 4; ++k) {
+    std::string list;
+    for (int i = 0; i < 4 * k; ++i) list += AreaEntry("FILE" + std::to_string(i) + ".ZIP", "A file of area");
+    board.Write("AREA" + std::to_string(k) + ".LST", list);
+  }
+  board.Write("COM3.DEF", "1004\r\n1006\r\n");
+  board.Write("COM4.DEF", "748\r\n750\r\n");
+  RemoveFile(board.Path("tardex.err"));
+  RemoveFile(board.Path("protocols/transfer.bad"));
+}
+
+void AnswerWaiter::MoveClock(double until) {
+  testing::FakeClock& clock = rig_.clock;
+  if (until > clock.now) clock.now = until;
+}
+
+bool AnswerWaiter::TypeNextAnswer(bool line_watched) {
+  const Session& s = rig_.session;
+  const bool from_keyboard = s.state.LocalMode || !s.line;
+  // Like a person, the rig answers what it has been shown, once the screens have stood still for
+  // a moment: not a line that is only settling, not a screen half drawn.
+  const double now = rig_.clock.now;
+  const std::size_t shown = rig_.console.screen.size() + rig_.opener.line->sent.size();
+  if (shown != last_shown_) {
+    last_shown_ = shown;
+    quiet_since_ = now;
+  }
+  const bool settled = now - quiet_since_ >= kThinkingTime;
+  if (next < answers.size() && shown != shown_at_last_answer_ && settled) {
+    if (answers[next] == '\x1f') {
+      const char c = next + 1 < answers.size() ? answers[next + 1] : 'e';
+      next += 2;
+      rig_.console.keys.push_back(SysopKey(c));
+      return Typed(shown);
+    }
+    // Bytes on a line nobody is watching would wake nobody: they wait for a wait that watches.
+    if (from_keyboard || line_watched) {
+      std::size_t end = answers.find_first_of("\r\x1f", next);
+      if (end == std::string::npos)
+        end = answers.size();
+      else if (answers[end] == '\r')
+        ++end;
+      for (std::size_t i = next; i < end; ++i) {
+        if (from_keyboard)
+          rig_.console.keys.push_back(Key::Char(answers[i]));
+        else
+          rig_.opener.line->incoming.push_back(answers[i]);
+      }
+      next = end;
+      return Typed(shown);
+    }
+  }
+  // The caller has nothing to say that the door would read: the sysop closes what only the sysop
+  // can close (a chat, the user view, a prompt of the sysop's own).
+  if (now - last_typed_ < kSysopNudge) return false;
+  rig_.console.keys.push_back(Key::Char('\x1b'));
+  return Typed(shown);
+}
+
+bool AnswerWaiter::Typed(std::size_t shown) {
+  shown_at_last_answer_ = shown;
+  last_typed_ = rig_.clock.now;
+  return true;
+}
+
+void AnswerWaiter::WaitForInput(double until, const SerialLine* line) {
+  if (started_ < 0) started_ = last_typed_ = rig_.clock.now;
+  if (++waits > kMostWaits) Finding("the door keeps waiting without the clock moving on");
+  if (rig_.clock.now - started_ > kLongestSession) Finding("the session never ends");
+  const bool line_watched = line != nullptr;
+  if (!rig_.console.keys.empty() || (line_watched && !rig_.opener.line->incoming.empty())) return;
+  if (TypeNextAnswer(line_watched)) return;
+  MoveClock(until);
+}
+
+void AnswerWaiter::Sleep(double until) {
+  if (++waits > kMostWaits) Finding("the door keeps waiting without the clock moving on");
+  MoveClock(until);
+}
+
+DoorRig::DoorRig(testing::Board& board) : board(board) {
+  session.currentDir = board.dir;
+  // Every port has a device, so no search of the machine's serial ports is needed.
+  session.env = [](const std::string& name) {
+    return name.rfind("TARDEX_COM", 0) == 0 ? std::string("/dev/null") : std::string();
+  };
+}
+
+int DoorRig::Run(std::string answers, const std::string& command_line) {
+  waiter.answers = std::move(answers);
+  g_running = this;
+  try {
+    const int status = RunDoor(session, command_line);
+    g_running = nullptr;
+    // To see what a seed does: the programs the door ran and where the sysop's screen ended.
+    if (std::getenv("TARDEX_FUZZ_SHOW")) {
+      for (const ProgramCall& call : runner.calls) {
+        std::string line = "ran:";
+        for (const auto& arg : call.argv) line += " " + arg;
+        std::fprintf(stderr, "%s\n", Printable(line).c_str());
+      }
+      const std::size_t tail = std::min<std::size_t>(console.screen.size(), 600);
+      std::fprintf(stderr, "screen: %s\n\n",
+                   Printable(std::string_view(console.screen).substr(console.screen.size() - tail)).c_str());
+    }
+    return status;
+  } catch (const std::exception& e) {
+    Finding(std::string("the session ended by an exception: ") + e.what());
+  }
+}
+
+void DoorRig::CheckSession(const std::string& user_file_before) const {
+  const std::string after = ReadFile(board.Path("users.dat"));
+  if (after.size() != user_file_before.size())
+    Finding("the user file changed its length from " + std::to_string(user_file_before.size()) + " to " +
+            std::to_string(after.size()));
+  std::vector<std::string> folders;
+  for (int k = 1; k <= 4; ++k)
+    folders.push_back(ResolvePath(board.dir, session.settings.Areas[k].RestorePath));
+  auto check = [&](const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash);
+    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    bool inside = false;
+    for (const auto& f : folders) inside = inside || folder == f;
+    if (!inside || leaf.empty() || leaf == "." || leaf == ".." || leaf.find('\\') != std::string::npos)
+      Finding("a restore or send names " + path + ", outside every area's restore folder");
+  };
+  for (const ProgramCall& call : runner.calls) {
+    if (call.argv.size() >= 3 && call.argv[1] == "RESTORE") check(call.argv[2]);
+    if (call.argv.size() == 4 && call.argv[1] != "RESTORE") check(call.argv[3]);
+  }
+}
+
+}  // namespace tardex::fuzz

@@ -1,0 +1,98 @@
+#pragma once
+// What the fuzz targets share: one input cut into the files it stands for, a scratch folder, a
+// board to run the door on, a door session over the test fakes whose caller answers every prompt
+// from the input, and the checks that must hold after any session.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/core/session.hpp"
+#include "tests/support/fakes.hpp"
+
+namespace tardex::fuzz {
+
+// Stands between the files of one input (the seed corpora are readable text).
+inline constexpr std::string_view kPieceSeparator = "\n~~~~\n";
+
+// The input cut at its first `count` - 1 separators; the last piece keeps the rest. Pieces the
+// input does not reach are empty.
+std::vector<std::string> Pieces(const std::uint8_t* data, std::size_t size, std::size_t count);
+
+// Takes the text up to the first LF (which is dropped) from the front of `rest`.
+std::string TakeLine(std::string& rest);
+
+// A property the code under test broke: says which, then stops the run so that libFuzzer keeps
+// the input (and the replay test fails).
+[[noreturn]] void Finding(const std::string& what);
+
+void WriteFile(const std::string& path, std::string_view content);
+std::string ReadFile(const std::string& path);
+void RemoveFile(const std::string& path);
+
+// A folder of this process, made at first use and removed when it ends.
+const std::string& ScratchFolder();
+
+// The board every session target runs on, made once; StockBoard puts back its usual files.
+testing::Board& SharedBoard();
+
+// The usual board: settings and caller file as the test board has them, restore folders, four
+// catalogues (with names that try to leave their folder), four area lists, a user file of three
+// records (the caller is number 2), both port definition files. Removes what a session leaves.
+void StockBoard(testing::Board& board);
+
+// The user file StockBoard writes.
+std::string StockUserFile();
+
+class DoorRig;
+
+// The clock stands still until the door waits. Then, when nothing is there to read and the door
+// has shown something new since the last answer and has been quiet for two seconds, the next
+// answer is typed (up to and including its CR); else the clock moves on to the wait's end. A byte
+// 0x1f and the byte after it are a key the sysop presses instead: "2" F2, "7" F7, "0" F10,
+// "u" and "d" the cursor keys, "a" Alt+D, "e" ESC, any other byte that character.
+class AnswerWaiter : public Waiter {
+ public:
+  explicit AnswerWaiter(DoorRig& rig) : rig_(rig) {}
+  void WaitForInput(double until, const SerialLine* line) override;
+  void Sleep(double until) override;
+
+  std::string answers;
+  std::size_t next = 0;
+  long long waits = 0;
+
+ private:
+  bool TypeNextAnswer(bool line_watched);
+  bool Typed(std::size_t shown);
+  void MoveClock(double until);
+
+  DoorRig& rig_;
+  std::size_t shown_at_last_answer_ = 0;
+  std::size_t last_shown_ = 0;
+  double quiet_since_ = 0;
+  double started_ = -1;
+  double last_typed_ = 0;
+};
+
+// One session of the door over the fakes, in the board's folder.
+class DoorRig {
+ public:
+  explicit DoorRig(testing::Board& board);
+  // Runs the door to its end: a session that does not end is a finding.
+  int Run(std::string answers, const std::string& command_line = "");
+
+  // The properties every session keeps: no restore or send names a file outside its area's
+  // restore folder, and the user file keeps its length (the door never adds or drops records).
+  void CheckSession(const std::string& user_file_before) const;
+
+  testing::Board& board;
+  testing::FakeConsole console;
+  testing::FakeClock clock;
+  testing::FakeOpener opener;
+  AnswerWaiter waiter{*this};
+  testing::FakeRunner runner;
+  Session session{console, clock, waiter, runner, opener};
+};
+
+}  // namespace tardex::fuzz

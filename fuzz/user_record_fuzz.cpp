@@ -1,0 +1,67 @@
+// The board's user file, any bytes at all, and the run's figures (the first five lines: the user
+// number, the run's downloads and bytes, what was written before): the update changes nothing but
+// the caller's four counters, never the file's length, and a record it cannot reach is reported,
+// never made up.
+#include <cstdint>
+#include <string>
+
+#include "door/core/errors.hpp"
+#include "door/download/user_counters.hpp"
+#include "formats/numeric_value.hpp"
+#include "formats/user_record.hpp"
+#include "fuzz/support/fuzz_support.hpp"
+
+using namespace tardex;
+
+namespace {
+
+bool IsCounterByte(std::size_t offset) {
+  using namespace user_field;
+  return (offset >= kDownloadFilesReal.offset && offset < kDownloadBytesB.offset + kDownloadBytesB.width) ||
+         (offset >= kDownloadFilesWord.offset &&
+          offset < kDownloadFilesWord.offset + kDownloadFilesWord.width);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string users(reinterpret_cast<const char*>(data), size);
+  const std::string number = fuzz::TakeLine(users);
+  const float downloads = NumericValue(fuzz::TakeLine(users));
+  const float bytes = NumericValue(fuzz::TakeLine(users));
+  const float written_downloads = NumericValue(fuzz::TakeLine(users));
+  const float written_bytes = NumericValue(fuzz::TakeLine(users));
+
+  testing::Board& board = fuzz::SharedBoard();
+  board.Write("users.dat", users);
+  fuzz::DoorRig rig(board);
+  Session& s = rig.session;
+  s.caller[kUserNumber] = number;
+  s.limits.UserFilePath = "users.dat";
+  s.tally.SessionDownloads = downloads;
+  s.tally.BytesToday = bytes;
+  s.tally.WrittenDownloads = written_downloads;
+  s.tally.WrittenBytes = written_bytes;
+  std::string note;
+  bool failed = false;
+  try {
+    note = UpdateUserRecord(s);
+  } catch (const RunError&) {
+    failed = true;
+  }
+  const std::string after = fuzz::ReadFile(board.Path("users.dat"));
+  if (after.size() != users.size()) fuzz::Finding("the user file changed its length");
+  const long long record = RoundHalfEven(NumericValue(number));
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    const bool counter = record >= 1 && i / kUserRecordSize == static_cast<std::size_t>(record - 1) &&
+                         IsCounterByte(i % kUserRecordSize);
+    if (after[i] != users[i] && !counter)
+      fuzz::Finding("byte " + std::to_string(i) + " of the user file changed, outside the caller's counters");
+  }
+  const bool written = !failed && note.empty();
+  if (written && (s.tally.WrittenDownloads != downloads || s.tally.WrittenBytes != bytes))
+    fuzz::Finding("the record was written but the run does not know it");
+  if (!written && (s.tally.WrittenDownloads != written_downloads || s.tally.WrittenBytes != written_bytes))
+    fuzz::Finding("the record was not written but the run counts it as written");
+  return 0;
+}
