@@ -2,6 +2,7 @@
 // catalogues can hold hundreds of thousands of lines, and a name that is nowhere costs one full
 // pass over all four.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -68,6 +69,21 @@ void BM_NameMatches(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_NameMatches);
+
+// The floor a search stands beside: the catalogue read in blocks as cat reads it, and nothing else.
+void BM_ReadCatalogue(benchmark::State& state) {
+  const std::string& path = CatalogueOf(static_cast<int>(state.range(0)));
+  std::vector<char> block(128 * 1024);
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ssize_t n;
+    while ((n = ::read(fd, block.data(), block.size())) > 0) bytes += n;
+    ::close(fd);
+  }
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_ReadCatalogue)->Arg(250000)->Unit(benchmark::kMillisecond);
 
 // A miss reads every line; "." is the name only lines of blanks give, so lines starting with a
 // blank (none here) and empty lines are looked at.

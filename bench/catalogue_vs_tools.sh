@@ -1,15 +1,19 @@
 #!/bin/bash
-# Times the door's catalogue search beside cat (the floor: reading the files and nothing else) and
-# grep on the same four catalogues, for a name that is in none of them, and shows that the search's
-# memory stays the same whatever the catalogues' size.
+# The door's catalogue search beside cat (the floor: reading the file and nothing else) and
+# ripgrep on one catalogue of 4 M lines, for a name that is in none of it; the caller pressing
+# Enter with no name beside a real name over four catalogues of 1 M lines; and the search's
+# memory on catalogues of 10 k and of 1 M lines.
 #   bench/catalogue_vs_tools.sh [BUILD_FOLDER]      (default: $TARDEX_BUILD, else build)
+# Rows for the closing table go to $BENCH_TABLE when it is set.
 set -euo pipefail
 
-build=${1:-${TARDEX_BUILD:-build}}
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-${TARDEX_BUILD:-build}}" && pwd)
 search="$build/bench/catalogue_bench_search"
 [ -x "$search" ] || { echo "no $search: build the benchmarks first" >&2; exit 2; }
-runs=${RUNS:-21}
+rounds=${ROUNDS:-11}
 name=NOSUCHFL.ZIP
+paired() { /usr/bin/python3 "$here/paired.py" --rounds "$rounds" "$@"; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -30,42 +34,33 @@ make_catalogue() {  # lines seed file
   }' > "$3"
 }
 
+mkdir -p "$work/small"
 for k in 1 2 3 4; do
-  make_catalogue 250000 "$k" "$work/TLIST$k.TXT"
-  mkdir -p "$work/small"
-  make_catalogue 10000 "$k" "$work/small/TLIST$k.TXT"
+  make_catalogue 1000000 "$k" "$work/TLIST$k.TXT" &
+  make_catalogue 10000 "$k" "$work/small/TLIST$k.TXT" &
 done
-big=("$work"/TLIST?.TXT)
+wait
+four=("$work"/TLIST?.TXT)
 small=("$work"/small/TLIST?.TXT)
-bytes=$(cat "${big[@]}" | wc -c)
-cat "${big[@]}" "${small[@]}" > /dev/null  # all in the page cache before timing
+one="$work/ONE.TXT"
+cat "${four[@]}" > "$one"
+megabytes=$(($(wc -c < "$one") / 1000000))
+cat "$one" "${four[@]}" "${small[@]}" > /dev/null  # all in the page cache before timing
 
-# The median wall time of a command over $runs runs, in milliseconds.
-median_ms() {
-  local times=() i start end
-  for ((i = 0; i < runs; i++)); do
-    start=$(date +%s%N)
-    "$@" > /dev/null || true
-    end=$(date +%s%N)
-    times+=($(((end - start) / 1000)))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk -v n="$runs" 'NR == int((n + 1) / 2) { printf "%.2f", $1 / 1000 }'
-}
-
-answer=$("$search" "$name" "${big[@]}" || true)
+answer=$("$search" "$name" "$one" || true)
 [[ $answer == "not found"* ]] || { echo "the search said: $answer" >&2; exit 1; }
-t_search=$(median_ms "$search" "$name" "${big[@]}")
-t_cat=$(median_ms cat "${big[@]}")
-t_grep=$(median_ms env LC_ALL=C grep -F -i -- "$name" "${big[@]}")
+answer=$("$search" "" "${four[@]}" || true)
+[[ $answer == "not found"* ]] || { echo "the search for no name said: $answer" >&2; exit 1; }
 
-echo "four catalogues of 250000 lines, $bytes bytes, a name in none of them; median of $runs runs"
-printf '%-34s %9s %12s\n' "program" "ms" "x cat"
-for row in "door's search:$t_search" "cat:$t_cat" "LC_ALL=C grep -F -i:$t_grep"; do
-  label=${row%:*} ms=${row##*:}
-  printf '%-34s %9s %12s\n' "$label" "$ms" "$(awk -v a="$ms" -v b="$t_cat" 'BEGIN { printf "%.2f", a / b }')"
-done
-
-rss() { /usr/bin/time -f '%M' "$@" 2>&1 > /dev/null | tail -1; }
-echo
-echo "largest resident size of the search (KB): $(rss "$search" "$name" "${small[@]}") for 4 x 10000 lines," \
-     "$(rss "$search" "$name" "${big[@]}") for 4 x 250000 lines"
+miss="a catalogue miss, one catalogue of 4 M lines ($megabytes MB)"
+paired --workload "$miss" --beside-label cat --ours "$search $name $one" --beside "cat $one"
+if command -v rg > /dev/null; then
+  paired --workload "$miss" --beside-label "rg -j1 -F -i" --ours "$search $name $one" \
+    --beside "rg -j1 -F -i -- $name $one"
+else
+  echo "ripgrep is not installed (apt-get install ripgrep): no row beside it"
+fi
+paired --workload "Enter with no name, 4 catalogues of 1 M lines" --beside-label "the same search for $name" \
+  --ours "$search '' ${four[*]}" --beside "$search $name ${four[*]}"
+paired --memory --workload "peak memory of a miss, 4 catalogues of 1 M lines" \
+  --beside-label "4 catalogues of 10 k lines" --ours "$search $name ${four[*]}" --beside "$search $name ${small[*]}"

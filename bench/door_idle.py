@@ -1,14 +1,16 @@
 #!/usr/bin/python3
 """Whole-process figures for a door that waits: the CPU time it uses while it sits at the main
-menu for ten seconds, beside a loop that polls without waiting, and the time from start to the
-main menu's prompt.
+menu, beside a loop that polls without waiting for as long, in turns; and the time from start to
+the main menu's prompt.
 
     bench/door_idle.py [BUILD_FOLDER]
+
+The CPU row goes to $BENCH_TABLE when it is set.
 """
 
 import os
 import pathlib
-import resource
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -16,9 +18,13 @@ import time
 
 import pexpect
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from paired import add_row  # noqa: E402
+
 TOP = pathlib.Path(__file__).resolve().parents[1]
 BUILD = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else TOP / "build").resolve()
-IDLE_SECONDS = 10
+IDLE_SECONDS = 3
+ROUNDS = 3
 
 
 def cpu_seconds(pid):
@@ -73,21 +79,27 @@ def polling_loop_cpu():
     loop = ("import select,sys,time\nend=time.monotonic()+%d\n"
             "while time.monotonic()<end: select.select([sys.stdin],[],[],0)\n" % IDLE_SECONDS)
     child = subprocess.Popen([sys.executable, "-c", loop], stdin=subprocess.PIPE)
-    child.wait()
-    ru = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return ru.ru_utime + ru.ru_stime
+    _, _, usage = os.wait4(child.pid, 0)
+    child.returncode = 0
+    return usage.ru_utime + usage.ru_stime
 
 
 def main():
+    rounds = []
     with tempfile.TemporaryDirectory() as tmp:
         folder = board(os.path.join(tmp, "board"))
         to_title, to_menu = start_to_menu(folder)
-        door_cpu = idle_cpu(folder)
-    loop_cpu = polling_loop_cpu()
+        for _ in range(ROUNDS):
+            rounds.append((idle_cpu(folder), polling_loop_cpu()))
+    door_cpu = statistics.median(d for d, _ in rounds)
+    loop_cpu = statistics.median(p for _, p in rounds)
+    ratio = statistics.median(d / p for d, p in rounds)
     print(f"start-up to the title's prompt (median of 5): {to_title * 1000:.1f} ms")
     print(f"start-up to the main menu's prompt, key pressed at once (median of 5): {to_menu * 1000:.1f} ms")
-    print(f"CPU time of a door idle at the main menu for {IDLE_SECONDS} s: {door_cpu:.3f} s")
-    print(f"CPU time of a loop that polls without waiting, {IDLE_SECONDS} s: {loop_cpu:.2f} s")
+    print(f"CPU time of a door idle at the main menu for {IDLE_SECONDS} s (median of {ROUNDS}): {door_cpu:.3f} s")
+    print(f"CPU time of a loop that polls without waiting, {IDLE_SECONDS} s (median of {ROUNDS}): {loop_cpu:.2f} s")
+    add_row(os.environ.get("BENCH_TABLE"), f"CPU of a door waiting at the main menu for {IDLE_SECONDS} s",
+            f"{door_cpu:.3f} s", f"a loop polling without waiting {loop_cpu:.2f} s", ratio)
 
 
 if __name__ == "__main__":

@@ -1,15 +1,24 @@
 #!/usr/bin/python3
-"""What the door costs a transfer: a 20 MB file sent by Zmodem through the door (restore by the
-demo TAPE, the demo ztapeup, sz on the caller's pseudo-terminal) beside sz run directly on a
-pseudo-terminal set up the same way, with rz on the master side in both cases. Each way runs
-three times; the figures are the medians of the time rz takes from its start to its end.
+"""What the door costs a download: a 20 MiB file restored by the demo TAPE and sent by Zmodem
+through the door (the demo ztapeup, sz on the caller's pseudo-terminal, rz on its other end),
+beside the same restore run on its own and sz run straight onto a pseudo-terminal set up the
+same way. The two ways take turns, round by round; the figures are the medians.
+
+- The send through the door runs from rz's start to the moment the door asks "Do you wish to
+  D/L another file?" (read on the sysop's console, since rz may still be reading the line then):
+  the caller can go on from there. Beside it, from rz's start to the moment sz, alone on its line,
+  has ended.
+- The restore through the door runs from the restoring screen to the ready-to-send screen; beside
+  it, the same TAPE command line run by hand.
 
     bench/transfer_bench.py [BUILD_FOLDER]
+
+Rows for the closing table go to $BENCH_TABLE when it is set.
 """
 
 import os
 import pathlib
-import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -18,10 +27,19 @@ import tty
 
 import pexpect
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from paired import add_row, seconds_text  # noqa: E402
+
 TOP = pathlib.Path(__file__).resolve().parents[1]
 BUILD = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else TOP / "build").resolve()
 SIZE = 20 * 1024 * 1024
-RUNS = 3
+ROUNDS = int(os.environ.get("TRANSFER_ROUNDS", "5"))
+
+RESTORING = b"PLEASE WAIT >>>>>"
+READY = b"READY TO SEND"
+PRESS_ANY_KEY = b"<<<Press any Key>>>"
+RECEIVE_NOW = b"activate your recieve Key Now!"
+ANOTHER_FILE = b"Do you wish to D/L another file? "
 
 
 def catalogue_line(name, ext, size):
@@ -46,76 +64,123 @@ def make_board(folder):
     return folder
 
 
-def receive(master, inbox):
-    """rz on the master side; the seconds it took."""
-    shutil.rmtree(inbox, ignore_errors=True)
-    inbox.mkdir()
-    started = time.monotonic()
-    subprocess.run(["rz", "-q", "-y"], stdin=master, stdout=master, stderr=subprocess.DEVNULL, cwd=inbox,
-                   check=True, timeout=300)
-    return time.monotonic() - started
+class Line:
+    """The caller's end of the line: a pty master the bench reads without blocking."""
+
+    def __init__(self):
+        self.master, slave = os.openpty()
+        self.device = os.ttyname(slave)
+        os.close(slave)
+        os.set_blocking(self.master, False)
+        self.received = b""
+
+    def wait_for(self, text, console, timeout=120):
+        """Reads until `text` arrives; returns the moment it was seen and drops what came before."""
+        deadline = time.monotonic() + timeout
+        while text not in self.received:
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"never saw {text!r}: {self.received[-200:]!r}")
+            try:
+                console.read_nonblocking(65536, timeout=0)
+            except (pexpect.TIMEOUT, pexpect.EOF):
+                pass
+            try:
+                self.received += os.read(self.master, 65536)
+                continue
+            except (BlockingIOError, OSError):
+                pass
+            time.sleep(0.001)
+        seen = time.monotonic()
+        self.received = self.received[self.received.index(text) + len(text):]
+        return seen
 
 
-def direct(source, inbox):
+def through_door(board, inbox):
+    """(restore seconds, send seconds) of one download through the door."""
+    (board / "restored" / "games" / "BIG.BIN").unlink(missing_ok=True)
+    line = Line()
+    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm", TARDEX_COM1=line.device)
+    console = pexpect.spawn(str(BUILD / "tardex"), [], cwd=str(board), env=env, dimensions=(25, 80),
+                            timeout=60)
+    for cue, answer in ((PRESS_ANY_KEY, b" "), (b"PLEASE SELECT AN OPTION >> ", b"d\r"),
+                        (b"Enter The Filename or  Q to Quit", b"big.bin\r"),
+                        (b"SELECT  PROTOCOL OR Q TO QUIT", b"z\r")):
+        line.wait_for(cue, console)
+        os.write(line.master, answer)
+    restore_started = line.wait_for(RESTORING, console)
+    restore_ended = line.wait_for(READY, console)
+    line.wait_for(PRESS_ANY_KEY, console)
+    os.write(line.master, b" ")
+    line.wait_for(RECEIVE_NOW, console)
+    reset_inbox(inbox)
+    os.set_blocking(line.master, True)
+    send_started = time.monotonic()
+    rz = subprocess.Popen(["rz", "-q", "-y"], stdin=line.master, stdout=line.master, stderr=subprocess.DEVNULL,
+                          cwd=inbox)
+    console.expect_exact(ANOTHER_FILE, timeout=120)
+    send_ended = time.monotonic()
+    finish(rz)
+    os.set_blocking(line.master, False)
+    leave(console, line)
+    console.close()
+    os.close(line.master)
+    return restore_ended - restore_started, send_ended - send_started
+
+
+def leave(console, line):
+    """Answers X until the door has gone: what the receiver sends late can spoil an answer."""
+    for _ in range(30):
+        os.write(line.master, b"x\r")
+        try:
+            console.expect(pexpect.EOF, timeout=1)
+            return
+        except pexpect.TIMEOUT:
+            pass
+    raise RuntimeError("the door did not leave on X")
+
+
+def finish(rz):
+    """rz ends when it has the sender's last "OO"; one that missed it would wait for more."""
+    try:
+        rz.wait(timeout=40)
+    except subprocess.TimeoutExpired:
+        rz.kill()
+        rz.wait()
+
+
+def reset_inbox(inbox):
+    inbox.mkdir(exist_ok=True)
+    for old in inbox.iterdir():
+        old.unlink()
+
+
+def sz_alone(source, inbox):
+    """Seconds from rz's start until sz, straight on its pty, has ended."""
+    reset_inbox(inbox)
     master, slave = os.openpty()
     tty.setraw(slave)  # as the door opens its line: raw, no echo
     sender = subprocess.Popen(["sz", "-q", "--", str(source)], stdin=slave, stdout=slave,
                               stderr=subprocess.DEVNULL)
     os.close(slave)
-    seconds = receive(master, inbox)
-    sender.wait(timeout=60)
+    started = time.monotonic()
+    rz = subprocess.Popen(["rz", "-q", "-y"], stdin=master, stdout=master, stderr=subprocess.DEVNULL, cwd=inbox)
+    sender.wait(timeout=120)
+    ended = time.monotonic()
+    finish(rz)
     os.close(master)
-    return seconds
+    return ended - started
 
 
-def wait_for(master, console, text, received):
-    deadline = time.monotonic() + 120
-    while text not in received[0]:
-        if time.monotonic() > deadline:
-            raise RuntimeError(f"never saw {text!r}: {received[0][-200:]!r}")
-        try:
-            console.read_nonblocking(65536, timeout=0)
-        except (pexpect.TIMEOUT, pexpect.EOF):
-            pass
-        try:
-            received[0] += os.read(master, 65536)
-        except BlockingIOError:
-            time.sleep(0.02)
-        except OSError:
-            time.sleep(0.02)
-
-
-def through_door(board, inbox):
-    master, slave = os.openpty()
-    device = os.ttyname(slave)
-    os.close(slave)
-    os.set_blocking(master, False)
-    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm", TARDEX_COM1=device)
-    console = pexpect.spawn(str(BUILD / "tardex"), [], cwd=str(board), env=env, dimensions=(25, 80),
-                            timeout=30)
-    received = [b""]
-    for cue, answer in ((b"<<<Press any Key>>>", b" "), (b"PLEASE SELECT AN OPTION >> ", b"d\r"),
-                        (b"Enter The Filename or  Q to Quit", b"big.bin\r"),
-                        (b"SELECT  PROTOCOL OR Q TO QUIT", b"z\r"), (b"READY TO SEND", b"")):
-        wait_for(master, console, cue, received)
-        received[0] = received[0][received[0].index(cue) + len(cue):]
-        if answer:
-            os.write(master, answer)
-    wait_for(master, console, b"<<<Press any Key>>>", received)
-    os.write(master, b" ")
-    wait_for(master, console, b"activate your recieve Key Now!", received)
-    os.set_blocking(master, True)
-    seconds = receive(master, inbox)
-    os.set_blocking(master, False)
-    received[0] = b""
-    wait_for(master, console, b"Do you wish to D/L another file? ", received)
-    console.close(force=True)
-    os.close(master)
-    return seconds
-
-
-def median(values):
-    return sorted(values)[len(values) // 2]
+def tape_alone(board, scratch):
+    """Seconds of the door's TAPE command line run by hand, into a fresh place."""
+    target = scratch / "restored-by-hand" / "BIG.BIN"
+    target.unlink(missing_ok=True)
+    tape = board / "tape"
+    with open(tape / "NO.TXT", "rb") as answers:
+        started = time.monotonic()
+        subprocess.run([str(tape / "TAPE"), "RESTORE", str(target), "/V=1"], cwd=tape, stdin=answers,
+                       stdout=subprocess.DEVNULL, check=True)
+        return time.monotonic() - started
 
 
 def main():
@@ -123,21 +188,29 @@ def main():
         scratch = pathlib.Path(scratch)
         board = make_board(scratch / "board")
         inbox = scratch / "inbox"
-        source = board / "restored" / "games" / "BIG.BIN"
-        door_times = []
-        for _ in range(RUNS):
-            door_times.append(through_door(board, inbox))
-            assert (inbox / "BIG.BIN").read_bytes() == source.read_bytes(), "the door's transfer arrived damaged"
-        direct_times = []
-        for _ in range(RUNS):
-            direct_times.append(direct(source, inbox))
-            assert (inbox / "BIG.BIN").read_bytes() == source.read_bytes()
-    mb = SIZE / 1e6
-    d, t = median(direct_times), median(door_times)
-    print(f"20 MiB by Zmodem over a pty, rz on the master side, median of {RUNS}:")
-    print(f"  sz directly       {d:6.2f} s  {mb / d:7.1f} MB/s   (runs: {', '.join(f'{x:.2f}' for x in direct_times)})")
-    print(f"  through the door  {t:6.2f} s  {mb / t:7.1f} MB/s   (runs: {', '.join(f'{x:.2f}' for x in door_times)})")
-    print(f"  door / direct     {t / d:6.2f}")
+        restored = board / "restored" / "games" / "BIG.BIN"
+        rounds = []
+        for _ in range(ROUNDS):
+            door_restore, door_send = through_door(board, inbox)
+            original = restored.read_bytes()
+            assert (inbox / "BIG.BIN").read_bytes() == original, "the door's transfer arrived damaged"
+            alone_send = sz_alone(restored, inbox)
+            assert (inbox / "BIG.BIN").read_bytes() == original
+            alone_restore = tape_alone(board, scratch)
+            rounds.append((door_send, alone_send, door_restore, alone_restore))
+    table = os.environ.get("BENCH_TABLE")
+    for name, beside, column in (("20 MiB Zmodem download, rz on the caller's side", "sz straight onto a pty", 0),
+                                 ("the 20 MiB file's restore by the demo TAPE", "TAPE run by hand", 2)):
+        ours = statistics.median(r[column] for r in rounds)
+        alone = statistics.median(r[column + 1] for r in rounds)
+        ratio = statistics.median(r[column] / r[column + 1] for r in rounds)
+        print(f"{name}: medians of {ROUNDS} rounds in turn")
+        print(f"  through the door  {seconds_text(ours):>10}   (rounds: "
+              f"{', '.join(seconds_text(r[column]) for r in rounds)})")
+        print(f"  {beside:<16}  {seconds_text(alone):>10}   (rounds: "
+              f"{', '.join(seconds_text(r[column + 1]) for r in rounds)})")
+        print(f"  ratio             {ratio:10.2f}")
+        add_row(table, name, seconds_text(ours), f"{beside} {seconds_text(alone)}", ratio)
 
 
 if __name__ == "__main__":
