@@ -1,8 +1,19 @@
 # The two commands a sysop needs: `make demo` starts the door on the demo board, `make test`
-# builds everything and runs every test. Both install what they need first.
+# builds everything and runs every test. Both install what they need first. `make demo PORT=2323`
+# has the demo board answer calls on that TCP port instead.
+# `make install` puts the programs, manual pages, guide and demo board under PREFIX (DESTDIR in
+# front when given, for staging), `make uninstall` takes away what that install put there, and
+# `make deb` builds the Debian package in the build folder.
 BUILD ?= build
+PORT ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_TIME ?= 60
+FUZZ_TARGETS ?=
 
-.PHONY: all deps build test demo bench clean
+.PHONY: all deps build asan test demo bench fuzz clean install uninstall deb
 
 all: build
 
@@ -13,14 +24,42 @@ build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD)
 
-test: build
+# Every test twice: as built for use, and with the programs and tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, where any report fails its test.
+test: build asan
 	cd $(BUILD) && ctest --output-on-failure
+	cd $(ASAN_BUILD) && ctest --output-on-failure
+
+asan: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARDEX_SANITIZE=ON
+	cmake --build $(ASAN_BUILD)
 
 demo: build
-	@sh scripts/demo.sh
+	@TARDEX_BUILD="$(BUILD)" sh scripts/demo.sh $(PORT)
 
+# ripgrep stands beside the catalogue search; GNU time measures each program's peak memory and
+# strace counts the door's writes.
 bench: build
-	@sh bench/run-all.sh $(BUILD)
+	@sh scripts/install-deps.sh bench
+	@bash bench/run-all.sh $(BUILD)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST="$(BUILD)/install_manifest.txt" -P cmake/Uninstall.cmake
+
+deb: build
+	cd $(BUILD) && cpack -G DEB
+
+# Each fuzz target for FUZZ_TIME seconds (FUZZ_TARGETS names some of them), stopping at the first
+# finding.
+fuzz:
+	@sh scripts/install-deps.sh fuzz
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DTARDEX_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) --target fuzz_targets
+	@sh fuzz/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_TIME) $(FUZZ_TARGETS)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

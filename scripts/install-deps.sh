@@ -1,14 +1,27 @@
 #!/bin/sh
 # Installs the Debian packages the door, its tests and its demo board need, when they are missing.
+# With the argument "fuzz", also what the fuzz targets need (clang and its libFuzzer runtime);
+# with "bench", what the benchmarks stand the door beside and measure it with (ripgrep, GNU time,
+# strace).
 set -eu
-packages="g++ cmake ninja-build make googletest libgtest-dev libgmock-dev libbenchmark-dev \
-python3 python3-pyte python3-pexpect python3-pytest lrzsz socat tar"
+packages="g++ cmake ninja-build make googletest libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev \
+python3 python3-pyte python3-pexpect python3-pytest lrzsz socat tar locales \
+groff-base man-db dpkg-dev"
+[ "${1:-}" = fuzz ] && packages="$packages clang libclang-rt-14-dev"
+[ "${1:-}" = bench ] && packages="$packages ripgrep time strace"
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
-[ -z "$missing" ] && exit 0
-echo "Installing:$missing"
-if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
+if [ -n "$missing" ]; then
+  echo "Installing:$missing"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
+fi
+# A locale whose letter case is not the board's (Turkish folds I to a dotless i), for the test
+# that file names are matched the board's way whatever the sysop's LANG.
+if ! locale -a 2>/dev/null | grep -qi '^tr_TR\.utf-\?8$'; then
+  echo "Generating the locale tr_TR.UTF-8"
+  $sudo localedef -i tr_TR -f UTF-8 tr_TR.UTF-8 || echo "tr_TR.UTF-8 could not be generated; its test is skipped"
+fi

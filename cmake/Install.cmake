@@ -1,0 +1,35 @@
+# Where the door goes on a sysop's machine, laid out as Debian lays out a program:
+#   bin/tardex, bin/dropcvt                      the two programs
+#   share/man/man1/tardex.1, dropcvt.1           their manual pages
+#   share/doc/tardex/README.md, docs/            the sysop's guide
+#   share/tardex/demo/                           the demo board, ready to be copied and run
+# Only these are installed: test programs and benchmarks have no install rules.
+include(GNUInstallDirs)
+
+install(TARGETS tardex dropcvt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+install(FILES ${CMAKE_SOURCE_DIR}/man/tardex.1 ${CMAKE_SOURCE_DIR}/man/dropcvt.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README links to docs/...: the folder keeps its name so the links still lead somewhere.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+
+# The demo board as it is in the source tree, its batch files and tape utility still executable,
+# without what a run of the demo in the source tree may have left there (volumes, downloads).
+set(TARDEX_DEMO_DESTINATION ${CMAKE_INSTALL_DATADIR}/tardex/demo)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/demo/ DESTINATION ${TARDEX_DEMO_DESTINATION}
+        USE_SOURCE_PERMISSIONS
+        PATTERN volumes EXCLUDE
+        PATTERN downloads EXCLUDE
+        PATTERN restored EXCLUDE
+        PATTERN __pycache__ EXCLUDE
+        PATTERN "*.pyc" EXCLUDE
+        PATTERN make-userfile.py EXCLUDE)
+# The demo's user file is already made; the script that remakes it is kept as a text to read or
+# to run with python3, so the package needs no Python to run the board.
+install(FILES ${CMAKE_SOURCE_DIR}/demo/rbbs/make-userfile.py DESTINATION ${TARDEX_DEMO_DESTINATION}/rbbs)
+# Installed next to the board it copies: run from there, its "../demo" is the folder it is in.
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/setup-board.sh DESTINATION ${TARDEX_DEMO_DESTINATION})
+
+include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)
