@@ -5,6 +5,7 @@ import io
 import os
 import pathlib
 import select
+import shutil
 import subprocess
 import sys
 import time
@@ -17,6 +18,11 @@ from termscreen import render  # noqa: E402
 
 SOURCE = pathlib.Path(os.environ.get("TARDEX_SOURCE", pathlib.Path(__file__).resolve().parents[2]))
 BUILD = pathlib.Path(os.environ.get("TARDEX_BUILD", SOURCE / "build"))
+# Set for the sanitized build: the folder where each sanitizer report of a program lands.
+REPORTS = os.environ.get("TARDEX_SANITIZER_REPORTS")
+if REPORTS:
+    shutil.rmtree(REPORTS, ignore_errors=True)
+    os.makedirs(REPORTS)
 
 
 def program(name):
@@ -121,6 +127,20 @@ class Door:
             self.console.close(force=True)
         if self.line:
             self.line.hang_up()
+
+
+@pytest.fixture(autouse=True)
+def no_sanitizer_reports():
+    """Under the sanitized build, a report from any program a test ran fails that test."""
+    if not REPORTS:
+        yield
+        return
+    before = set(os.listdir(REPORTS))
+    yield
+    new = sorted(set(os.listdir(REPORTS)) - before)
+    if new:
+        text = "\n".join(pathlib.Path(REPORTS, name).read_text(errors="replace") for name in new)
+        pytest.fail(f"sanitizer reports {', '.join(new)}:\n{text}")
 
 
 @pytest.fixture

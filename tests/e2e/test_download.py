@@ -3,11 +3,14 @@ send with lrzsz over the caller's pseudo-terminal, and rz on the other side rece
 
 import os
 import select
+import signal
 import struct
 import subprocess
 import time
+import tty
 
 import pexpect
+import pytest
 
 from conftest import program
 from termscreen import render, text_rows
@@ -86,18 +89,97 @@ class Caller:
 
 
 def leave(caller):
-    """Answers X to the last question. The tail of the protocol's last frame is dropped when the
-    batch file ends, so the first answer is taken as typed."""
+    """Answers X to the last question, once."""
     caller.line.send(b"x\r")
     caller.wait(b"Leaving Tape D/L Door", timeout=5)
 
 
-def request(caller, name, protocol):
-    """From the title screen to the moment the batch file starts; returns the caller's screen as
-    it stood with the estimate shown."""
-    caller.answer(PRESS_ANY_KEY, b" ")
-    caller.answer(MENU_PROMPT, b"d\r")
-    caller.answer(FILE_PROMPT, name + b"\r")
+# The start of the sender's ZFIN header, which it answers with "OO" (Over and Out) and ends.
+SENDERS_ZFIN = b"**\x18B08"
+
+
+def end_of_transfer(fed, data):
+    """Where in data the Over and Out after the sender's ZFIN ends, or None."""
+    stream = fed + data
+    zfin = stream.find(SENDERS_ZFIN)
+    if zfin < 0:
+        return None
+    over_and_out = stream.find(b"OO", zfin)
+    return None if over_and_out < 0 else max(0, over_and_out + 2 - len(fed))
+
+
+def receive_by_zmodem(line, folder, timeout=60):
+    """The caller's terminal program receives with the real rz, as terminals with a Zmodem
+    receiver of their own do: what comes down the line goes to the receiver up to the sender's
+    closing ZFIN and its "OO", and what follows is the screen again (line.received); what the
+    receiver sends goes up the line. rz runs on a pseudo-terminal of its own, so that its flush on
+    exit cannot take bytes meant for the screen. Returns rz's exit status and error output."""
+    master, slave = os.openpty()
+    tty.setraw(slave)
+    rz = subprocess.Popen(["rz", "-q", "-y"], stdin=slave, stdout=slave, stderr=subprocess.PIPE, cwd=folder)
+    os.close(slave)
+    fed = b""
+    feeding = True
+    deadline = time.monotonic() + timeout
+    try:
+        while True:
+            assert time.monotonic() < deadline, f"rz never ended; last bytes: {fed[-200:]!r}"
+            ready, _, _ = select.select([line.master, master], [], [], 0.2)
+            if master in ready:
+                try:
+                    up = os.read(master, 65536)
+                except OSError:  # no one holds rz's side any more: it has ended
+                    break
+                os.write(line.master, up)
+            if line.master in ready:
+                down = os.read(line.master, 65536)
+                if not feeding:
+                    line.received += down
+                    continue
+                cut = end_of_transfer(fed, down)
+                take = down if cut is None else down[:cut]
+                os.write(master, take)
+                fed += take
+                if cut is not None:
+                    feeding = False
+                    line.received += down[cut:]
+        rz.wait(timeout=10)
+    finally:
+        os.close(master)
+        if rz.poll() is None:
+            rz.kill()
+            rz.wait()
+    return rz.returncode, rz.stderr.read()
+
+
+def download(caller, inbox, name, at_file_prompt=False):
+    """From the title screen (or the file prompt) through a Zmodem receive to the last
+    question; returns the screen with the estimate and what the caller received after the
+    transfer."""
+    estimate_screen = request(caller, name, b"z", at_file_prompt)
+    inbox.mkdir(exist_ok=True)
+    mark = len(caller.line.received)
+    status, errors = receive_by_zmodem(caller.line, inbox)
+    assert status == 0, errors
+    caller.seen = mark
+    caller.wait(ANOTHER_FILE)
+    return estimate_screen, caller.since(mark)
+
+
+def shows_success(caller):
+    """The caller's own screen shows the success picture."""
+    rows = text_rows(caller.line.screen())
+    return any("YOUR FILE TRANSFER" in row for row in rows) and any("WAS  SUCCESSFUL" in row for row in rows)
+
+
+def request(caller, name, protocol, at_file_prompt=False):
+    """From the title screen (or the file prompt just seen) to the moment the batch file starts;
+    returns the caller's screen as it stood with the estimate shown."""
+    if not at_file_prompt:
+        caller.answer(PRESS_ANY_KEY, b" ")
+        caller.answer(MENU_PROMPT, b"d\r")
+        caller.wait(FILE_PROMPT)
+    caller.line.send(name + b"\r")
     caller.answer(PROTOCOL_PROMPT, protocol + b"\r")
     caller.wait(b"\x1b[21H\x1b[1C" + b" " * 75)  # the prompt's rows are blanked: the estimate stands
     estimate_screen = render(caller.line.received[:caller.seen])
@@ -112,37 +194,48 @@ def test_a_zmodem_download_arrives_byte_for_byte_and_is_counted(board, door_fact
     before = user_counters(board)
     door = door_factory(board)
     caller = Caller(door)
-    estimate_screen = request(caller, b"starfall.zip", b"z")
-    # The caller's side of the transfer: rz on the line's other end, until the sender is done.
     inbox = tmp_path / "inbox"
-    inbox.mkdir()
-    rz = subprocess.run(["rz", "-q", "-y"], stdin=door.line.master, stdout=door.line.master, cwd=inbox,
-                        stderr=subprocess.PIPE, timeout=60)
-    assert rz.returncode == 0, rz.stderr
-    mark = len(door.line.received)
-    caller.seen = mark
-    caller.wait(ANOTHER_FILE)
-    after_transfer = caller.since(mark)
+    estimate_screen, after_transfer = download(caller, inbox, b"starfall.zip")
 
     expected = expected_contents("STARFALL.ZIP", 154210)
     assert (inbox / "STARFALL.ZIP").read_bytes() == expected
     assert (board / "restored" / "games" / "STARFALL.ZIP").read_bytes() == expected
-    # rz may still be reading when the result screen goes out (when its closing handshake needs a
-    # second try it drops what it reads), so the success screen is checked where the sysop sees it.
-    drain_console(door)
-    assert b"\x1b[5;32mYOUR FILE TRANSFER" in door.local_output()
+    # The result reaches the caller's own screen, whatever rz did with the sender's "OO".
+    assert b"\x1b[5;32mYOUR FILE TRANSFER" in after_transfer
+    assert shows_success(caller)
     # The caller file says 20000 bytes were fetched today before the door.
     assert b"TODAYS D/L STATS ARE :  1 DOWNLOADS       174210 TOTAL BYTES " in after_transfer
-    # 154210 bytes at 2400 by Zmodem: 12.05 minutes, 12 in tenths, and two more.
+    # 154210 bytes at 9600 by Zmodem: 3.15 minutes, 3.2 in tenths, and two more.
     rows = text_rows(estimate_screen)
     assert rows[6][36:48] == "starfall.zip" and rows[7][36:42] == "154210"
-    assert rows[8][36:43] == "Zmodem " and rows[9][36:40] == " 14 "
+    assert rows[8][36:43] == "Zmodem " and rows[9][36:41] == " 5.2 "
 
     files, bytes_a, bytes_b, word = user_counters(board)
     assert files == before[0] + 1 and word == before[3] + 1
     assert bytes_a == before[1] + 174210 and bytes_b == before[2] + 174210
     assert not (board / "protocols" / "transfer.bad").exists()
 
+    # The first answer after the transfer is the caller's answer.
+    leave(caller)
+    assert door.exit_status() == 0
+
+
+def test_y_after_a_download_asks_for_the_next_file_at_once(board, door_factory, tmp_path):
+    stock_tapes(board, [("GAMES", "ZIP", 70000), ("NOTES", "TXT", 20000)])
+    door = door_factory(board)
+    caller = Caller(door)
+    inbox = tmp_path / "inbox"
+    download(caller, inbox, b"games.zip")
+    assert shows_success(caller)
+    mark = len(caller.line.received)
+    caller.line.send(b"y\r")
+    caller.wait(FILE_PROMPT, timeout=5)
+    assert ANOTHER_FILE not in caller.since(mark)
+    _, after_second = download(caller, inbox, b"notes.txt", at_file_prompt=True)
+    assert shows_success(caller)
+    assert b"TODAYS D/L STATS ARE :  2 DOWNLOADS       110000 TOTAL BYTES " in after_second
+    assert (inbox / "GAMES.ZIP").read_bytes() == expected_contents("GAMES.ZIP", 70000)
+    assert (inbox / "NOTES.TXT").read_bytes() == expected_contents("NOTES.TXT", 20000)
     leave(caller)
     assert door.exit_status() == 0
 
@@ -208,3 +301,66 @@ def test_eight_nodes_updating_one_record_lose_nothing(tmp_path):
     untouched[89:101] = bytes(12)
     untouched[122:124] = bytes(2)
     assert bytes(untouched) == bytes(128)
+
+
+def live_group_members(group):
+    """The processes of a process group that still run (a zombie holds nothing)."""
+    members = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if fields[0] != "Z" and int(fields[2]) == group:
+            members.append(int(entry))
+    return members
+
+
+def hang_in(board, program):
+    """Replaces TAPE or ztapeup with a program that never ends: a shell waiting on a sleep. The
+    shell names itself once the sleep is started."""
+    pid_file = board / "hanging.pid"
+    path = board / ("tape/TAPE" if program == "TAPE" else "protocols/ztapeup")
+    path.write_text(f"#!/bin/sh\nsleep 600 &\necho $$ > '{pid_file}.new'\nmv '{pid_file}.new' '{pid_file}'\nwait\n")
+    path.chmod(0o755)
+    return pid_file
+
+
+@pytest.mark.parametrize("program", ["TAPE", "ztapeup"])
+@pytest.mark.parametrize("ending", ["hang-up", "SIGTERM"])
+def test_a_program_that_hangs_ends_with_the_session_and_leaves_nothing_running(board, door_factory,
+                                                                                program, ending):
+    pid_file = hang_in(board, program)
+    door = door_factory(board)
+    caller = Caller(door)
+    caller.answer(PRESS_ANY_KEY, b" ")
+    caller.answer(MENU_PROMPT, b"d\r")
+    caller.answer(FILE_PROMPT, b"starfall.zip\r")
+    caller.answer(PROTOCOL_PROMPT, b"z\r")
+    if program == "ztapeup":
+        caller.answer(PRESS_ANY_KEY, b" ")
+    deadline = time.monotonic() + 20
+    while not pid_file.exists():
+        assert time.monotonic() < deadline, f"{program} never started"
+        drain_console(door)
+        caller.line.read_some(0.1)
+    group = int(pid_file.read_text())
+    # The program has a process group of its own, the shell and its sleep in it.
+    assert os.getpgid(group) == group != os.getpgid(door.console.pid)
+    assert len(live_group_members(group)) == 2
+
+    if ending == "hang-up":
+        caller.line.hang_up()
+    else:
+        os.kill(door.console.pid, signal.SIGTERM)
+    assert door.exit_status(timeout=10) == 0
+    assert live_group_members(group) == []
+    local = door.local_output()
+    if ending == "hang-up":
+        assert b"Carrier Dropped - Returning to Kestrel Archive BBS" in local
+    # The sysop's terminal is handed back as it was.
+    assert local.endswith(b"\x1b[r\x1b[0m\x1b[?25h\x1b[25;1H\r\n")
+    assert b"YOUR FILE TRANSFER" not in caller.line.received

@@ -13,7 +13,8 @@ def test_a_local_start_shows_the_title_the_menu_and_leaves(board, door_factory):
     door = door_factory(board, args=["LOCAL"], remote=False)
     door.wait_local("<<<Press any Key>>>")
     title = text_rows(door.local_screen())
-    assert "K E S T R A V O   T A P E   D O O R" in title[4]
+    # On row 6, as on the caller's screen: the prompt on the window's last row does not scroll it.
+    assert "K E S T R A V O   T A P E   D O O R" in title[5]
     door.press(b"k")
     door.wait_local(MENU_PROMPT)
     rows = text_rows(door.local_screen())
@@ -45,7 +46,7 @@ def test_a_remote_caller_sees_the_menu_on_the_line(board, door_factory):
     # The sysop's screen shows the caller's name and speed on the status line.
     door.wait_local(MENU_PROMPT)
     local = text_rows(door.local_screen())
-    assert local[23][1:12] == "JANE CALLER" and local[23][59:65] == "(2400)"
+    assert local[23][1:12] == "JANE CALLER" and local[23][59:65] == "(9600)"
     door.line.send(b"x\r")
     door.line.read_until(b"Leaving Tape D/L Door and Returning to Kestrel Archive BBS")
     assert door.exit_status() == 0

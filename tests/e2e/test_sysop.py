@@ -41,8 +41,9 @@ def test_a_chat_reads_the_same_on_both_screens(board, door_factory):
     door.wait_local(b"p\r\n")
     door.press(b"hi caller\r")
     door.line.read_until(b"\x1b[1;33;40mr\x1b[1;33;40m\r\n")
-    # A caller's escape sequence goes back to the caller's own screen but never drives the sysop's.
-    door.line.send(b"\x1b]2;pwned\x07\r")
+    # A caller's escape sequence never gets past the line; other control bytes go back to the
+    # caller's own screen but never drive the sysop's.
+    door.line.send(b"\x1b]2;pwned\x07\x0e]2;pwned\x07\r")
     door.wait_local(b"pwned")
     door.line.read_until(b"d\x1b[1;37;40m\x07\x1b[1;37;40m\r\n")
     time.sleep(0.2)
@@ -64,7 +65,7 @@ def test_a_chat_reads_the_same_on_both_screens(board, door_factory):
     assert rows[1].startswith("Sysop, press ESC to exit.")
     assert rows[9].startswith("hello sysop ")
     assert rows[10].startswith("hi caller ")
-    assert rows[11].startswith("\u2190]2;pwned ")
+    assert rows[11].startswith("\u266b]2;pwned ")
     assert cell(local, 10, 1).bold and cell(local, 10, 1).fg == "white"
     assert cell(local, 11, 1).bold and cell(local, 11, 1).fg == "brown"
 
@@ -130,9 +131,10 @@ def test_a_shell_that_will_not_start_is_explained(board, door_factory):
     door = door_factory(board, env={"SHELL": "/no/such/shell"})
     at_the_menu(door)
     door.press(ALT_D)
+    # The console's log holds only what has been read from it: the reason is waited for.
     door.wait_local(b"The shell could not be started: ")
+    door.wait_local(b"No such file or directory")
     door.line.read_until(b"Sysop has returned from DOS, You may now resume...\r\n \r\n")
-    assert b"No such file or directory" in door.local_output()
     door.line.send(b"x\r")
     door.line.read_until(b"Leaving Tape D/L Door")
     assert door.exit_status() == 0

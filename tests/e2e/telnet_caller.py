@@ -1,0 +1,245 @@
+"""A caller on a real telnet client: Python's telnetlib (Debian 12's Python 3.11) connected over
+loopback to the door, which gets the accepted socket as a board would hand it over.
+
+telnetlib's cooked data drops every NUL and XON byte, which is fine for menus but not for a
+Zmodem transfer. So the transfer reads and writes the socket itself, as a BBS terminal does:
+IAC IAC is one 0xFF, IAC WILL/WONT/DO/DONT x is three bytes, IAC SB ... IAC SE is skipped, and
+every 0xFF rz sends is doubled.
+"""
+
+import os
+import select
+import socket
+import subprocess
+import time
+import tty
+import warnings
+
+with warnings.catch_warnings():
+    warnings.simplefilter("ignore", DeprecationWarning)
+    import telnetlib
+
+from termscreen import render
+
+IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+BINARY, ECHO, SGA, NAWS = 0, 1, 3, 31
+
+
+def loopback_pair():
+    """A listening socket on port 0, and the port."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    return listener, listener.getsockname()[1]
+
+
+class TelnetDecoder:
+    """The caller's side of the codec, written for the tests from the protocol's rules."""
+
+    def __init__(self):
+        self.state = "data"
+        self.commands = []
+
+    def feed(self, data):
+        out = bytearray()
+        for b in data:
+            if self.state == "data":
+                if b == IAC:
+                    self.state = "iac"
+                else:
+                    out.append(b)
+            elif self.state == "iac":
+                if b == IAC:
+                    out.append(IAC)
+                    self.state = "data"
+                elif b in (WILL, WONT, DO, DONT):
+                    self.verb = b
+                    self.state = "option"
+                elif b == SB:
+                    self.state = "sb"
+                else:
+                    self.commands.append((b, None))
+                    self.state = "data"
+            elif self.state == "option":
+                self.commands.append((self.verb, b))
+                self.state = "data"
+            elif self.state == "sb":
+                if b == IAC:
+                    self.state = "sb-iac"
+            elif self.state == "sb-iac":
+                self.state = "data" if b == SE else "sb"
+        return bytes(out)
+
+
+class TelnetCaller:
+    """telnetlib agreeing to what a BBS terminal agrees to: the door echoes, no go-ahead, 8 bits
+    both ways, and the window size told (80 by 25)."""
+
+    def __init__(self, agree=True):
+        listener, port = loopback_pair()
+        self.negotiated = []
+        self.agree = agree
+        self.telnet = telnetlib.Telnet()
+        if agree:
+            self.telnet.set_option_negotiation_callback(self._negotiate)
+        self.telnet.open("127.0.0.1", port)
+        self.board_end, _ = listener.accept()
+        listener.close()
+        self.received = b""  # the door's data as the caller saw it
+        self.seen = 0
+
+    def _negotiate(self, sock, command, option):
+        command = command[0]
+        if command == SE or command == SB:
+            return
+        self.negotiated.append((command, option[0] if option else None))
+        opt = option
+        if command == DO:
+            if opt[0] in (BINARY, SGA):
+                sock.sendall(bytes([IAC, WILL]) + opt)
+            elif opt[0] == NAWS:
+                sock.sendall(bytes([IAC, WILL, NAWS, IAC, SB, NAWS, 0, 80, 0, 25, IAC, SE]))
+            else:
+                sock.sendall(bytes([IAC, WONT]) + opt)
+        elif command == WILL:
+            sock.sendall(bytes([IAC, DO if opt[0] in (ECHO, SGA, BINARY) else DONT]) + opt)
+
+    def door_descriptor(self):
+        """The descriptor to hand the door; inheritable, so the child keeps it."""
+        fd = self.board_end.fileno()
+        os.set_inheritable(fd, True)
+        return fd
+
+    def handed_over(self):
+        """The door has its copy; the board's copy goes."""
+        self.board_end.close()
+
+    def read_some(self, timeout=0.1):
+        ready, _, _ = select.select([self.telnet.get_socket()], [], [], timeout)
+        if ready:
+            try:
+                self.received += self.telnet.read_very_eager()
+            except EOFError:
+                time.sleep(0.02)
+
+    def wait(self, text, timeout=20, between=None):
+        deadline = time.monotonic() + timeout
+        while True:
+            at = self.received.find(text, self.seen)
+            if at >= 0:
+                self.seen = at + len(text)
+                return
+            left = deadline - time.monotonic()
+            assert left > 0, f"caller never saw {text!r}; last bytes: {self.received[-300:]!r}"
+            if between:
+                between()
+            self.read_some(min(left, 0.1))
+
+    def answer(self, cue, data, between=None):
+        self.wait(cue, between=between)
+        self.send(data)
+
+    def send(self, data):
+        self.telnet.write(data)  # telnetlib doubles 0xFF
+
+    def screen(self):
+        return render(self.received)
+
+    def close(self):
+        self.telnet.close()
+
+    def closed_by_door(self, timeout=10, between=None):
+        """True once the door has closed its end (an end of file on the caller's side)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if between:
+                between()
+            try:
+                self.received += self.telnet.read_very_eager()
+            except EOFError:
+                return True
+            time.sleep(0.05)
+        return False
+
+    def receive_with_rz(self, inbox, timeout=60, between=None, hang_up_after=None):
+        """The caller's terminal receives with the real rz, as terminals with a Zmodem receiver of
+        their own do: what comes down the line goes to rz up to the sender's closing ZFIN and its
+        "OO", and what follows is the screen again; what rz sends goes up the line, 0xFF doubled.
+        rz runs on a raw pseudo-terminal of its own. Returns rz's exit status, or None when the
+        caller hung up after `hang_up_after` bytes had come down."""
+        sock = self.telnet.get_socket()
+        decoder = TelnetDecoder()
+        master, slave = os.openpty()
+        tty.setraw(slave)
+        rz = subprocess.Popen(["rz", "-q", "-y"], stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
+                              cwd=inbox)
+        os.close(slave)
+        os.set_blocking(master, False)
+        # What telnetlib has already taken off the socket belongs to the transfer.
+        down = self.telnet.cookedq + decoder.feed(self.telnet.rawq[self.telnet.irawq:])
+        self.telnet.cookedq, self.telnet.rawq, self.telnet.irawq = b"", b"", 0
+        to_rz, fed, feeding, arrived = b"", b"", True, 0
+        deadline = time.monotonic() + timeout
+        try:
+            while True:
+                assert time.monotonic() < deadline, f"rz never ended; last bytes: {fed[-200:]!r}"
+                if down:
+                    if feeding:
+                        cut = end_of_transfer(fed, down)
+                        take = down if cut is None else down[:cut]
+                        to_rz += take
+                        fed += take
+                        if cut is not None:
+                            feeding = False
+                            self.received += down[cut:]
+                    else:
+                        self.received += down
+                    down = b""
+                if to_rz:
+                    try:
+                        to_rz = to_rz[os.write(master, to_rz):]
+                    except BlockingIOError:
+                        pass
+                    except OSError:
+                        to_rz = b""  # rz has gone
+                if between:
+                    between()
+                readers = [master] + ([sock] if not to_rz else [])
+                ready, _, _ = select.select(readers, [master] if to_rz else [], [], 0.1)
+                if master in ready:
+                    try:
+                        up = os.read(master, 65536)
+                    except BlockingIOError:
+                        up = b""
+                    except OSError:  # no one holds rz's side any more: it has ended
+                        break
+                    if up:
+                        sock.sendall(up.replace(b"\xff", b"\xff\xff"))
+                if sock in ready:
+                    data = sock.recv(65536)
+                    if not data:
+                        break
+                    arrived += len(data)
+                    down = decoder.feed(data)
+                    if hang_up_after is not None and arrived >= hang_up_after:
+                        return None
+            return rz.wait(timeout=15)
+        finally:
+            os.close(master)
+            if rz.poll() is None:
+                rz.kill()
+                rz.wait()
+
+
+# The start of the sender's ZFIN header, which it answers with "OO" (Over and Out) and ends.
+SENDERS_ZFIN = b"**\x18B08"
+
+
+def end_of_transfer(fed, data):
+    """Where in data the Over and Out after the sender's ZFIN ends, or None."""
+    stream = fed + data
+    zfin = stream.find(SENDERS_ZFIN)
+    if zfin < 0:
+        return None
+    over_and_out = stream.find(b"OO", zfin)
+    return None if over_and_out < 0 else max(0, over_and_out + 2 - len(fed))

@@ -1,0 +1,136 @@
+"""The install a sysop gets: `cmake --install` into a staging DESTDIR puts exactly the programs,
+the manual pages, the guide and the demo board in place, the programs run from there, the pages
+render cleanly, and the uninstall takes it all away again. The Debian package holds the same."""
+
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+
+import pytest
+
+from conftest import BUILD, SOURCE
+
+VERSION = re.search(r"project\(tardex VERSION (\S+)", (SOURCE / "CMakeLists.txt").read_text()).group(1)
+PREFIX = "/opt/tardex-install-test"  # never a real prefix: a stale manifest can point at nothing
+MAN_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "ENVIRONMENT", "EXIT STATUS",
+                "EXAMPLES", "SEE ALSO"]
+
+
+def tracked(folder):
+    """The files of a source folder as the repository holds them."""
+    listed = subprocess.run(["git", "-C", str(SOURCE), "ls-files", "-z", "--", folder], capture_output=True,
+                            check=True).stdout
+    return sorted(name[len(folder) + 1:] for name in listed.decode().split("\0") if name)
+
+
+def expected_tree():
+    """Every file the install must put under the prefix, and whether it must be executable."""
+    tree = {"bin/tardex": True, "bin/dropcvt": True, "share/man/man1/tardex.1": False,
+            "share/man/man1/dropcvt.1": False, "share/doc/tardex/README.md": False}
+    for name in tracked("docs"):
+        tree[f"share/doc/tardex/docs/{name}"] = False
+    for name in tracked("demo"):
+        # The script that remakes the demo's user file is a text to read or run with python3.
+        runnable = os.access(SOURCE / "demo" / name, os.X_OK) and name != "rbbs/make-userfile.py"
+        tree[f"share/tardex/demo/{name}"] = runnable
+    tree["share/tardex/demo/setup-board.sh"] = True
+    return tree
+
+
+def installed_tree(root):
+    return {str(p.relative_to(root)): os.access(p, os.X_OK) for p in sorted(root.rglob("*")) if not p.is_dir()}
+
+
+@pytest.fixture
+def staged(tmp_path):
+    """An install into tmp_path/stage; the build folder's own manifest is put back afterwards."""
+    manifest = BUILD / "install_manifest.txt"
+    kept = manifest.read_bytes() if manifest.exists() else None
+    stage = tmp_path / "stage"
+    try:
+        subprocess.run(["cmake", "--install", str(BUILD), "--prefix", PREFIX], check=True,
+                       env=dict(os.environ, DESTDIR=str(stage)), stdout=subprocess.DEVNULL)
+        shutil.copy(manifest, tmp_path / "manifest.txt")
+    finally:
+        if kept is None:
+            manifest.unlink(missing_ok=True)
+        else:
+            manifest.write_bytes(kept)
+    yield stage, tmp_path / "manifest.txt"
+
+
+def test_the_install_is_exactly_the_programs_pages_guide_and_demo(staged, tmp_path):
+    stage, manifest = staged
+    root = stage / PREFIX.lstrip("/")
+    assert installed_tree(root) == expected_tree()
+    assert installed_tree(stage) == {f"{PREFIX.lstrip('/')}/{k}": v for k, v in expected_tree().items()}
+
+    for name, line in (("tardex", f"tardex {VERSION}\n"), ("dropcvt", f"dropcvt (tardex) {VERSION}\n")):
+        done = subprocess.run([str(root / "bin" / name), "--version"], capture_output=True, text=True,
+                              cwd=tmp_path, timeout=10)
+        assert (done.returncode, done.stdout, done.stderr) == (0, line, "")
+
+    for page in ("tardex.1", "dropcvt.1"):
+        path = root / "share" / "man" / "man1" / page
+        checked = subprocess.run(["groff", "-ww", "-z", "-man", str(path)], capture_output=True, text=True)
+        assert (checked.returncode, checked.stdout, checked.stderr) == (0, "", "")
+        shown = subprocess.run(["man", "--warnings", "-l", str(path)], capture_output=True, text=True,
+                               env=dict(os.environ, MANWIDTH="80", LANG="C.UTF-8"))
+        assert (shown.returncode, shown.stderr) == (0, "")
+        headings = [line for line in shown.stdout.splitlines() if re.fullmatch(r"[A-Z][A-Z ]+", line)]
+        assert headings == MAN_SECTIONS
+
+    # The installed demo board copies itself into a folder of one's own, volumes made.
+    board = tmp_path / "my-board"
+    subprocess.run([str(root / "share/tardex/demo/setup-board.sh"), str(board)], check=True,
+                   stdout=subprocess.DEVNULL)
+    assert (board / "tardex.cfg").read_text().splitlines()[1] == str(board)
+    assert sorted(p.name for p in (board / "tape" / "volumes").iterdir()) == ["1.tar", "2.tar", "3.tar", "4.tar"]
+
+
+def test_the_uninstall_takes_away_what_was_installed_and_no_more(staged, tmp_path):
+    stage, manifest = staged
+    root = stage / PREFIX.lstrip("/")
+    mine = root / "bin" / "keep-me"  # someone else's file in a shared folder
+    mine.write_text("not the door's")
+    subprocess.run(["cmake", f"-DMANIFEST={manifest}", "-P", str(SOURCE / "cmake" / "Uninstall.cmake")],
+                   check=True, env=dict(os.environ, DESTDIR=str(stage)), stdout=subprocess.DEVNULL)
+    assert installed_tree(stage) == {f"{PREFIX.lstrip('/')}/bin/keep-me": False}
+    assert not (root / "share" / "tardex").exists() and not (root / "share" / "doc" / "tardex").exists()
+    assert (root / "share" / "man" / "man1").is_dir()  # shared folders stay
+
+
+def test_the_debian_package_holds_the_install_and_its_dependencies(tmp_path):
+    if not shutil.which("dpkg-shlibdeps"):
+        pytest.skip("dpkg-dev is not installed")
+    subprocess.run(["cpack", "-G", "DEB", "-B", str(tmp_path)], cwd=BUILD, check=True, stdout=subprocess.DEVNULL)
+    arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True).stdout.strip()
+    deb = tmp_path / f"tardex_{VERSION}_{arch}.deb"
+    assert deb.exists(), sorted(p.name for p in tmp_path.iterdir())
+
+    listing = subprocess.run(["dpkg-deb", "-c", str(deb)], capture_output=True, text=True, check=True).stdout
+    files = {}
+    for line in listing.splitlines():
+        mode, *_, path = line.split(None, 5)
+        if not mode.startswith("d"):
+            files[path.removeprefix("./usr/")] = "x" in mode
+    expected = expected_tree()
+    for page in ("tardex.1", "dropcvt.1"):  # Debian keeps its manual pages compressed
+        expected[f"share/man/man1/{page}.gz"] = expected.pop(f"share/man/man1/{page}")
+    expected["share/doc/tardex/copyright"] = False
+    expected["share/doc/tardex/changelog.gz"] = False
+    assert files == expected
+
+    field = lambda name: subprocess.run(["dpkg-deb", "-f", str(deb), name], capture_output=True, text=True,
+                                        check=True).stdout.strip()
+    depends = [d.split()[0] for d in field("Depends").split(", ")]
+    assert "lrzsz" in depends and "libc6" in depends and "libstdc++6" in depends  # computed, not typed
+    assert (field("Package"), field("Version"), field("Architecture")) == ("tardex", VERSION, arch)
+    assert field("Maintainer") and field("Description")
+    if shutil.which("lintian"):  # Debian's own checker, where it is installed
+        checked = subprocess.run(["lintian", "--no-tag-display-limit", str(deb)], capture_output=True,
+                                 text=True)
+        errors = [line for line in checked.stdout.splitlines() if line.startswith("E:")]
+        assert errors == [], checked.stdout
