@@ -105,37 +105,29 @@ ConnectionLine::~ConnectionLine() { Close(); }
 
 void ConnectionLine::Queue(std::string_view wire, double wait) {
   if (closed_ || hung_up_) return;
-  unsent_.append(wire);
+  unsent_.Add(wire);
   Push(wait);
 }
 
 // Sends what the caller's side takes, waiting for room at most `wait` seconds in all; the rest
 // stays queued, in order, and the door goes on watching meanwhile.
 void ConnectionLine::Push(double wait) {
-  const double give_up = MonotonicSeconds() + wait;
-  while (!hung_up_ && !closed_ && sent_ < unsent_.size()) {
-    std::size_t put = 0;
-    const Channel::Result r = out_.Write(unsent_.data() + sent_, unsent_.size() - sent_, put);
-    if (r == Channel::Result::Gone) {
-      hung_up_ = true;
-      break;
+  if (hung_up_ || closed_) return;
+  if (!unsent_.Push(out_.Descriptor(), wait, Writer())) hung_up_ = true;
+}
+
+PendingOutput::WriteSome ConnectionLine::Writer() {
+  return [this](const char* bytes, std::size_t size, std::size_t& put) {
+    switch (out_.Write(bytes, size, put)) {
+      case Channel::Result::Gone:
+        return PendingOutput::Step::Gone;
+      case Channel::Result::Again:
+        return PendingOutput::Step::Full;
+      case Channel::Result::Done:
+        break;
     }
-    if (put > 0) {
-      sent_ += put;
-      continue;
-    }
-    const double left = give_up - MonotonicSeconds();
-    if (left <= 0) break;
-    pollfd p{out_.Descriptor(), POLLOUT, 0};
-    ::poll(&p, 1, static_cast<int>(left * 1000) + 1);
-  }
-  if (sent_ == unsent_.size() || hung_up_) {
-    unsent_.clear();
-    sent_ = 0;
-  } else if (sent_ > 4096 && sent_ * 2 > unsent_.size()) {
-    unsent_.erase(0, sent_);
-    sent_ = 0;
-  }
+    return put > 0 ? PendingOutput::Step::Took : PendingOutput::Step::Full;
+  };
 }
 
 void ConnectionLine::Write(std::string_view bytes) {
@@ -223,13 +215,8 @@ void ConnectionLine::Close() {
   if (closed_) return;
   relay_.reset();
   // The last words go out while the caller takes them; a caller who takes nothing loses them.
-  const double give_up = MonotonicSeconds() + kCloseWait;
-  std::size_t left = Unsent();
-  while (left > 0 && !hung_up_ && MonotonicSeconds() < give_up) {
-    Push(kWriteWait);
-    if (Unsent() == left) break;
-    left = Unsent();
-  }
+  if (!hung_up_ && !unsent_.PushLastWords(out_.Descriptor(), kWriteWait, kCloseWait, Writer()))
+    hung_up_ = true;
   closed_ = true;
   for (int fd : raw_terminals_) RestoreTerminalMode(fd);
   raw_terminals_.clear();

@@ -11,6 +11,7 @@
 
 #include "platform/channel.hpp"
 #include "platform/devices.hpp"
+#include "platform/pending_output.hpp"
 #include "platform/telnet_codec.hpp"
 
 namespace tardex {
@@ -31,7 +32,7 @@ class ConnectionLine : public SerialLine {
   void DiscardInput() override;
   void Close() override;
   int Descriptor() const override { return in_.Descriptor(); }
-  std::size_t Unsent() const override { return unsent_.size() - sent_; }
+  std::size_t Unsent() const override { return unsent_.Size(); }
   void SendUnsent() override { Push(0); }
   int OpenForProgram() override;
   ProgramLink* Relay() override;
@@ -57,6 +58,7 @@ class ConnectionLine : public SerialLine {
   // Queues bytes already in wire form and sends what the line takes within `wait` seconds.
   void Queue(std::string_view wire, double wait);
   void Push(double wait);
+  PendingOutput::WriteSome Writer();
   // A program needs the door in between unless it can be handed a plain terminal.
   bool ProgramNeedsRelay() const;
 
@@ -70,8 +72,7 @@ class ConnectionLine : public SerialLine {
   bool closed_ = false;
   std::string buffer_;  // read, not yet taken by the door
   std::size_t next_ = 0;
-  std::string unsent_;  // from sent_ on, still to go
-  std::size_t sent_ = 0;
+  PendingOutput unsent_;
   std::unique_ptr<ProgramRelay> relay_;
   double program_idle_limit_ = 5 * 60;
 };

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "platform/connection_line.hpp"
+#include "platform/pending_output.hpp"
 
 namespace tardex {
 
@@ -31,12 +32,6 @@ bool SpeedConstant(const std::string& text, speed_t& out) {
       return true;
     }
   return false;
-}
-
-double MonotonicSeconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 // How long one Write may wait for a line that takes nothing, and how long the last words may
@@ -59,11 +54,11 @@ class TtyLine final : public SerialLine {
   // and the sysop's keys meanwhile.
   void Write(std::string_view bytes) override {
     if (fd_ < 0 || hung_up_) return;
-    unsent_.append(bytes);
+    unsent_.Add(bytes);
     Push(kWriteWait);
   }
 
-  std::size_t Unsent() const override { return unsent_.size() - sent_; }
+  std::size_t Unsent() const override { return unsent_.Size(); }
 
   void SendUnsent() override { Push(0); }
 
@@ -120,13 +115,7 @@ class TtyLine final : public SerialLine {
     if (fd_ < 0) return;
     // The last words go out while the line takes them; a line that takes nothing loses them,
     // so that closing never waits on it.
-    const double give_up = MonotonicSeconds() + kCloseWait;
-    std::size_t left = Unsent();
-    while (left > 0 && !hung_up_ && MonotonicSeconds() < give_up) {
-      Push(kWriteWait);
-      if (Unsent() == left) break;
-      left = Unsent();
-    }
+    if (!hung_up_ && !unsent_.PushLastWords(fd_, kWriteWait, kCloseWait, Writer())) hung_up_ = true;
     if (Unsent() > 0) ::tcflush(fd_, TCOFLUSH);
     if (has_modem_lines_) {
       const int dtr = TIOCM_DTR;
@@ -141,31 +130,24 @@ class TtyLine final : public SerialLine {
  private:
   // Writes what the line takes, waiting for room at most `wait` seconds in all.
   void Push(double wait) {
-    const double give_up = MonotonicSeconds() + wait;
-    while (fd_ >= 0 && !hung_up_ && sent_ < unsent_.size()) {
-      const ssize_t n = ::write(fd_, unsent_.data() + sent_, unsent_.size() - sent_);
-      if (n > 0) {
-        sent_ += static_cast<std::size_t>(n);
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && errno == EAGAIN) {
-        const double left = give_up - MonotonicSeconds();
-        if (left <= 0) break;
-        pollfd p{fd_, POLLOUT, 0};
-        ::poll(&p, 1, static_cast<int>(left * 1000) + 1);
-        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hung_up_ = true;
-        continue;
-      }
-      hung_up_ = true;  // a hang-up shows as EIO on a pseudo-terminal
+    if (fd_ < 0 || hung_up_) return;
+    if (!unsent_.Push(fd_, wait, Writer())) hung_up_ = true;
+  }
+
+  PendingOutput::WriteSome Writer() {
+    return
+        [this](const char* bytes, std::size_t size, std::size_t& put) { return WriteSome(bytes, size, put); };
+  }
+
+  PendingOutput::Step WriteSome(const char* bytes, std::size_t size, std::size_t& put) const {
+    const ssize_t n = ::write(fd_, bytes, size);
+    if (n > 0) {
+      put = static_cast<std::size_t>(n);
+      return PendingOutput::Step::Took;
     }
-    if (sent_ == unsent_.size() || hung_up_) {
-      unsent_.clear();
-      sent_ = 0;
-    } else if (sent_ > 4096 && sent_ * 2 > unsent_.size()) {
-      unsent_.erase(0, sent_);
-      sent_ = 0;
-    }
+    if (n < 0 && errno == EINTR) return PendingOutput::Step::Took;
+    if (n < 0 && errno == EAGAIN) return PendingOutput::Step::Full;
+    return PendingOutput::Step::Gone;  // a hang-up shows as EIO on a pseudo-terminal
   }
 
   int fd_;
@@ -175,8 +157,7 @@ class TtyLine final : public SerialLine {
   bool hung_up_ = false;
   std::string buffer_;
   std::size_t next_ = 0;
-  std::string unsent_;  // bytes from sent_ on are still to go
-  std::size_t sent_ = 0;
+  PendingOutput unsent_;
 };
 
 }  // namespace

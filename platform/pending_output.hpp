@@ -1,0 +1,35 @@
+#pragma once
+// What the door has written to the caller's line and the line has not taken yet. The line's
+// descriptor is non-blocking: a caller whose side stops taking bytes (CTS held low, a full window
+// behind a bridge) leaves the rest here, in order, and the door goes on watching carrier, the
+// time and the sysop's keys meanwhile instead of hanging in a write.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tardex {
+
+class PendingOutput {
+ public:
+  enum class Step { Took, Full, Gone };
+  // Puts what the line takes now of `size` bytes at `bytes` and says how many in `put`.
+  using WriteSome = std::function<Step(const char* bytes, std::size_t size, std::size_t& put)>;
+
+  void Add(std::string_view bytes) { bytes_.append(bytes); }
+  std::size_t Size() const { return bytes_.size() - sent_; }
+
+  // Sends through `write` what the line takes, waiting for room on `fd` at most `wait` seconds in
+  // all. False once the line has gone; what was still waiting is dropped then.
+  bool Push(int fd, double wait, const WriteSome& write);
+
+  // The last words when the door closes the line: they go out while the line keeps taking them,
+  // for at most `most` seconds; a line that takes nothing loses them, so that closing never hangs.
+  bool PushLastWords(int fd, double each_wait, double most, const WriteSome& write);
+
+ private:
+  std::string bytes_;  // from sent_ on, still to go
+  std::size_t sent_ = 0;
+};
+
+}  // namespace tardex
