@@ -11,9 +11,11 @@ import sys
 import time
 
 import pexpect
+import ptyprocess
 import pytest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from telnet_caller import TelnetCaller  # noqa: E402
 from termscreen import render  # noqa: E402
 
 SOURCE = pathlib.Path(os.environ.get("TARDEX_SOURCE", pathlib.Path(__file__).resolve().parents[2]))
@@ -23,6 +25,8 @@ REPORTS = os.environ.get("TARDEX_SANITIZER_REPORTS")
 if REPORTS:
     shutil.rmtree(REPORTS, ignore_errors=True)
     os.makedirs(REPORTS)
+# The sysop's terminal: UTF-8, as on most Linux consoles today.
+ENVIRONMENT = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm")
 
 
 def program(name):
@@ -95,7 +99,7 @@ class Door:
     def __init__(self, board, args=(), remote=True, env=None):
         self.board = pathlib.Path(board)
         self.line = CallerLine() if remote else None
-        environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm")
+        environment = dict(ENVIRONMENT)
         environment.pop("TARDEX_COM1", None)
         if self.line:
             environment["TARDEX_COM1"] = self.line.device
@@ -127,6 +131,59 @@ class Door:
             self.console.close(force=True)
         if self.line:
             self.line.hang_up()
+
+
+def drain_console(door):
+    """Reads what the door wrote to the sysop's console, so that it never blocks on a full pty."""
+    while True:
+        try:
+            door.console.read_nonblocking(65536, timeout=0)
+        except (pexpect.TIMEOUT, pexpect.EOF):
+            return
+
+
+class SpawnWithSocket(pexpect.spawn):
+    """pexpect's spawn, with the board's socket left open for the door."""
+
+    def __init__(self, *args, keep_fds=(), **kwargs):
+        self._keep_fds = keep_fds
+        super().__init__(*args, **kwargs)
+
+    def _spawnpty(self, args, **kwargs):
+        return ptyprocess.PtyProcess.spawn(args, pass_fds=self._keep_fds, **kwargs)
+
+
+class HandedOverDoor:
+    """The door handed a telnet caller's connected socket, as a board hands it over; the sysop's
+    console on a pty. `arguments(fd)` is the door's command line once the socket has its number."""
+
+    def __init__(self, board, arguments):
+        self.caller = TelnetCaller()
+        fd = self.caller.door_descriptor()
+        self.console = SpawnWithSocket(program("tardex"), arguments(fd), cwd=str(board), env=ENVIRONMENT,
+                                       dimensions=(25, 80), encoding=None, timeout=15, keep_fds=(fd,))
+        self.log = io.BytesIO()
+        self.console.logfile_read = self.log
+        self.caller.handed_over()
+
+    def drain(self):
+        drain_console(self)
+
+    def answer(self, cue, data):
+        self.caller.answer(cue, data, between=self.drain)
+
+    def wait(self, cue, timeout=20):
+        self.caller.wait(cue, timeout=timeout, between=self.drain)
+
+    def exit_status(self, timeout=15):
+        self.console.expect(pexpect.EOF, timeout=timeout)
+        self.console.close()
+        return self.console.exitstatus
+
+    def close(self):
+        if self.console.isalive():
+            self.console.close(force=True)
+        self.caller.close()
 
 
 @pytest.fixture(autouse=True)

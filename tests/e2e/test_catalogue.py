@@ -3,9 +3,7 @@ another, all on a real pseudo-terminal rendered by pyte."""
 
 import time
 
-import pexpect
-
-from conftest import set_lines
+from conftest import drain_console, set_lines
 from termscreen import cell, text_rows
 
 MENU_PROMPT = b"PLEASE SELECT AN OPTION >> "
@@ -14,15 +12,6 @@ END_PROMPT = b"PRESS ANY KEY TO CONTINUE"
 FILE_PROMPT = b"Enter The Filename or  Q to Quit"
 ANY_KEY = b"<<<Press any Key>>>"
 SEPARATOR = " " + "*" * 79
-
-
-def drain_console(door):
-    """Reads what the sysop's screen was sent: a console nobody reads stops the door's output."""
-    try:
-        while True:
-            door.console.read_nonblocking(65536, timeout=0)
-    except (pexpect.TIMEOUT, pexpect.EOF):
-        pass
 
 
 def wait_for(door, text, count, timeout=15):

@@ -2,7 +2,6 @@
 real telnet client (Python's telnetlib), and its own standard input and output, on a pty as a
 board makes one and on a socket as inetd and systemd give one."""
 
-import io
 import os
 import random
 import select
@@ -11,11 +10,9 @@ import tarfile
 import termios
 import time
 
-import pexpect
-import ptyprocess
 import pytest
 
-from conftest import program, set_lines
+from conftest import ENVIRONMENT, HandedOverDoor, program, set_lines
 from telnet_caller import BINARY, DO, ECHO, NAWS, SGA, WILL, TelnetCaller
 from termscreen import text_rows
 from test_download import receive_by_zmodem
@@ -27,7 +24,6 @@ PROTOCOL_PROMPT = b"SELECT  PROTOCOL OR Q TO QUIT"
 RECEIVE_NOW = b"activate your recieve Key Now!"
 ANOTHER_FILE = b"Do you wish to D/L another file? "
 LEAVING = b"Leaving Tape D/L Door and Returning to Kestrel Archive BBS"
-ENVIRONMENT = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm")
 
 
 def full_of_0xff(size):
@@ -70,60 +66,12 @@ def running_in(board):
     return found
 
 
-class SpawnWithSocket(pexpect.spawn):
-    """pexpect's spawn, with the board's socket left open for the door."""
-
-    def __init__(self, *args, keep_fds=(), **kwargs):
-        self._keep_fds = keep_fds
-        super().__init__(*args, **kwargs)
-
-    def _spawnpty(self, args, **kwargs):
-        return ptyprocess.PtyProcess.spawn(args, pass_fds=self._keep_fds, **kwargs)
-
-
-class SocketDoor:
-    """The door handed a connected socket, as a board hands it over; the sysop's console on a pty."""
-
-    def __init__(self, board, extra=()):
-        self.caller = TelnetCaller()
-        fd = self.caller.door_descriptor()
-        self.console = SpawnWithSocket(program("tardex"), ["--socket", str(fd), *extra], cwd=str(board),
-                                       env=ENVIRONMENT, dimensions=(25, 80), encoding=None, timeout=15,
-                                       keep_fds=(fd,))
-        self.log = io.BytesIO()
-        self.console.logfile_read = self.log
-        self.caller.handed_over()
-
-    def drain(self):
-        try:
-            while True:
-                self.console.read_nonblocking(65536, timeout=0)
-        except (pexpect.TIMEOUT, pexpect.EOF):
-            pass
-
-    def answer(self, cue, data):
-        self.caller.answer(cue, data, between=self.drain)
-
-    def wait(self, cue, timeout=20):
-        self.caller.wait(cue, timeout=timeout, between=self.drain)
-
-    def exit_status(self, timeout=15):
-        self.console.expect(pexpect.EOF, timeout=timeout)
-        self.console.close()
-        return self.console.exitstatus
-
-    def close(self):
-        if self.console.isalive():
-            self.console.close(force=True)
-        self.caller.close()
-
-
 @pytest.fixture
 def socket_door(board):
     doors = []
 
     def start(*extra):
-        door = SocketDoor(board, extra)
+        door = HandedOverDoor(board, lambda fd: ["--socket", str(fd), *extra])
         doors.append(door)
         return door
 

@@ -9,10 +9,10 @@ import subprocess
 import time
 import tty
 
-import pexpect
 import pytest
 
-from conftest import program
+from conftest import drain_console, program
+from telnet_caller import end_of_transfer
 from termscreen import render, text_rows
 
 MENU_PROMPT = b"PLEASE SELECT AN OPTION >> "
@@ -50,15 +50,6 @@ def user_counters(board, number=USER_RECORD):
     return files, bytes_a, bytes_b, word
 
 
-def drain_console(door):
-    """Reads what the door wrote to the sysop's console, so that it never blocks on a full pty."""
-    while True:
-        try:
-            door.console.read_nonblocking(65536, timeout=0)
-        except (pexpect.TIMEOUT, pexpect.EOF):
-            return
-
-
 class Caller:
     """Waits on the caller's line for texts in the order they are expected, keeping the sysop's
     console read meanwhile."""
@@ -92,20 +83,6 @@ def leave(caller):
     """Answers X to the last question, once."""
     caller.line.send(b"x\r")
     caller.wait(b"Leaving Tape D/L Door", timeout=5)
-
-
-# The start of the sender's ZFIN header, which it answers with "OO" (Over and Out) and ends.
-SENDERS_ZFIN = b"**\x18B08"
-
-
-def end_of_transfer(fed, data):
-    """Where in data the Over and Out after the sender's ZFIN ends, or None."""
-    stream = fed + data
-    zfin = stream.find(SENDERS_ZFIN)
-    if zfin < 0:
-        return None
-    over_and_out = stream.find(b"OO", zfin)
-    return None if over_and_out < 0 else max(0, over_and_out + 2 - len(fed))
 
 
 def receive_by_zmodem(line, folder, timeout=60):

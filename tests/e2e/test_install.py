@@ -3,7 +3,6 @@ the manual pages, the guide and the demo board in place, the programs run from t
 render cleanly, and the uninstall takes it all away again. The Debian package holds the same."""
 
 import os
-import pathlib
 import re
 import shutil
 import subprocess

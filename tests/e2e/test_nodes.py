@@ -7,12 +7,9 @@ import sqlite3
 import subprocess
 import threading
 
-import pexpect
 import pytest
 
-from conftest import program
-from telnet_caller import TelnetCaller
-from test_connection_lines import ENVIRONMENT, SpawnWithSocket
+from conftest import ENVIRONMENT, HandedOverDoor, program
 from test_download import (ANOTHER_FILE, FILE_PROMPT, MENU_PROMPT, PRESS_ANY_KEY, PROTOCOL_PROMPT, RECEIVE_NOW,
                            Caller, download, expected_contents, leave, user_counters)
 
@@ -87,42 +84,17 @@ def door32(node, handle, user=2, level=5):
     return "".join(line + "\n" for line in lines).encode()
 
 
-class Door32Call:
+def door32_call_on(board, node):
     """A board of today hands the door a telnet caller: the connected socket, and DOOR32.SYS in the
     node's folder naming it. Nothing else names the line."""
 
-    def __init__(self, board, node):
-        self.caller = TelnetCaller()
-        fd = self.caller.door_descriptor()
+    def arguments(fd):
         folder = board / f"node{node}"
         folder.mkdir(exist_ok=True)
         (folder / "DOOR32.SYS").write_bytes(door32(node, fd))
-        self.console = SpawnWithSocket(program("tardex"), ["-D", f"node{node}"], cwd=str(board), env=ENVIRONMENT,
-                                       dimensions=(25, 80), encoding=None, timeout=15, keep_fds=(fd,))
-        self.caller.handed_over()
+        return ["-D", f"node{node}"]
 
-    def drain(self):
-        try:
-            while True:
-                self.console.read_nonblocking(65536, timeout=0)
-        except (pexpect.TIMEOUT, pexpect.EOF):
-            pass
-
-    def answer(self, cue, data):
-        self.caller.answer(cue, data, between=self.drain)
-
-    def wait(self, cue, timeout=20):
-        self.caller.wait(cue, timeout=timeout, between=self.drain)
-
-    def exit_status(self, timeout=15):
-        self.console.expect(pexpect.EOF, timeout=timeout)
-        self.console.close()
-        return self.console.exitstatus
-
-    def close(self):
-        if self.console.isalive():
-            self.console.close(force=True)
-        self.caller.close()
+    return HandedOverDoor(board, arguments)
 
 
 @pytest.fixture
@@ -130,7 +102,7 @@ def door32_call(board):
     calls = []
 
     def call(node):
-        calls.append(Door32Call(board, node))
+        calls.append(door32_call_on(board, node))
         return calls[-1]
 
     yield call
