@@ -1,6 +1,7 @@
 #include "formats/line_starts.hpp"
 
 #include <cstring>
+#include <initializer_list>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -73,12 +74,11 @@ struct WideCompares {
   __m256i values[4];
 };
 
-// The first real hit among the 128 bytes at `p`, whose compares set the bits of `low` (bytes 0 to
-// 63) and `high` (64 to 127); kept out of the stride, so that the turns without a hit keep
-// everything in registers.
-__attribute__((noinline)) const char* HitInTurn(const Firsts& f, const char* p, std::uint64_t low,
-                                                std::uint64_t high, const char* to) {
-  for (const std::uint64_t bits : {low, high}) {
+// The first real hit among the bytes at `p`, whose compares set the bits of `masks` (64 bytes to
+// each); kept out of the stride, so that the turns without a hit keep everything in registers.
+__attribute__((noinline)) const char* HitInTurn(const Firsts& f, const char* p,
+                                                std::initializer_list<std::uint64_t> masks, const char* to) {
+  for (const std::uint64_t bits : masks) {
     for (std::uint64_t left = bits; left; left &= left - 1)
       if (const char* at = p + __builtin_ctzll(left); Hit(f, at, to)) return at;
     p += 64;
@@ -100,7 +100,62 @@ __attribute__((target("avx2"))) const char* FindWide(const Firsts& f, const char
     const __m256i c = compares.Hits(p + 64), d = compares.Hits(p + 96);
     const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
     if (__builtin_expect(_mm256_testz_si256(any, any), 1)) continue;
-    if (const char* at = HitInTurn(f, p, Bits(a, b), Bits(c, d), to)) return at;
+    if (const char* at = HitInTurn(f, p, {Bits(a, b), Bits(c, d)}, to)) return at;
+  }
+  from = p;
+  return nullptr;
+}
+
+// The table of the 16-byte lookups, once in each quarter of a 64-byte register.
+__attribute__((target("avx512bw"))) __m512i FourTimes(const std::array<std::uint8_t, 16>& table) {
+  std::array<std::uint8_t, 64> repeated;
+  for (std::size_t i = 0; i < repeated.size(); ++i) repeated[i] = table[i % 16];
+  return _mm512_loadu_si512(repeated.data());
+}
+
+// The same with 64-byte compares, whose results are bit masks already: a LF's mask picks the
+// bytes whose next byte is compared at all.
+template <bool kByLowBits>
+struct WidestCompares {
+  __attribute__((target("avx512bw"))) explicit WidestCompares(const Firsts& f)
+      : lf(_mm512_set1_epi8('\n')),
+        mark(_mm512_set1_epi8(kEndOfFileMark)),
+        fold(_mm512_set1_epi8(static_cast<char>(kFold))),
+        table(FourTimes(f.by_low_bits)) {
+    for (int i = 0; i < 4; ++i) values[i] = _mm512_set1_epi8(static_cast<char>(f.folded[i]));
+  }
+
+  __attribute__((target("avx512bw"))) std::uint64_t Hits(const char* at) const {
+    const __m512i here = _mm512_loadu_si512(at);
+    const __m512i next = _mm512_or_si512(_mm512_loadu_si512(at + 1), fold);
+    const __mmask64 at_lf = _mm512_cmpeq_epi8_mask(here, lf);
+    __mmask64 first;
+    if constexpr (kByLowBits) {
+      first = _mm512_mask_cmpeq_epi8_mask(at_lf, next, _mm512_shuffle_epi8(table, next));
+    } else {
+      first = _mm512_mask_cmpeq_epi8_mask(at_lf, next, values[0]) |
+              _mm512_mask_cmpeq_epi8_mask(at_lf, next, values[1]) |
+              _mm512_mask_cmpeq_epi8_mask(at_lf, next, values[2]) |
+              _mm512_mask_cmpeq_epi8_mask(at_lf, next, values[3]);
+    }
+    return first | _mm512_cmpeq_epi8_mask(here, mark);
+  }
+
+  __m512i lf, mark, fold, table;
+  __m512i values[4];
+};
+
+// 256 bytes a turn, as FindWide.
+template <bool kByLowBits>
+__attribute__((target("avx512bw"))) const char* FindWidest(const Firsts& f, const char*& from,
+                                                           const char* to) {
+  const WidestCompares<kByLowBits> compares(f);
+  const char* p = from;
+  for (auto turns = (to - p) / 256; turns > 0; --turns, p += 256) {
+    const std::uint64_t a = compares.Hits(p), b = compares.Hits(p + 64);
+    const std::uint64_t c = compares.Hits(p + 128), d = compares.Hits(p + 192);
+    if (__builtin_expect((a | b | c | d) == 0, 1)) continue;
+    if (const char* at = HitInTurn(f, p, {a, b, c, d}, to)) return at;
   }
   from = p;
   return nullptr;
@@ -133,17 +188,25 @@ const char* FindNarrow(const Firsts& f, const char*& from, const char* to) {
 
 }  // namespace
 
-bool LineStartFinder::WideComparesAvailable() {
+bool LineStartFinder::Available(Compares compares) {
 #if defined(__x86_64__)
-  static const bool wide = __builtin_cpu_supports("avx2");
-  return wide;
+  static const bool bytes32 = __builtin_cpu_supports("avx2");
+  static const bool bytes64 = __builtin_cpu_supports("avx512bw");
+  return compares == Compares::Bytes16 || (compares == Compares::Bytes32 && bytes32) ||
+         (compares == Compares::Bytes64 && bytes64);
 #else
   return false;
 #endif
 }
 
-LineStartFinder::LineStartFinder(std::string_view firsts, const LineStartCheck* check, bool wide)
-    : wide_(wide) {
+LineStartFinder::Compares LineStartFinder::WidestAvailable() {
+  for (const Compares compares : {Compares::Bytes64, Compares::Bytes32})
+    if (Available(compares)) return compares;
+  return Compares::Bytes16;
+}
+
+LineStartFinder::LineStartFinder(std::string_view firsts, const LineStartCheck* check, Compares compares)
+    : compares_(Available(compares) ? compares : Compares::Bytes16) {
   Firsts& f = firsts_;
   int count = 0;
   bool too_many = false;
@@ -191,14 +254,17 @@ const char* LineStartFinder::Find(const char* from, const char* to) const {
     return static_cast<const char*>(std::memchr(from, kEndOfFileMark, static_cast<std::size_t>(to - from)));
   const char* p = from;
 #if defined(__x86_64__)
-  const char* found = nullptr;
-  if (way_ == Way::LowBits && wide_)
-    found = FindWide<true>(firsts_, p, to);
-  else if (way_ == Way::Compare && wide_)
-    found = FindWide<false>(firsts_, p, to);
-  else if (way_ != Way::OneByOne)
-    found = FindNarrow(firsts_, p, to);
-  if (found) return found;
+  if (way_ != Way::OneByOne) {
+    // The widest compares take the block in whole turns; what is left goes 16 bytes at a time.
+    const bool low_bits = way_ == Way::LowBits;
+    const char* found = nullptr;
+    if (compares_ == Compares::Bytes64)
+      found = low_bits ? FindWidest<true>(firsts_, p, to) : FindWidest<false>(firsts_, p, to);
+    else if (compares_ == Compares::Bytes32)
+      found = low_bits ? FindWide<true>(firsts_, p, to) : FindWide<false>(firsts_, p, to);
+    if (!found) found = FindNarrow(firsts_, p, to);
+    if (found) return found;
+  }
 #endif
   return FindOneByOne(firsts_, p, to);
 }

@@ -24,13 +24,18 @@ class LineStartCheck {
 
 class LineStartFinder {
  public:
-  // `firsts`: the first bytes of the lines of interest, any number of them; `check`, when given,
-  // turns lines down by their first two bytes. The 32-byte compares are taken where the processor has them,
-  // unless `wide` says otherwise.
-  explicit LineStartFinder(std::string_view firsts, const LineStartCheck* check = nullptr,
-                           bool wide = WideComparesAvailable());
+  // How many bytes one vector compare takes: 16 on every x86-64 processor, 32 and 64 where the
+  // processor has the wider compares.
+  enum class Compares { Bytes16, Bytes32, Bytes64 };
 
-  static bool WideComparesAvailable();
+  // `firsts`: the first bytes of the lines of interest, any number of them; `check`, when given,
+  // turns lines down by their first two bytes. The widest compares the processor has are taken,
+  // unless `compares` says otherwise.
+  explicit LineStartFinder(std::string_view firsts, const LineStartCheck* check = nullptr,
+                           Compares compares = WidestAvailable());
+
+  static Compares WidestAvailable();
+  static bool Available(Compares compares);
 
   // The first byte in [from, to) that is either the end-of-file mark or a LF whose next byte is
   // one of the firsts (and whose line's first two bytes the check did not turn down, when both
@@ -59,7 +64,7 @@ class LineStartFinder {
 
   Firsts firsts_;
   Way way_ = Way::MarkOnly;
-  bool wide_ = false;
+  Compares compares_;
 };
 
 }  // namespace tardex

@@ -40,7 +40,7 @@ TEST(LineStartFinder, FindsWhatLookingAtEveryByteFinds) {
   const std::string alphabet = "\n\n\n\r\x1a NnnmAaZ0@Pp.\x0e\t\x80\xc7\xe7\xff";
   std::string text;
   for (int i = 0; i < 6000; ++i) {
-    // Mostly long runs without a line end, so the wide compares pass over whole turns.
+    // Mostly long runs without a line end, so the wider compares pass over whole turns.
     text += random(4) ? std::string(random(150), 'x') : std::string();
     text += alphabet[random(alphabet.size())];
   }
@@ -54,16 +54,20 @@ TEST(LineStartFinder, FindsWhatLookingAtEveryByteFinds) {
       "\xc7 ",    // a first at 0x80 or above
       "Aa.\t \r"  // more firsts than the vector compares take
   };
-  std::vector<bool> widths = {false};
-  if (LineStartFinder::WideComparesAvailable()) widths.push_back(true);
+  using Compares = LineStartFinder::Compares;
+  std::vector<Compares> widths;
+  for (const Compares compares : {Compares::Bytes16, Compares::Bytes32, Compares::Bytes64})
+    if (LineStartFinder::Available(compares)) widths.push_back(compares);
   const NoXSecond no_x;
   for (const LineStartCheck* check :
        {static_cast<const LineStartCheck*>(nullptr), static_cast<const LineStartCheck*>(&no_x)})
-    for (const bool wide : widths)
+    for (const Compares compares : widths)
       for (const std::string& firsts : sets) {
-        SCOPED_TRACE(wide ? "32-byte compares" : "16-byte compares");
+        SCOPED_TRACE(compares == Compares::Bytes64   ? "64-byte compares"
+                     : compares == Compares::Bytes32 ? "32-byte compares"
+                                                     : "16-byte compares");
         SCOPED_TRACE(check ? "with a check" : "without a check");
-        const LineStartFinder finder(firsts, check, wide);
+        const LineStartFinder finder(firsts, check, compares);
         for (std::size_t from = 0; from < 70; ++from) {
           const char* begin = text.data() + from;
           const char* end = text.data() + text.size() - 1 - (from * 7) % 65;
