@@ -13,17 +13,15 @@ Rows for the closing table go to $BENCH_TABLE when it is set.
 import os
 import pathlib
 import re
-import subprocess
 import sys
 import tempfile
-import time
 
 import pexpect
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from bench_board import ENVIRONMENT, TOP, PtyCaller, demo_board  # noqa: E402
 from paired import add_row  # noqa: E402
 
-TOP = pathlib.Path(__file__).resolve().parents[1]
 BUILD = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else TOP / "build").resolve()
 PAGE_PROMPT = b" Press any Key to Continue or Q to Quit "
 END_PROMPT = b"PRESS ANY KEY TO CONTINUE"
@@ -38,55 +36,28 @@ def area_list(entries):
     return "".join(line + "\r\n" for line in lines).encode()
 
 
-def wait_for(master, console, text, received, timeout=30):
-    deadline = time.monotonic() + timeout
-    while text not in received[0]:
-        if time.monotonic() > deadline:
-            raise RuntimeError(f"never saw {text!r}: {received[0][-200:]!r}")
-        try:
-            console.read_nonblocking(65536, timeout=0)
-        except (pexpect.TIMEOUT, pexpect.EOF):
-            pass
-        try:
-            received[0] += os.read(master, 65536)
-        except (BlockingIOError, OSError):
-            time.sleep(0.005)
-    received[0] = received[0][received[0].index(text) + len(text):]
-
-
 def main():
     with tempfile.TemporaryDirectory() as scratch:
-        board = pathlib.Path(scratch) / "board"
-        subprocess.run(["sh", str(TOP / "scripts" / "setup-board.sh"), str(board)], check=True,
-                       stdout=subprocess.DEVNULL)
+        board = demo_board(pathlib.Path(scratch) / "board")
         (board / "AREA1.LST").write_bytes(area_list(14))  # pages of 6, 7 and 1 entries
-        master, slave = os.openpty()
-        device = os.ttyname(slave)
-        os.close(slave)
-        os.set_blocking(master, False)
+        caller = PtyCaller()
         log = pathlib.Path(scratch) / "writes.log"
-        env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm", TARDEX_COM1=device)
+        env = dict(ENVIRONMENT, TARDEX_COM1=caller.device)
         console = pexpect.spawn("strace", ["-s", "65536", "-e", "trace=openat,write", "-e", "signal=none", "-o", str(log),
                                            str(BUILD / "tardex")], cwd=str(board), env=env,
                                 dimensions=(25, 80), timeout=30)
-        received = [b""]
-        wait_for(master, console, b"<<<Press any Key>>>", received)
-        os.write(master, b" ")
-        wait_for(master, console, b"PLEASE SELECT AN OPTION >> ", received)
-        os.write(master, b"1\r")
-        for _ in range(PAGES - 1):
-            wait_for(master, console, PAGE_PROMPT, received)
-            os.write(master, b"\r")
-        wait_for(master, console, END_PROMPT, received)
-        os.write(master, b"\r")
-        wait_for(master, console, b"PLEASE SELECT AN OPTION >> ", received)
-        os.write(master, b"x\r")
+        answers = [(b"<<<Press any Key>>>", b" "), (b"PLEASE SELECT AN OPTION >> ", b"1\r")]
+        answers += [(PAGE_PROMPT, b"\r")] * (PAGES - 1)
+        answers += [(END_PROMPT, b"\r"), (b"PLEASE SELECT AN OPTION >> ", b"x\r")]
+        for cue, answer in answers:
+            caller.wait_for(cue, console, timeout=30)
+            caller.send(answer)
         console.expect(pexpect.EOF)
         console.close()
-        os.close(master)
+        os.close(caller.master)
         trace = log.read_text(errors="replace")
     # The line's descriptor is the one the door opened on the pty's name.
-    line_fd = re.search(r'openat\([^"]*"' + re.escape(device) + r'"[^=]*= (\d+)', trace).group(1)
+    line_fd = re.search(r'openat\([^"]*"' + re.escape(caller.device) + r'"[^=]*= (\d+)', trace).group(1)
     # The viewing runs from the list's title to the end prompt.
     start = trace.index("****** ")
     end = trace.index(END_PROMPT.decode(), start)

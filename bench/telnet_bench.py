@@ -14,7 +14,6 @@ The row for the closing table goes to $BENCH_TABLE when it is set.
 import os
 import pathlib
 import select
-import shutil
 import socket
 import subprocess
 import sys
@@ -22,35 +21,11 @@ import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from paired import add_row, seconds_text  # noqa: E402
+from bench_board import ENVIRONMENT, TOP, board_with_big_file, report_rounds, reset_inbox  # noqa: E402
 
-TOP = pathlib.Path(__file__).resolve().parents[1]
 BUILD = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else TOP / "build").resolve()
 RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 7
-SIZE = 20 * 1024 * 1024
 IAC = 255
-
-
-def catalogue_line(name, ext, size):
-    return f"{name:<8}.{ext:<3}{size:>11}  12-01-92  10:00a\r\n".encode()
-
-
-def set_lines(path, changes):
-    lines = path.read_bytes().split(b"\r\n")
-    for number, value in changes.items():
-        lines[number - 1] = value
-    path.write_bytes(b"\r\n".join(lines))
-
-
-def make_board(folder):
-    subprocess.run(["sh", str(TOP / "scripts" / "setup-board.sh"), str(folder)], check=True,
-                   stdout=subprocess.DEVNULL)
-    (folder / "TLIST1.TXT").write_bytes(catalogue_line("BIG", "BIN", SIZE))
-    (folder / "tape-contents.txt").write_text(f"1\tBIG.BIN\t{SIZE}\n")
-    subprocess.run(["sh", str(folder / "make-tapes.sh"), str(folder)], check=True, stdout=subprocess.DEVNULL)
-    # Time and bytes enough for 20 MB, at a speed whose estimate fits the caller's minutes.
-    set_lines(folder / "CALLINFO.BBS", {5: b"999", 16: b"100000", 31: b"38400"})
-    return folder
 
 
 def connected_pair():
@@ -63,14 +38,9 @@ def connected_pair():
     return board, caller
 
 
-def fresh(inbox):
-    shutil.rmtree(inbox, ignore_errors=True)
-    inbox.mkdir()
-
-
 def direct(source, inbox):
     """sz on one end of a TCP connection, rz on the other; seconds from rz's start to its end."""
-    fresh(inbox)
+    reset_inbox(inbox)
     board, caller = connected_pair()
     sender = subprocess.Popen(["sz", "-q", "--", str(source)], stdin=board, stdout=board,
                               stderr=subprocess.DEVNULL)
@@ -178,11 +148,10 @@ def relay_to_rz(sock, inbox, decoder, console):
 
 
 def through_door(board, inbox):
-    fresh(inbox)
+    reset_inbox(inbox)
     door_end, sock = connected_pair()
     console, console_slave = os.openpty()
-    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm")
-    door = subprocess.Popen([str(BUILD / "tardex"), "--socket", str(door_end.fileno())], cwd=board, env=env,
+    door = subprocess.Popen([str(BUILD / "tardex"), "--socket", str(door_end.fileno())], cwd=board, env=ENVIRONMENT,
                             stdin=console_slave, stdout=console_slave, stderr=subprocess.DEVNULL,
                             pass_fds=(door_end.fileno(),), start_new_session=True)
     door_end.close()
@@ -205,14 +174,10 @@ def through_door(board, inbox):
     return seconds
 
 
-def median(values):
-    return sorted(values)[len(values) // 2]
-
-
 def main():
     with tempfile.TemporaryDirectory() as scratch:
         scratch = pathlib.Path(scratch)
-        board = make_board(scratch / "board")
+        board = board_with_big_file(scratch / "board")
         inbox = scratch / "inbox"
         source = board / "restored" / "games" / "BIG.BIN"
         through_door(board, inbox)  # restores the file once, so every timed run sends the same
@@ -223,18 +188,8 @@ def main():
             assert (inbox / "BIG.BIN").read_bytes() == expected, "the direct transfer arrived damaged"
             door_times.append(through_door(board, inbox))
             assert (inbox / "BIG.BIN").read_bytes() == expected, "the door's transfer arrived damaged"
-    mb = SIZE / 1e6
-    d, t = median(direct_times), median(door_times)
-    print(f"20 MiB by Zmodem over TCP on this machine, rz on the caller's end, median of {RUNS}:")
-    print(f"  sz on a raw socket        {d:6.3f} s  {mb / d:7.1f} MB/s   "
-          f"(runs: {', '.join(f'{x:.3f}' for x in direct_times)})")
-    print(f"  the door, telnet socket   {t:6.3f} s  {mb / t:7.1f} MB/s   "
-          f"(runs: {', '.join(f'{x:.3f}' for x in door_times)})")
-    print(f"  door throughput / direct  {100 * d / t:5.1f} %")
-    ratio = median([door / alone for door, alone in zip(door_times, direct_times)])
-    add_row(os.environ.get("BENCH_TABLE"), "20 MiB Zmodem download on a telnet socket", seconds_text(t),
-            f"sz on a raw socket {seconds_text(d)}", ratio)
-
+    report_rounds("20 MiB Zmodem download on a telnet socket", "sz on a raw socket", door_times, direct_times,
+                  ours_label="the door, telnet socket")
 
 if __name__ == "__main__":
     main()

@@ -18,7 +18,6 @@ Rows for the closing table go to $BENCH_TABLE when it is set.
 
 import os
 import pathlib
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -28,11 +27,9 @@ import tty
 import pexpect
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from paired import add_row, seconds_text  # noqa: E402
+from bench_board import ENVIRONMENT, TOP, PtyCaller, board_with_big_file, report_rounds, reset_inbox  # noqa: E402
 
-TOP = pathlib.Path(__file__).resolve().parents[1]
 BUILD = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else TOP / "build").resolve()
-SIZE = 20 * 1024 * 1024
 ROUNDS = int(os.environ.get("TRANSFER_ROUNDS", "5"))
 
 RESTORING = b"PLEASE WAIT >>>>>"
@@ -42,64 +39,11 @@ RECEIVE_NOW = b"activate your recieve Key Now!"
 ANOTHER_FILE = b"Do you wish to D/L another file? "
 
 
-def catalogue_line(name, ext, size):
-    return f"{name:<8}.{ext:<3}{size:>11}  12-01-92  10:00a\r\n".encode()
-
-
-def set_lines(path, changes):
-    lines = path.read_bytes().split(b"\r\n")
-    for number, value in changes.items():
-        lines[number - 1] = value
-    path.write_bytes(b"\r\n".join(lines))
-
-
-def make_board(folder):
-    subprocess.run(["sh", str(TOP / "scripts" / "setup-board.sh"), str(folder)], check=True,
-                   stdout=subprocess.DEVNULL)
-    (folder / "TLIST1.TXT").write_bytes(catalogue_line("BIG", "BIN", SIZE))
-    (folder / "tape-contents.txt").write_text(f"1\tBIG.BIN\t{SIZE}\n")
-    subprocess.run(["sh", str(folder / "make-tapes.sh"), str(folder)], check=True, stdout=subprocess.DEVNULL)
-    # Time and bytes enough for 20 MB, at a speed whose estimate fits the caller's minutes.
-    set_lines(folder / "CALLINFO.BBS", {5: b"999", 16: b"100000", 31: b"38400"})
-    return folder
-
-
-class Line:
-    """The caller's end of the line: a pty master the bench reads without blocking."""
-
-    def __init__(self):
-        self.master, slave = os.openpty()
-        self.device = os.ttyname(slave)
-        os.close(slave)
-        os.set_blocking(self.master, False)
-        self.received = b""
-
-    def wait_for(self, text, console, timeout=120):
-        """Reads until `text` arrives; returns the moment it was seen and drops what came before."""
-        deadline = time.monotonic() + timeout
-        while text not in self.received:
-            if time.monotonic() > deadline:
-                raise RuntimeError(f"never saw {text!r}: {self.received[-200:]!r}")
-            try:
-                console.read_nonblocking(65536, timeout=0)
-            except (pexpect.TIMEOUT, pexpect.EOF):
-                pass
-            try:
-                self.received += os.read(self.master, 65536)
-                continue
-            except (BlockingIOError, OSError):
-                pass
-            time.sleep(0.001)
-        seen = time.monotonic()
-        self.received = self.received[self.received.index(text) + len(text):]
-        return seen
-
-
 def through_door(board, inbox):
     """(restore seconds, send seconds) of one download through the door."""
     (board / "restored" / "games" / "BIG.BIN").unlink(missing_ok=True)
-    line = Line()
-    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm", TARDEX_COM1=line.device)
+    line = PtyCaller()
+    env = dict(ENVIRONMENT, TARDEX_COM1=line.device)
     console = pexpect.spawn(str(BUILD / "tardex"), [], cwd=str(board), env=env, dimensions=(25, 80),
                             timeout=60)
     for cue, answer in ((PRESS_ANY_KEY, b" "), (b"PLEASE SELECT AN OPTION >> ", b"d\r"),
@@ -148,12 +92,6 @@ def finish(rz):
         rz.wait()
 
 
-def reset_inbox(inbox):
-    inbox.mkdir(exist_ok=True)
-    for old in inbox.iterdir():
-        old.unlink()
-
-
 def sz_alone(source, inbox):
     """Seconds from rz's start until sz, straight on its pty, has ended."""
     reset_inbox(inbox)
@@ -186,7 +124,7 @@ def tape_alone(board, scratch):
 def main():
     with tempfile.TemporaryDirectory() as scratch:
         scratch = pathlib.Path(scratch)
-        board = make_board(scratch / "board")
+        board = board_with_big_file(scratch / "board")
         inbox = scratch / "inbox"
         restored = board / "restored" / "games" / "BIG.BIN"
         rounds = []
@@ -198,20 +136,9 @@ def main():
             assert (inbox / "BIG.BIN").read_bytes() == original
             alone_restore = tape_alone(board, scratch)
             rounds.append((door_send, alone_send, door_restore, alone_restore))
-    table = os.environ.get("BENCH_TABLE")
     for name, beside, column in (("20 MiB Zmodem download, rz on the caller's side", "sz straight onto a pty", 0),
                                  ("the 20 MiB file's restore by the demo TAPE", "TAPE run by hand", 2)):
-        ours = statistics.median(r[column] for r in rounds)
-        alone = statistics.median(r[column + 1] for r in rounds)
-        ratio = statistics.median(r[column] / r[column + 1] for r in rounds)
-        print(f"{name}: medians of {ROUNDS} rounds in turn")
-        print(f"  through the door  {seconds_text(ours):>10}   (rounds: "
-              f"{', '.join(seconds_text(r[column]) for r in rounds)})")
-        print(f"  {beside:<16}  {seconds_text(alone):>10}   (rounds: "
-              f"{', '.join(seconds_text(r[column + 1]) for r in rounds)})")
-        print(f"  ratio             {ratio:10.2f}")
-        add_row(table, name, seconds_text(ours), f"{beside} {seconds_text(alone)}", ratio)
-
+        report_rounds(name, beside, [r[column] for r in rounds], [r[column + 1] for r in rounds])
 
 if __name__ == "__main__":
     main()
