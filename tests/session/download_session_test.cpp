@@ -101,8 +101,17 @@ struct DownloadSession : ::testing::Test {
   void Requests(const std::string& name, const std::string& protocol) {
     door->waiter.CallerTypes("<<<Press any Key>>>", " ");
     door->waiter.CallerTypes(kMenuPrompt, "d\r");
+    ThenAsksFor(name, protocol);
+  }
+  // At the file prompt: a file name, then the protocol.
+  void ThenAsksFor(const std::string& name, const std::string& protocol) {
     door->waiter.CallerTypes(kFilePrompt, name + "\r");
     door->waiter.CallerTypes(kProtocolPrompt, protocol + "\r");
+  }
+  // At the file prompt: Q, then X at the menu.
+  void ThenQuits() {
+    door->waiter.CallerTypes(kFilePrompt, "q\r");
+    door->waiter.CallerTypes(kMenuPrompt, "x\r");
   }
   void ThenSends() { door->waiter.CallerTypes("READY TO SEND", " "); }
   void ThenAnswers(const std::string& answer) { door->waiter.CallerTypes(kAnotherFile, answer + "\r"); }
@@ -347,8 +356,7 @@ TEST_F(DownloadSession, TheLastQuestionAsksAgainWithoutCountingTwiceThenLeadsOn)
   ThenAnswers("");
   ThenAnswers(" y");
   ThenAnswers("y");
-  door->waiter.CallerTypes(kFilePrompt, "q\r");
-  door->waiter.CallerTypes(kMenuPrompt, "x\r");
+  ThenQuits();
   EXPECT_EQ(door->Run(), 0);
   const std::string caller = Caller();
   const std::string stats = "TODAYS D/L STATS ARE :  1 DOWNLOADS       25000 TOTAL BYTES ";
@@ -373,12 +381,10 @@ TEST_F(DownloadSession, TheDaysBytesJoinTheTotalWithTheFirstFileThatArrives) {
   Requests("SMALL.TXT", "z");
   ThenSends();
   ThenAnswers("y");
-  door->waiter.CallerTypes(kFilePrompt, "small.txt\r");
-  door->waiter.CallerTypes(kProtocolPrompt, "z\r");
+  ThenAsksFor("small.txt", "z");
   ThenSends();
   ThenAnswers("y");
-  door->waiter.CallerTypes(kFilePrompt, "mid.zip\r");
-  door->waiter.CallerTypes(kProtocolPrompt, "z\r");
+  ThenAsksFor("mid.zip", "z");
   ThenSends();
   ThenAnswers("x");
   EXPECT_EQ(door->Run(), 0);
@@ -405,8 +411,7 @@ TEST_F(DownloadSession, ARecordTheDiskTurnsAwayIsOwedToTheNextWrite) {
   Requests("SMALL.TXT", "z");
   ThenSends();
   ThenAnswers("y");
-  door->waiter.CallerTypes(kFilePrompt, "small.txt\r");
-  door->waiter.CallerTypes(kProtocolPrompt, "z\r");
+  ThenAsksFor("small.txt", "z");
   ThenSends();
   ThenAnswers("x");
   EXPECT_EQ(door->Run(), 0);
@@ -445,8 +450,7 @@ TEST_F(DownloadSession, RelativeFoldersNameTheSameFoldersAtEveryTransfer) {
   Requests("SMALL.TXT", "z");
   ThenSends();
   ThenAnswers("y");
-  door->waiter.CallerTypes(kFilePrompt, "small.txt\r");
-  door->waiter.CallerTypes(kProtocolPrompt, "z\r");
+  ThenAsksFor("small.txt", "z");
   ThenSends();
   ThenAnswers("x");
   EXPECT_EQ(door->Run(), 0);
@@ -565,15 +569,12 @@ TEST_F(DownloadSession, OnlyOneOfTheFourLettersOrQAnswersTheProtocolPrompt) {
 TEST_F(DownloadSession, SizeAndRemainingBytesRefuseAndOfferAnotherFile) {
   Requests("big.zip", "z");
   door->waiter.CallerTypes("<<<Press any Key>>>", " ");
-  door->waiter.CallerTypes(kFilePrompt, "DEMO.ZIP\r");
-  door->waiter.CallerTypes(kProtocolPrompt, "z\r");
+  ThenAsksFor("DEMO.ZIP", "z");
   ThenSends();
   ThenAnswers("y");
-  door->waiter.CallerTypes(kFilePrompt, "mid.zip\r");
-  door->waiter.CallerTypes(kProtocolPrompt, "y\r");
+  ThenAsksFor("mid.zip", "y");
   door->waiter.CallerTypes("<<<Press any Key>>>", " ");
-  door->waiter.CallerTypes(kFilePrompt, "q\r");
-  door->waiter.CallerTypes(kMenuPrompt, "x\r");
+  ThenQuits();
   EXPECT_EQ(door->Run(), 0);
   const std::string caller = Caller();
   EXPECT_NE(caller.find("\x1b[12H\x1b[24CSorry BIG.ZIP was 3000000 bytes.\r\n"), std::string::npos);
@@ -590,8 +591,7 @@ TEST_F(DownloadSession, SizeAndRemainingBytesRefuseAndOfferAnotherFile) {
 TEST_F(DownloadSession, AnEstimateAboveTheMinutesLeftRefuses) {
   Requests("HUGE.ZIP", "z");
   door->waiter.CallerTypes("<<<Press any Key>>>", " ");
-  door->waiter.CallerTypes(kFilePrompt, "q\r");
-  door->waiter.CallerTypes(kMenuPrompt, "x\r");
+  ThenQuits();
   EXPECT_EQ(door->Run(), 0);
   const std::string caller = Caller();
   EXPECT_NE(caller.find("\x1b[10H\x1b[36C 158.2"), std::string::npos);
@@ -604,8 +604,7 @@ TEST_F(DownloadSession, AnEstimateAboveTheMinutesLeftRefuses) {
 TEST_F(DownloadSession, ASizeOfTwoZerosIsFoundThenTurnedIntoTheEmptyNotice) {
   Requests("zeros.dat", "m");
   door->waiter.CallerTypes("<<<Press any Key>>>", " ");
-  door->waiter.CallerTypes(kFilePrompt, "q\r");
-  door->waiter.CallerTypes(kMenuPrompt, "x\r");
+  ThenQuits();
   EXPECT_EQ(door->Run(), 0);
   const std::string caller = Caller();
   EXPECT_NE(caller.find("\x1b[9H\x1b[36CZmax\x1b[10H\x1b[36C 2"), std::string::npos);
