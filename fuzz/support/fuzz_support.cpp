@@ -175,36 +175,12 @@ std::string StockUserFile() {
 }
 
 void StockBoard(testing::Board& board) {
-  board.settings = {"Demo Board",
-                    ".",
-                    "unused 3",
-                    "unused 4",
-                    "unused 5",
-                    "Sam",
-                    "Sysop",
-                    "NO",
-                    board.Path("tape"),
-                    board.Path("protocols"),
-                    board.dir,
-                    "WILDCAT",
-                    "Games,10," + board.Path("restored/area1") + ",1",
-                    "Utilities,20," + board.Path("restored/area2") + ",2",
-                    "\"Pictures, large\",20," + board.Path("restored/area3") + ",3",
-                    "Sysop Only,100," + board.Path("restored/area4") + ",4"};
-  board.callinfo.assign(38, "0");
-  board.callinfo[kCallerName - 1] = "JOHN CALLER";
-  board.callinfo[kLocation - 1] = "SPRINGFIELD";
-  board.callinfo[kSecurityLevel - 1] = "20";
-  board.callinfo[kMinutesLeft - 1] = "60";
-  board.callinfo[kGraphicsMode - 1] = "COLOR";
-  board.callinfo[kPassword - 1] = "SECRET";
-  board.callinfo[kUserNumber - 1] = "2";
-  board.callinfo[kDownloadsAllowed - 1] = "10";
+  board.Restock();
+  board.settings[12] = "Games,10," + board.Path("restored/area1") + ",1";
+  board.settings[13] = "Utilities,20," + board.Path("restored/area2") + ",2";
+  board.settings[14] = "\"Pictures, large\",20," + board.Path("restored/area3") + ",3";
+  board.settings[15] = "Sysop Only,100," + board.Path("restored/area4") + ",4";
   board.callinfo[kKbAllowed - 1] = "4000";
-  board.callinfo[kDataBits - 1] = "8";
-  board.callinfo[kLoginType - 1] = "REMOTE";
-  board.callinfo[kComPort - 1] = "COM1";
-  board.callinfo[kLineSpeed - 1] = "2400";
   board.Save();
   board.Write("test.txt", "users.dat\r\n10,0,0,5\r\n20,0,0,3\r\n100,0,0,99\r\n");
   board.Write("users.dat", StockUserFile());

@@ -163,6 +163,10 @@ Board::Board() {
   char tmpl[] = "/tmp/tardex-board-XXXXXX";
   if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
   dir = tmpl;
+  Restock();
+}
+
+void Board::Restock() {
   settings = {"Demo Board",
               ".",
               "unused 3",

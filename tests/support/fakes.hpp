@@ -168,6 +168,8 @@ class Board {
  public:
   Board();
   ~Board();
+  // The settings, caller file, allowance table and user file every session test starts from.
+  void Restock();
   std::string Path(const std::string& name) const { return dir + "/" + name; }
   void Write(const std::string& name, const std::string& content) const;
   std::string Read(const std::string& name) const;
