@@ -15,14 +15,9 @@ import pytest
 from conftest import ENVIRONMENT, HandedOverDoor, program, set_lines
 from telnet_caller import BINARY, DO, ECHO, NAWS, SGA, WILL, TelnetCaller
 from termscreen import text_rows
-from test_download import receive_by_zmodem
+from test_download import (ANOTHER_FILE, FILE_PROMPT, MENU_PROMPT, PRESS_ANY_KEY, PROTOCOL_PROMPT, RECEIVE_NOW,
+                           receive_by_zmodem)
 
-PRESS_ANY_KEY = b"<<<Press any Key>>>"
-MENU_PROMPT = b"PLEASE SELECT AN OPTION >> "
-FILE_PROMPT = b"Enter The Filename or  Q to Quit"
-PROTOCOL_PROMPT = b"SELECT  PROTOCOL OR Q TO QUIT"
-RECEIVE_NOW = b"activate your recieve Key Now!"
-ANOTHER_FILE = b"Do you wish to D/L another file? "
 LEAVING = b"Leaving Tape D/L Door and Returning to Kestrel Archive BBS"
 
 

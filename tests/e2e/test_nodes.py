@@ -10,8 +10,8 @@ import threading
 import pytest
 
 from conftest import ENVIRONMENT, HandedOverDoor, program
-from test_download import (ANOTHER_FILE, FILE_PROMPT, MENU_PROMPT, PRESS_ANY_KEY, PROTOCOL_PROMPT, RECEIVE_NOW,
-                           Caller, download, expected_contents, leave, user_counters)
+from test_connection_lines import request
+from test_download import ANOTHER_FILE, PRESS_ANY_KEY, Caller, download, expected_contents, leave, user_counters
 
 LEAVING = b"Leaving Tape D/L Door"
 DAILY_FILE_NOTICE = b"SORRY, YOU HAVE ALREADY D/L'ed YOUR DAILEY LIMIT !"
@@ -114,13 +114,7 @@ def test_a_door32_caller_on_a_socket_has_one_daily_allowance_on_two_nodes(board,
     # One file a day for level 5, from the door's own table: DOOR32.SYS brings no counts.
     (board / "allowances.cfg").write_text("# level, KB a day, files a day\n5,1000,1\n")
     first = door32_call(1)
-    first.answer(PRESS_ANY_KEY, b" ")
-    first.answer(MENU_PROMPT, b"d\r")
-    first.answer(FILE_PROMPT, b"lander.zip\r")
-    first.answer(PROTOCOL_PROMPT, b"z\r")
-    first.wait(b"READY TO SEND")
-    first.answer(PRESS_ANY_KEY, b" ")
-    first.wait(RECEIVE_NOW)
+    request(first, b"lander.zip")
     inbox = tmp_path / "inbox"
     inbox.mkdir()
     assert first.caller.receive_with_rz(inbox, between=first.drain) == 0
