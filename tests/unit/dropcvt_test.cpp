@@ -522,7 +522,8 @@ TEST_F(ConverterTest, AReplacedCallInfoKeepsItsModeOwnerAndGroup) {
   const bool root = ::geteuid() == 0;
   gid_t group = root ? 1 : ::getegid();
   std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
-  ::getgroups(static_cast<int>(groups.size()), groups.data());
+  groups.resize(
+      static_cast<std::size_t>(std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
   for (gid_t g : groups)
     if (g != ::getegid()) group = g;
   if (group == ::getegid())
