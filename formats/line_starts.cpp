@@ -216,9 +216,10 @@ LineStartFinder::LineStartFinder(std::string_view firsts, const LineStartCheck* 
     bool known = false;
     for (int i = 0; i < count; ++i) known = known || f.folded[i] == folded;
     if (known) continue;
+    // More firsts than the vector compares take are looked at one by one, every one of them.
     if (count == static_cast<int>(f.folded.size())) {
       too_many = true;
-      break;
+      continue;
     }
     f.folded[count++] = folded;
   }

@@ -52,7 +52,8 @@ TEST(LineStartFinder, FindsWhatLookingAtEveryByteFinds) {
       ".\r\n ",   // what begins a name with its dot, empty lines among them
       "0 ",       // two firsts that share their low bits
       "\xc7 ",    // a first at 0x80 or above
-      "Aa.\t \r"  // more firsts than the vector compares take
+      "Aa.\t \r",  // more firsts than the vector compares take
+      "Aa.\t \rN"  // and one more after those
   };
   using Compares = LineStartFinder::Compares;
   std::vector<Compares> widths;
