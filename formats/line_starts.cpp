@@ -106,13 +106,6 @@ __attribute__((target("avx2"))) const char* FindWide(const Firsts& f, const char
   return nullptr;
 }
 
-// The table of the 16-byte lookups, once in each quarter of a 64-byte register.
-__attribute__((target("avx512bw"))) __m512i FourTimes(const std::array<std::uint8_t, 16>& table) {
-  std::array<std::uint8_t, 64> repeated;
-  for (std::size_t i = 0; i < repeated.size(); ++i) repeated[i] = table[i % 16];
-  return _mm512_loadu_si512(repeated.data());
-}
-
 // The same with 64-byte compares, whose results are bit masks already: a LF's mask picks the
 // bytes whose next byte is compared at all.
 template <bool kByLowBits>
@@ -121,7 +114,7 @@ struct WidestCompares {
       : lf(_mm512_set1_epi8('\n')),
         mark(_mm512_set1_epi8(kEndOfFileMark)),
         fold(_mm512_set1_epi8(static_cast<char>(kFold))),
-        table(FourTimes(f.by_low_bits)) {
+        table(_mm512_loadu_si512(f.by_low_bits_4.data())) {
     for (int i = 0; i < 4; ++i) values[i] = _mm512_set1_epi8(static_cast<char>(f.folded[i]));
   }
 
@@ -145,16 +138,36 @@ struct WidestCompares {
   __m512i values[4];
 };
 
-// 256 bytes a turn, as FindWide.
+// The hits at `at` whose line's second byte (two on from the LF) may follow a first, and the
+// marks. Asked only of the few turns with a hit, so that most lines that a first letter let
+// through go here, in the vector registers, without being looked at one by one.
+__attribute__((target("avx512bw"))) std::uint64_t SecondsOf(const Firsts& f, const char* at,
+                                                            std::uint64_t hits) {
+  const __m512i second = _mm512_loadu_si512(at + 2);
+  const __m512i folded = _mm512_or_si512(second, _mm512_set1_epi8(static_cast<char>(kFold)));
+  __mmask64 may = _mm512_cmple_epu8_mask(second, _mm512_set1_epi8(' '));
+  for (const std::uint8_t s : f.seconds)
+    may |= _mm512_cmpeq_epi8_mask(folded, _mm512_set1_epi8(static_cast<char>(s)));
+  return (hits & may) | _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), _mm512_set1_epi8(kEndOfFileMark));
+}
+
+// 256 bytes a turn, as FindWide. With the second bytes to go by, a turn reads two bytes beyond its
+// end (the second byte of a line that begins at its last byte), so the last whole turn is left to
+// the narrow compares.
 template <bool kByLowBits>
 __attribute__((target("avx512bw"))) const char* FindWidest(const Firsts& f, const char*& from,
                                                            const char* to) {
   const WidestCompares<kByLowBits> compares(f);
   const char* p = from;
-  for (auto turns = (to - p) / 256; turns > 0; --turns, p += 256) {
-    const std::uint64_t a = compares.Hits(p), b = compares.Hits(p + 64);
-    const std::uint64_t c = compares.Hits(p + 128), d = compares.Hits(p + 192);
+  for (auto turns = (to - p - 1) / 256; turns > 0; --turns, p += 256) {
+    std::uint64_t a = compares.Hits(p), b = compares.Hits(p + 64);
+    std::uint64_t c = compares.Hits(p + 128), d = compares.Hits(p + 192);
     if (__builtin_expect((a | b | c | d) == 0, 1)) continue;
+    if (f.by_seconds) {
+      a = SecondsOf(f, p, a), b = SecondsOf(f, p + 64, b);
+      c = SecondsOf(f, p + 128, c), d = SecondsOf(f, p + 192, d);
+      if ((a | b | c | d) == 0) continue;
+    }
     if (const char* at = HitInTurn(f, p, {a, b, c, d}, to)) return at;
   }
   from = p;
@@ -185,6 +198,27 @@ const char* FindNarrow(const Firsts& f, const char*& from, const char* to) {
 }
 
 #endif
+
+// The second bytes the check lets through after any first, for the 64-byte compares' second look.
+void FindSeconds(Firsts& f) {
+  int count = 0;
+  for (int first = 0; first < 256; ++first) {
+    if (!f.wanted[first]) continue;
+    for (int second = ' ' + 1; second < 256; ++second) {
+      const unsigned pair = static_cast<unsigned>(first) << 8 | static_cast<unsigned>(second);
+      if (!((f.pairs[pair >> 6] >> (pair & 63)) & 1)) continue;
+      const std::uint8_t folded = static_cast<std::uint8_t>(second) | kFold;
+      bool known = false;
+      for (int i = 0; i < count; ++i) known = known || f.seconds[i] == folded;
+      if (known) continue;
+      if (count == static_cast<int>(f.seconds.size())) return;  // too many to go by
+      f.seconds[count++] = folded;
+    }
+  }
+  if (count == 0) f.seconds[count++] = ' ';  // only bytes up to the blank
+  for (int i = count; i < static_cast<int>(f.seconds.size()); ++i) f.seconds[i] = f.seconds[0];
+  f.by_seconds = true;
+}
 
 }  // namespace
 
@@ -234,6 +268,7 @@ LineStartFinder::LineStartFinder(std::string_view firsts, const LineStartCheck* 
           f.pairs[pair >> 6] |= std::uint64_t{1} << (pair & 63);
       }
     }
+    FindSeconds(f);
   }
   if (count == 0) return;  // only the mark
   if (too_many) {
@@ -247,6 +282,7 @@ LineStartFinder::LineStartFinder(std::string_view firsts, const LineStartCheck* 
     if (folded >= 0x80 || f.by_low_bits[folded & 15] != 0) way_ = Way::Compare;
     f.by_low_bits[folded & 15] = folded;
   }
+  for (std::size_t i = 0; i < f.by_low_bits_4.size(); ++i) f.by_low_bits_4[i] = f.by_low_bits[i % 16];
 }
 
 const char* LineStartFinder::Find(const char* from, const char* to) const {

@@ -57,6 +57,13 @@ class LineStartFinder {
     // A folded first at the place of its low four bits, 0 elsewhere, when the folded firsts are
     // below 0x80 and differ in those bits: then one table lookup tells them.
     std::array<std::uint8_t, 16> by_low_bits{};
+    // The same table four times over, for the 64-byte compares.
+    std::array<std::uint8_t, 64> by_low_bits_4{};
+    // With a check, when the second bytes it lets through after any first are few: each of them
+    // above the blank with its 0x20 bit set (unused places repeat one). Every byte up to the
+    // blank passes, and so does the other case of each; the check itself decides after that.
+    bool by_seconds = false;
+    std::array<std::uint8_t, 4> seconds{};
   };
 
  private:

@@ -18,6 +18,15 @@ struct NoXSecond final : LineStartCheck {
   }
 };
 
+// Lets a line go unless its second byte, if at hand, is an upper-case Z, an @ or a CR: a check
+// with few second bytes, none of them a first, which the widest compares look at before the
+// check itself.
+struct FewSeconds final : LineStartCheck {
+  bool MayBeWanted(std::string_view line_start) const override {
+    return line_start.size() < 2 || line_start[1] == 'Z' || line_start[1] == '@' || line_start[1] == '\r';
+  }
+};
+
 const char* LookAtEveryByte(std::string_view firsts, const char* from, const char* to,
                             const LineStartCheck* check = nullptr) {
   for (const char* p = from; p < to; ++p) {
@@ -46,12 +55,12 @@ TEST(LineStartFinder, FindsWhatLookingAtEveryByteFinds) {
   }
   text += '\n';  // the readable byte after every range below
   const std::vector<std::string> sets = {
-      "",         // the mark alone
-      "Nn ",      // a letter of either case and a blank
-      "N ",       // the letter in one case only: the other case is looked at and let go
-      ".\r\n ",   // what begins a name with its dot, empty lines among them
-      "0 ",       // two firsts that share their low bits
-      "\xc7 ",    // a first at 0x80 or above
+      "",          // the mark alone
+      "Nn ",       // a letter of either case and a blank
+      "N ",        // the letter in one case only: the other case is looked at and let go
+      ".\r\n ",    // what begins a name with its dot, empty lines among them
+      "0 ",        // two firsts that share their low bits
+      "\xc7 ",     // a first at 0x80 or above
       "Aa.\t \r",  // more firsts than the vector compares take
       "Aa.\t \rN"  // and one more after those
   };
@@ -60,14 +69,18 @@ TEST(LineStartFinder, FindsWhatLookingAtEveryByteFinds) {
   for (const Compares compares : {Compares::Bytes16, Compares::Bytes32, Compares::Bytes64})
     if (LineStartFinder::Available(compares)) widths.push_back(compares);
   const NoXSecond no_x;
+  const FewSeconds few_seconds;
   for (const LineStartCheck* check :
-       {static_cast<const LineStartCheck*>(nullptr), static_cast<const LineStartCheck*>(&no_x)})
+       {static_cast<const LineStartCheck*>(nullptr), static_cast<const LineStartCheck*>(&no_x),
+        static_cast<const LineStartCheck*>(&few_seconds)})
     for (const Compares compares : widths)
       for (const std::string& firsts : sets) {
         SCOPED_TRACE(compares == Compares::Bytes64   ? "64-byte compares"
                      : compares == Compares::Bytes32 ? "32-byte compares"
                                                      : "16-byte compares");
-        SCOPED_TRACE(check ? "with a check" : "without a check");
+        SCOPED_TRACE(!check           ? "without a check"
+                     : check == &no_x ? "with a check"
+                                      : "with a check of few seconds");
         const LineStartFinder finder(firsts, check, compares);
         for (std::size_t from = 0; from < 70; ++from) {
           const char* begin = text.data() + from;
