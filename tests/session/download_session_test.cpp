@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "door/core/errors.hpp"
 #include "door/core/settings.hpp"
@@ -25,17 +26,24 @@
 #include "formats/user_record.hpp"
 #include "tests/support/fakes.hpp"
 
-// A disk that turns writes away: while DiskRefusesWrites() is above zero, each positioned write
-// (the user file's record) fails with EROFS, as on a file system remounted read-only. Every other
-// pwrite of this program goes to the C library's.
+// A disk that turns writes away: while g_refused_writes is above zero, each positioned write to
+// the file named g_refusing_file (the user file, whose record is written so) fails with EROFS, as
+// on a file system remounted read-only. Every other pwrite of this test program, the ledger's
+// among them, goes to the C library's.
 static int g_refused_writes = 0;
-static int& DiskRefusesWrites() { return g_refused_writes; }
+static std::string g_refusing_file;
+
+static bool WritesTo(int fd, const std::string& path) {
+  char target[4096];
+  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+  return n > 0 && std::string(target, static_cast<std::size_t>(n)) == path;
+}
 
 extern "C" ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
   using Pwrite = ssize_t (*)(int, const void*, size_t, off_t);
   static const Pwrite next = reinterpret_cast<Pwrite>(::dlsym(RTLD_NEXT, "pwrite"));
-  if (DiskRefusesWrites() > 0) {
-    --DiskRefusesWrites();
+  if (g_refused_writes > 0 && WritesTo(fd, g_refusing_file)) {
+    --g_refused_writes;
     errno = EROFS;
     return -1;
   }
@@ -271,14 +279,13 @@ TEST_F(DownloadSession, AProgramThatRunsIsWatchedAndEndedWithTheSession) {
     const char* program;  // the one that takes its time: "TAPE" or "tapeup"
     double event_after;   // seconds into that program
     std::function<void(DoorRun&)> event;
-    const char* ending;  // on the sysop's screen
+    bool carrier_dropped;  // what the sysop's screen says; not for the board's own end
   };
   const std::vector<Case> cases = {
-      {"hang-up in the transfer", "tapeup", 30, [](DoorRun& run) { run.opener.line->carrier = false; },
-       "Carrier Dropped"},
-      {"hang-up in the restore", "TAPE", 20, [](DoorRun& run) { run.opener.line->carrier = false; },
-       "Carrier Dropped"},
-      {"the board's end signal", "tapeup", 30, [](DoorRun& run) { run.waiter.end_requested = true; }, ""},
+      {"hang-up in the transfer", "tapeup", 30, [](DoorRun& run) { run.opener.line->carrier = false; }, true},
+      {"hang-up in the restore", "TAPE", 20, [](DoorRun& run) { run.opener.line->carrier = false; }, true},
+      // The board taking its line back is neither a hang-up nor the end of the caller's time.
+      {"the board's end signal", "tapeup", 30, [](DoorRun& run) { run.waiter.end_requested = true; }, false},
   };
   for (const auto& c : cases) {
     board.Write("users.dat", users);
@@ -295,7 +302,9 @@ TEST_F(DownloadSession, AProgramThatRunsIsWatchedAndEndedWithTheSession) {
     EXPECT_EQ(door->Run(), 0) << c.what;
     EXPECT_GE(door->clock.now - started, c.event_after) << c.what;
     EXPECT_LE(door->clock.now - started, c.event_after + 1) << c.what;
-    EXPECT_NE(door->console.screen.find(c.ending), std::string::npos) << c.what;
+    // The board's end is taken neither for a hang-up nor for the end of the caller's time.
+    EXPECT_EQ(door->console.screen.find("Carrier Dropped") != std::string::npos, c.carrier_dropped) << c.what;
+    EXPECT_EQ(door->console.screen.find("TIME LIMIT EXCEEDED"), std::string::npos) << c.what;
     ASSERT_FALSE(door->runner.cut_short.empty()) << c.what;
     EXPECT_TRUE(door->runner.cut_short.back()) << c.what;
     EXPECT_EQ(Caller().find(kAnotherFile), std::string::npos) << c.what;
@@ -407,7 +416,8 @@ TEST_F(DownloadSession, TheDaysBytesJoinTheTotalWithTheFirstFileThatArrives) {
 // and the day's figures, the sysop a note and a line in tardex.err, and the download goes on the
 // record with the next write that succeeds.
 TEST_F(DownloadSession, ARecordTheDiskTurnsAwayIsOwedToTheNextWrite) {
-  DiskRefusesWrites() = 1;
+  g_refusing_file = board.Path("users.dat");
+  g_refused_writes = 1;
   Requests("SMALL.TXT", "z");
   ThenSends();
   ThenAnswers("y");
@@ -415,7 +425,7 @@ TEST_F(DownloadSession, ARecordTheDiskTurnsAwayIsOwedToTheNextWrite) {
   ThenSends();
   ThenAnswers("x");
   EXPECT_EQ(door->Run(), 0);
-  EXPECT_EQ(DiskRefusesWrites(), 0);
+  EXPECT_EQ(g_refused_writes, 0);
   const std::string caller = Caller();
   const std::string first = "TODAYS D/L STATS ARE :  1 DOWNLOADS       25000 TOTAL BYTES ";
   const std::string second = "TODAYS D/L STATS ARE :  2 DOWNLOADS       30000 TOTAL BYTES ";
