@@ -71,7 +71,8 @@ int DorInfoNode(std::string_view path) {
   if (name.size() <= kHead.size() + kTail.size() || !name.starts_with(kHead) || !name.ends_with(kTail))
     return 0;
   const std::string digits = name.substr(kHead.size(), name.size() - kHead.size() - kTail.size());
-  if (digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+  // Up to the highest node a board numbers (-N takes 65535).
+  if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
   return std::stoi(digits);
 }
 
@@ -181,6 +182,8 @@ DropFile FromDorInfo(const std::string& path, const std::string& content, const 
   const DorInfo dor = ParseDorInfo(path, content);
   const DropLines lines(path, {dor.lines.begin() + 1, dor.lines.end()});
   const DorConnection connection = DorInfoConnection(dor);
+  // The speed is the first four characters of "300 BAUD,N,8,1": a blank may end it.
+  const std::string speed = Trimmed(connection.Speed);
   DropFile drop;
   drop.Kind = DropFileKind::DorInfo;
   drop.Node = DorInfoNode(path);
@@ -189,7 +192,7 @@ DropFile FromDorInfo(const std::string& path, const std::string& content, const 
   c[kCallerName] = dor[kDorFirstName] + " " + dor[kDorLastName];
   // The board calls its operator SYSOP; the door wants the person's name.
   if (UpperCase(dor[kDorFirstName]) == "SYSOP") c[kCallerName] = sysop_name;
-  c[kSpeedCode] = SpeedCodeFor(connection.Speed);
+  c[kSpeedCode] = SpeedCodeFor(speed);
   c[kLocation] = dor[kDorCity];
   // The board writes numbers with a blank in front, where a minus sign would go.
   c[kSecurityLevel] = lines.Count(kDorSecurityLevel, "the security level");
@@ -198,7 +201,7 @@ DropFile FromDorInfo(const std::string& path, const std::string& content, const 
   c[kDataBits] = DorDataBits(dor[kDorSpeed]);
   c[kLoginType] = connection.LoginType;
   c[kComPort] = dor[kDorPort];
-  c[kLineSpeed] = connection.Speed;
+  c[kLineSpeed] = speed;
   return drop;
 }
 
