@@ -13,11 +13,14 @@ trap 'rm -f "$BENCH_TABLE" "$gbench_json"' EXIT
 gbench_json=$(mktemp)
 failed=()
 
-run() {  # name command...
-  echo
-  echo "== $1"
+run() {  # name command...: runs the command under that name; a failure is listed by the name
+  local name=$1
   shift
-  "$@" || failed+=("$1")
+  echo
+  echo "== $name"
+  "$@" && return 0
+  failed+=("$name")
+  return 1
 }
 
 run "the door at rest" /usr/bin/python3 "$here/door_idle.py" "$build"
@@ -31,9 +34,9 @@ if [ -x "$build/bench/catalogue_bench" ]; then
   run "catalogue_bench" "$build/bench/catalogue_bench" --benchmark_repetitions=9 \
     --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
     --benchmark_out="$gbench_json" --benchmark_out_format=json &&
-    (cd "$here" && /usr/bin/python3 gbench_rows.py "$gbench_json" \
+    run "catalogue_bench's rows" /usr/bin/python3 "$here/gbench_rows.py" "$gbench_json" \
       "a catalogue miss inside one process, 250 k lines" "BM_SearchCatalogueMiss/250000/1" \
-      "read() of the same file" "BM_ReadCatalogue/250000") || failed+=(catalogue_bench)
+      "read() of the same file" "BM_ReadCatalogue/250000"
 else
   echo "no $build/bench/catalogue_bench: Google Benchmark (libbenchmark-dev) was not found when building"
   failed+=(catalogue_bench)
