@@ -232,7 +232,11 @@ std::optional<std::string> Spawn(const ProgramCall& call, int terminal) {
 
 }  // namespace
 
-std::optional<std::string> ForkRunner::Run(const ProgramCall& call) { return Spawn(call, -1); }
+// A program whose standard input is the door's controlling terminal (a board that starts its
+// doors on a pty of their own) gets the terminal's foreground while it runs: in a group of its
+// own it would be stopped at its first read or change of the line's settings. On any other
+// descriptor giving the foreground does nothing.
+std::optional<std::string> ForkRunner::Run(const ProgramCall& call) { return Spawn(call, call.stdin_fd); }
 
 // The shell is the sysop's: it has the terminal's keyboard (Ctrl+C reaches it, not the door) and
 // no watch but the door's own end.

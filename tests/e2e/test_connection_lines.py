@@ -2,6 +2,7 @@
 real telnet client (Python's telnetlib), and its own standard input and output, on a pty as a
 board makes one and on a socket as inetd and systemd give one."""
 
+import fcntl
 import os
 import random
 import select
@@ -182,13 +183,21 @@ class PtyCaller:
         self.send(data)
 
 
-def test_the_same_download_over_standard_io_on_a_pty(board, tmp_path):
+def take_as_controlling_terminal():
+    """In the door's new session, the pty on its standard input becomes the session's terminal, as
+    a board that starts its doors with forkpty makes it."""
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+
+@pytest.mark.parametrize("controlling", [False, True], ids=["a pty", "the door's controlling terminal"])
+def test_the_same_download_over_standard_io_on_a_pty(board, tmp_path, controlling):
     data = full_of_0xff(120_000)
     stock_file(board, "IACS.BIN", data)
     caller = PtyCaller()
     before = termios.tcgetattr(caller.slave)
     door = subprocess.Popen([program("tardex"), "--stdio"], cwd=board, env=ENVIRONMENT, stdin=caller.slave,
-                            stdout=caller.slave, stderr=subprocess.PIPE)
+                            stdout=caller.slave, stderr=subprocess.PIPE, start_new_session=controlling,
+                            preexec_fn=take_as_controlling_terminal if controlling else None)
     try:
         caller.answer(PRESS_ANY_KEY, b" ")
         during = termios.tcgetattr(caller.slave)
