@@ -34,20 +34,7 @@ constexpr int kEscapeGapMs = 30;
 }  // namespace
 
 std::string LocalDoorText(std::string_view text, bool utf8) {
-  if (!utf8) return std::string(text);
-  std::string out;
-  out.reserve(text.size() + text.size() / 2);
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t j = i;
-    while (j < text.size() && static_cast<unsigned char>(text[j]) < 0x80) ++j;
-    out.append(text.substr(i, j - i));
-    i = j;
-    while (j < text.size() && static_cast<unsigned char>(text[j]) >= 0x80) ++j;
-    if (j > i) out += Cp437ToUtf8(text.substr(i, j - i));
-    i = j;
-  }
-  return out;
+  return utf8 ? Cp437TextToUtf8(text) : std::string(text);
 }
 
 std::string LocalOutsideText(std::string_view bytes, bool utf8) {
