@@ -89,6 +89,7 @@ std::unique_ptr<ConnectionLine> ConnectionLine::OpenStdio(bool telnet, std::stri
   }
   std::unique_ptr<ConnectionLine> line(new ConnectionLine(std::move(in), std::move(out), telnet, false));
   line->socket_shared_ = shared;
+  line->one_terminal_ = ::isatty(0) && ::isatty(1) && SameDevice(0, 1);
   line->raw_terminals_ = std::move(terminals);
   return line;
 }
@@ -188,7 +189,9 @@ void ConnectionLine::DiscardInput() {
   }
 }
 
-bool ConnectionLine::ProgramNeedsRelay() const { return codec_ || raw_terminals_.empty(); }
+// Only one terminal on both ends can be handed over as it is; any other layout, a terminal on one
+// end and a pipe on the other among them, goes through the door.
+bool ConnectionLine::ProgramNeedsRelay() const { return codec_ || !one_terminal_; }
 
 int ConnectionLine::OpenForProgram() {
   if (hung_up_ || closed_) return -1;

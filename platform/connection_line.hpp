@@ -68,6 +68,7 @@ class ConnectionLine : public SerialLine {
   bool close_board_;
   bool socket_shared_ = false;      // one socket both ways: a single descriptor to close
   std::vector<int> raw_terminals_;  // put in raw mode, put back on close
+  bool one_terminal_ = false;       // standard input and output are one terminal
   bool hung_up_ = false;
   bool closed_ = false;
   std::string buffer_;  // read, not yet taken by the door

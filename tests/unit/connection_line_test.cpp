@@ -271,6 +271,29 @@ TEST(ConnectionLine, StandardIoOnATerminal) {
   EXPECT_EXIT(StandardIoOnATerminalChild(), ::testing::ExitedWithCode(0), "");
 }
 
+// The program gets the board's terminal itself only where both ends of the door's standard I/O
+// are that one terminal; a terminal on one end and a pipe on the other goes through the door.
+[[noreturn]] void ProgramLineChild(bool pipe_out) {
+  int master = -1, slave = -1, pipe_ends[2];
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 || ::pipe(pipe_ends) != 0) std::_Exit(2);
+  ::dup2(slave, 0);
+  ::dup2(pipe_out ? pipe_ends[1] : slave, 1);
+  std::string error;
+  auto line = ConnectionLine::OpenStdio(false, error);
+  if (!line) std::_Exit(2);
+  const int program = line->OpenForProgram();
+  const bool relayed = line->Relay() != nullptr;
+  if (program >= 0) ::close(program);
+  line->TransferEnded(false);
+  line->Close();
+  std::_Exit(program >= 0 && relayed == pipe_out ? 0 : 1);
+}
+
+TEST(ConnectionLine, AProgramGetsTheBoardsTerminalOnlyWhereItIsBothEnds) {
+  EXPECT_EXIT(ProgramLineChild(false), ::testing::ExitedWithCode(0), "") << "one terminal";
+  EXPECT_EXIT(ProgramLineChild(true), ::testing::ExitedWithCode(0), "") << "a terminal and a pipe";
+}
+
 [[noreturn]] void StandardIoOnASocketChild() {
   Connection c;
   ::dup2(c.door, 0);
