@@ -143,10 +143,8 @@ def test_a_caller_who_closes_the_connection_ends_the_door_and_leaves_nothing_run
         inbox.mkdir()
         assert door.caller.receive_with_rz(inbox, between=door.drain, hang_up_after=100_000) is None
         assert running_in(board) != [], "the transfer was under way"
-    hung_up = time.monotonic()
     door.caller.close()
-    assert door.exit_status(timeout=10) == 0
-    assert time.monotonic() - hung_up < 5
+    assert door.exit_status(timeout=5) == 0  # well within the time a program may stay quiet
     assert running_in(board) == []
     assert (board / "rbbs" / "USERS").read_bytes() == before  # nothing was counted
     assert b"Carrier Dropped - Returning to Kestrel Archive BBS" in door.log.getvalue()

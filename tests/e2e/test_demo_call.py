@@ -75,10 +75,14 @@ def test_the_demo_board_answers_call_after_call_and_hangs_up_when_the_door_retur
         assert b"Returning to Kestrel Archive BBS" in received
         first.close()
 
-        # The next caller gets the door afresh; hanging up at the title ends that session too.
+        # The next caller gets the door afresh; hanging up at the title ends that session too. The
+        # board serves one call at a time, so a third caller is answered only once it has.
         second = call(port)
         read_until(second, b"<<<Press any Key>>>")
         second.close()
-        assert sysop.isalive()  # the board waits for the next call
+        third = call(port)
+        received, closed = read_until(third, b"<<<Press any Key>>>", timeout=20)
+        assert not closed and b"<<<Press any Key>>>" in received
+        third.close()
     finally:
         sysop.terminate(force=True)
