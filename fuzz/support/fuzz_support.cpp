@@ -200,8 +200,9 @@ void StockBoard(testing::Board& board) {
   }
   board.Write("COM3.DEF", "1004\r\n1006\r\n");
   board.Write("COM4.DEF", "748\r\n750\r\n");
-  RemoveFile(board.Path("tardex.err"));
-  RemoveFile(board.Path("protocols/transfer.bad"));
+  for (const char* left :
+       {"tardex.err", "protocols/transfer.bad", "tardex.db", "tardex.db-wal", "tardex.db-shm"})
+    RemoveFile(board.Path(left));
 }
 
 void AnswerWaiter::MoveClock(double until) {

@@ -11,13 +11,15 @@ namespace {
 const std::string kMenuPrompt = "PLEASE SELECT AN OPTION >> ";
 const std::string kLeaving = " Leaving Tape D/L Door and Returning to Demo Board -- Please Wait ";
 
+// The caller leaves at the main menu.
+void LeavesAtOnce(DoorRun& run) {
+  run.waiter.CallerTypes("<<<Press any Key>>>", " ");
+  run.waiter.CallerTypes(kMenuPrompt, "x\r");
+}
+
 struct CallerLineTest : ::testing::Test {
   Board board;
   DoorRun door{board};
-  void LeaveAtOnce() {
-    door.waiter.CallerTypes("<<<Press any Key>>>", " ");
-    door.waiter.CallerTypes(kMenuPrompt, "x\r");
-  }
 };
 
 TEST_F(CallerLineTest, TheSwitchesChooseTheLineAndWhetherItSpeaksTelnet) {
@@ -45,8 +47,7 @@ TEST_F(CallerLineTest, TheSwitchesChooseTheLineAndWhetherItSpeaksTelnet) {
     run.session.options.SocketDescriptor = c.socket;
     run.session.options.Telnet = c.telnet_switch;
     run.session.options.Raw = c.raw;
-    run.waiter.CallerTypes("<<<Press any Key>>>", " ");
-    run.waiter.CallerTypes(kMenuPrompt, "x\r");
+    LeavesAtOnce(run);
     EXPECT_EQ(run.Run(), 0) << c.what;
     EXPECT_TRUE(run.opener.requests.empty()) << c.what << ": no serial device is opened";
     ASSERT_EQ(run.opener.connections.size(), 1u) << c.what;
@@ -98,8 +99,7 @@ TEST_F(CallerLineTest, TheTerminalIsAskedWhetherItSpeaksUtf8) {
     DoorRun run(b);
     run.session.options.DetectUtf8 = true;
     if (!c.answer.empty()) run.waiter.CallerTypes(CharsetProbeText(), c.answer);
-    run.waiter.CallerTypes("<<<Press any Key>>>", " ");
-    run.waiter.CallerTypes(kMenuPrompt, "x\r");
+    LeavesAtOnce(run);
     const double started = run.clock.now;
     EXPECT_EQ(run.Run(), 0) << c.what;
     const std::string caller = run.Caller();
