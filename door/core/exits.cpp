@@ -60,6 +60,9 @@ void LeaveAfterFailure(Session& s, const RunError& error) {
 }
 
 void ReportError(Session& s, const RunError& error) {
+  // The log first: each line below can end the session (a hang-up, the board's end signal).
+  const bool logged = AppendErrorLog(s, error);
+  const int log_errno = errno;
   const std::string message = ErrorMessage(error.code);
   if (!message.empty() && error.code != kPrinterNotOnline) SendLine(s, message);
   // What failed, for the sysop only: the caller needs no path names.
@@ -67,8 +70,8 @@ void ReportError(Session& s, const RunError& error) {
   SendLine(s, "Please notify SYSOP: Pgm failure in " + std::string(kDoorLabel));
   SendLine(s, "Error " + NumberText(static_cast<float>(error.code)) + " in line " +
                   NumberText(static_cast<float>(error.location)));
-  if (!AppendErrorLog(s, error))
-    ToLocal(s, std::string("(tardex.err could not be written: ") + std::strerror(errno) + ")\r\n");
+  if (!logged)
+    ToLocal(s, std::string("(tardex.err could not be written: ") + std::strerror(log_errno) + ")\r\n");
   SendLine(s, "");
   SendInColour(s, TextColour::BrightWhite,
                "\xae Closing the WILDCAT! Door and Returning to BBS -- Please Wait \xaf");

@@ -289,6 +289,15 @@ TEST_F(SessionTest, StartUpFailuresNameTheirStep) {
   }
 }
 
+// A caller gone while the failure is reported leaves it in the log all the same.
+TEST_F(SessionTest, AStartUpFailureIsLoggedEvenWhenTheCallerHasGone) {
+  std::remove(board.Path("test.txt").c_str());
+  door->opener.line->carrier = false;
+  EXPECT_EQ(door->Run(), 0);
+  EXPECT_NE(board.Read("tardex.err").find("ERROR 53 at line 14"), std::string::npos)
+      << board.Read("tardex.err");
+}
+
 TEST_F(SessionTest, APortThatWillNotOpenIsACommPortError) {
   door->opener.fail = true;
   EXPECT_EQ(door->Run(), 0);
