@@ -334,6 +334,25 @@ TEST_F(CatalogueSession, AListThatCannotBeReadEndsTheSession) {
   }
 }
 
+// A caller who hangs up as the failure is logged takes the leaving message with him; the sysop's
+// note of what failed still follows the carrier's loss.
+TEST_F(CatalogueSession, AFailureStillReachesTheSysopWhenTheCallerLeavesWithIt) {
+  Board b;
+  DoorRun run(b);
+  run.waiter.CallerTypes(kAnyKey, " ");
+  run.waiter.CallerTypes(kMenuPrompt, "1\r");
+  run.opener.line->carrier_while = [&b] { return !b.Exists("tardex.err"); };
+  EXPECT_EQ(run.Run(), 0);
+  EXPECT_EQ(run.Caller().find(kLeaving), std::string::npos);
+  EXPECT_NE(b.Read("tardex.err").find("ERROR 53 at line 0"), std::string::npos) << b.Read("tardex.err");
+  const std::string& screen = run.console.screen;
+  const auto dropped = screen.find("Carrier Dropped");
+  const auto note = screen.find("TAPE D/L  ERROR 53: File not found: " + b.Path("AREA1.LST"));
+  ASSERT_NE(dropped, std::string::npos) << screen;
+  ASSERT_NE(note, std::string::npos) << screen;
+  EXPECT_GT(note, dropped);
+}
+
 // ---- Help and the per-run allowance ----
 
 struct Variant {

@@ -38,6 +38,8 @@ struct FakeLineState {
   bool draining = true;
   std::string unsent;
   bool carrier = true;
+  // When set, the carrier is there only while this says so (a caller who hangs up at a moment).
+  std::function<bool()> carrier_while;
   bool closed = false;
   int closes = 0;
   int opened_for_programs = 0;
@@ -60,7 +62,9 @@ class FakeLine : public SerialLine {
     state_->unsent.clear();
   }
   std::optional<char> ReadByte() override;
-  bool CarrierPresent() override { return state_->carrier; }
+  bool CarrierPresent() override {
+    return state_->carrier && (!state_->carrier_while || state_->carrier_while());
+  }
   void DiscardInput() override { state_->incoming.clear(); }
   void Close() override {
     state_->closed = true;
