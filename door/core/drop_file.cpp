@@ -38,18 +38,20 @@ RunError LineError(const std::string& path, int line, const std::string& what) {
   return RunError{kCommPortError, path + " line " + std::to_string(line) + ": " + what, 0, true};
 }
 
-// DOOR32.SYS says which line the caller is on. A line named on the command line comes first.
-void TakeLine(Session& s, const std::string& path, const DropFile& drop) {
+// The node and the line the drop file gives, where the command line named neither: DOOR32.SYS
+// says which line the caller is on. Fails for a line the door cannot serve.
+void TakeNodeAndLine(DoorOptions& options, int& node, const std::string& path, const DropFile& drop) {
+  if (node == 0) node = drop.Node;
   if (drop.Kind != DropFileKind::Door32) return;
   if (drop.Comm == CommType::Serial)
     throw LineError(path, 1,
                     "comm type 1 (a serial handle) is not served; give the door DOOR.SYS or CALLINFO.BBS, "
                     "which name the port");
-  if (drop.Comm != CommType::Telnet || s.options.Line != DoorOptions::LineKind::CallerFile) return;
+  if (drop.Comm != CommType::Telnet || options.Line != DoorOptions::LineKind::CallerFile) return;
   if (!IsOpenSocket(drop.Handle))
     throw LineError(path, 2, "handle " + std::to_string(drop.Handle) + " is no open socket");
-  s.options.Line = DoorOptions::LineKind::Socket;
-  s.options.SocketDescriptor = drop.Handle;
+  options.Line = DoorOptions::LineKind::Socket;
+  options.SocketDescriptor = drop.Handle;
 }
 
 // The drop file -D names, found as start-up finds it; empty when there is none.
@@ -72,15 +74,11 @@ void PeekDropFile(DoorOptions& options, const std::string& folder) {
   const auto content = kind ? ReadWholeFile(path) : std::nullopt;
   if (!content) return;
   try {
-    const DropFile drop = ParseDropFile(*kind, path, *content, "");
-    if (options.Node == 0) options.Node = drop.Node;
-    if (options.Line == DoorOptions::LineKind::CallerFile && drop.Kind == DropFileKind::Door32 &&
-        drop.Comm == CommType::Telnet && IsOpenSocket(drop.Handle)) {
-      options.Line = DoorOptions::LineKind::Socket;
-      options.SocketDescriptor = drop.Handle;
-    }
+    TakeNodeAndLine(options, options.Node, path, ParseDropFile(*kind, path, *content, ""));
   } catch (const LineFault&) {
     // Start-up reads the file again and reports what is wrong with it.
+  } catch (const RunError&) {
+    // The same for a line the door cannot serve.
   }
 }
 
@@ -126,8 +124,7 @@ void ReadDropFile(Session& s) {
   }
   s.caller = drop.Caller;
   s.drop = DropFileFacts{path, drop.FileCounts, drop.ByteCounts};
-  if (s.state.Node == 0) s.state.Node = drop.Node;
-  TakeLine(s, path, drop);
+  TakeNodeAndLine(s.options, s.state.Node, path, drop);
 }
 
 }  // namespace tardex
