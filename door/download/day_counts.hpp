@@ -8,7 +8,8 @@ namespace tardex {
 struct Session;
 
 // Fills the caller values of lines 13 to 16 that the drop file did not bring. A level the table
-// does not list gets no downloads at all.
+// does not list gets no downloads at all. Without the ledger those values cannot be known, and
+// start-up fails with the reason the ledger could not be opened.
 void TakeDayCounts(Session& s);
 
 // A caller whose level the table does not list is told so and goes back to the board.

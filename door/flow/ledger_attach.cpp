@@ -10,11 +10,8 @@ namespace tardex {
 void AttachLedger(Session& s) {
   try {
     s.ledger = std::make_unique<SqliteLedger>(ResolvePath(s.currentDir, kLedgerName));
-  } catch (RunError& error) {
-    if (!s.drop.FileCounts || !s.drop.ByteCounts) {
-      error.logged = true;
-      throw;
-    }
+  } catch (const RunError& error) {
+    // Whether the caller can be served without it is the day's counts' to say.
     s.ledgerFault = error.detail;
   }
 }
