@@ -117,6 +117,35 @@ TEST_F(DropFileSession, ADoor32CallerHasOneDailyAllowanceOnEveryNode) {
   EXPECT_TRUE(again.runner.calls.empty());
 }
 
+// A ledger that cannot be opened (here a folder stands in its place): a caller whose drop file
+// brings the day's counts is served and the sysop told that the download went unrecorded; a caller
+// whose day only the ledger knows is not served at all.
+TEST_F(DropFileSession, ALedgerThatCannotBeOpenedStopsOnlyTheCallersItIsNeededFor) {
+  board.Write("allowances.cfg", "20,100,1\n");
+  board.Write("node3/DOOR32.SYS", Door32(3));
+  ASSERT_EQ(::mkdir(board.Path("tardex.db").c_str(), 0755), 0);
+  const struct {
+    const char* what;
+    std::string drop_path;  // empty: CALLINFO.BBS, which has the counts
+    bool served;
+  } cases[] = {{"CALLINFO.BBS", "", true}, {"DOOR32.SYS", "node3", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(board.Path("tardex.err").c_str());
+    DoorRun run(board);
+    run.session.options.DropPath = c.drop_path;
+    FetchesAtTheConsole(run, "small.txt");
+    EXPECT_EQ(run.Run(), 0);
+    const std::string& screen = run.console.screen;
+    EXPECT_EQ(run.runner.calls.size(), c.served ? 2u : 0u);
+    EXPECT_EQ(screen.find("Not in the ledger: " + board.Path("tardex.db")) != std::string::npos, c.served)
+        << screen;
+    const std::string log = board.Exists("tardex.err") ? board.Read("tardex.err") : "";
+    EXPECT_EQ(log.find("ERROR 75 at line 14") != std::string::npos, !c.served) << log;
+    EXPECT_EQ(log.find(board.Path("tardex.db")) != std::string::npos, !c.served) << log;
+  }
+}
+
 TEST_F(DropFileSession, TheDaysBytesFromTheLedgerMeetTheTablesKbAllowance) {
   board.Write("allowances.cfg", "20,8,10\n");  // 8192 bytes a day
   {
