@@ -16,6 +16,7 @@
 namespace tardex {
 namespace {
 
+using testing::FakeClock;
 using testing::FakeLine;
 using testing::FakeLineState;
 
@@ -122,6 +123,51 @@ TEST(DetectUtf8, TellsTheTerminalsByHowFarTheCursorMoved) {
     const ssize_t n = ::read(t.caller, probe, sizeof probe);
     EXPECT_EQ(std::string(probe, n > 0 ? n : 0), CharsetProbeText()) << c.what;
   }
+}
+
+// A line that takes none of the question at first and has room once the door waits, as a serial
+// line with CTS held low for a moment. A wait with unsent output wakes at once while the line
+// has room, as the door's poll does; each such wake costs the clock a millisecond, so a door
+// that never sends the rest goes round until its deadline instead of hanging the test.
+class RoomWaiter : public Waiter {
+ public:
+  RoomWaiter(FakeClock& clock, FakeLineState& state, std::string answer)
+      : clock_(clock), state_(state), answer_(std::move(answer)) {}
+  void WaitForInput(double until, const SerialLine* line) override {
+    ++waits;
+    state_.draining = true;
+    if (line->Unsent() > 0) {
+      clock_.now += 0.001;
+      return;
+    }
+    if (!answer_.empty() && state_.sent.find(CharsetProbeText()) != std::string::npos) {
+      state_.incoming.insert(state_.incoming.end(), answer_.begin(), answer_.end());
+      answer_.clear();
+      return;
+    }
+    if (until > clock_.now) clock_.now = until;
+  }
+  void Sleep(double) override {}
+  int waits = 0;
+
+ private:
+  FakeClock& clock_;
+  FakeLineState& state_;
+  std::string answer_;
+};
+
+TEST(DetectUtf8, SendsTheRestOfTheQuestionWhenTheLineHasRoom) {
+  auto state = std::make_shared<FakeLineState>();
+  state->draining = false;
+  FakeLine line(state);
+  FakeClock clock;
+  RoomWaiter waiter(clock, *state, "\x1b[3;1R\x1b[3;2R");
+  std::string typed;
+  EXPECT_TRUE(DetectUtf8(
+      line, waiter, clock, [] {}, typed));
+  EXPECT_EQ(state->sent, CharsetProbeText());
+  // One wake for the room, one for the answer.
+  EXPECT_EQ(waiter.waits, 2);
 }
 
 }  // namespace
