@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "platform/charset_probe.hpp"
-#include "platform/clock.hpp"
 #include "platform/connection_line.hpp"
 #include "tests/support/fakes.hpp"
 
@@ -80,15 +79,17 @@ struct Terminal {
   ~Terminal() { ::close(caller); }
 };
 
+// Waits on the real connection with a clock that moves only when nothing has come: the answers
+// are on the socket before the door asks, so a wait that finds nothing runs to its end.
 class LineWaiter : public Waiter {
  public:
   void WaitForInput(double until, const SerialLine* line) override {
     pollfd p{line->Descriptor(), POLLIN, 0};
-    ::poll(&p, 1, static_cast<int>((until - clock.Now()) * 1000) + 1);
+    if (::poll(&p, 1, 0) == 0 && until > clock.now) clock.now = until;
     ++waits;
   }
   void Sleep(double) override {}
-  SystemClock clock;
+  FakeClock clock;
   int waits = 0;
 };
 
@@ -117,7 +118,7 @@ TEST(DetectUtf8, TellsTheTerminalsByHowFarTheCursorMoved) {
               c.utf8)
         << c.what;
     EXPECT_EQ(typed, c.typed) << c.what;
-    EXPECT_LT(waiter.clock.Now() - started, 1.0) << c.what;
+    EXPECT_LE(waiter.clock.Now(), started + 0.3) << c.what;
     EXPECT_EQ(wakes, waiter.waits) << c.what;
     char probe[64];
     const ssize_t n = ::read(t.caller, probe, sizeof probe);
