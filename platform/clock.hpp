@@ -3,6 +3,10 @@
 
 namespace tardex {
 
+// Seconds on the monotonic clock: the timeline of SystemClock, for the lines' own bounds on how
+// long a write or a transfer may wait.
+double MonotonicSeconds();
+
 // The machine's clock. Its timeline is the monotonic clock, which runs on through midnight and
 // is not moved when someone sets the time of day.
 class SystemClock : public Clock {

@@ -9,8 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
+#include "platform/clock.hpp"
 #include "platform/program_relay.hpp"
 #include "platform/terminal_modes.hpp"
 
@@ -22,12 +22,6 @@ namespace {
 // may take to leave when the door closes the line.
 constexpr double kWriteWait = 1.0;
 constexpr double kCloseWait = 10.0;
-
-double MonotonicSeconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 // A terminal between the board and the door passes every byte as it is: no echo, no signals,
 // no line editing, 8 bits; IEXTEN would eat 0x0F and 0x16 of a transfer.

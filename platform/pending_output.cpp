@@ -2,19 +2,9 @@
 
 #include <poll.h>
 
-#include <ctime>
+#include "platform/clock.hpp"
 
 namespace tardex {
-
-namespace {
-
-double MonotonicSeconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-}  // namespace
 
 bool PendingOutput::Push(int fd, double wait, const WriteSome& write) {
   const double give_up = MonotonicSeconds() + wait;

@@ -7,7 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
+
+#include "platform/clock.hpp"
 
 namespace tardex {
 
@@ -16,12 +17,6 @@ namespace {
 // One read's worth, each way: big enough for a transfer at full speed, small enough that the
 // caller's side never holds much the program has not seen.
 constexpr std::size_t kReadSize = 65536;
-
-double MonotonicSeconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/clock.hpp"
 #include "platform/signals.hpp"
 
 namespace tardex {
@@ -106,11 +107,7 @@ void EndLeftovers(pid_t group) {
   ::kill(-group, SIGKILL);
 }
 
-long long MonotonicMs() {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
+long long MonotonicMs() { return static_cast<long long>(MonotonicSeconds() * 1000); }
 
 // A descriptor that polls readable when the program ends; -1 on a kernel without them.
 int OpenPidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
