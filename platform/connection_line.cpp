@@ -18,11 +18,6 @@ namespace tardex {
 
 namespace {
 
-// How long one Write may wait for a caller's side that takes nothing, and how long the last words
-// may take to leave when the door closes the line.
-constexpr double kWriteWait = 1.0;
-constexpr double kCloseWait = 10.0;
-
 // A terminal between the board and the door passes every byte as it is: no echo, no signals,
 // no line editing, 8 bits; IEXTEN would eat 0x0F and 0x16 of a transfer.
 bool MakeRaw(int fd) {
@@ -92,7 +87,7 @@ ConnectionLine::ConnectionLine(Channel in, Channel out, bool telnet, bool close_
     : in_(std::move(in)), out_(std::move(out)), close_board_(close_board) {
   if (telnet) {
     codec_.emplace();
-    Queue(codec_->Greeting(), kWriteWait);
+    Queue(codec_->Greeting(), PendingOutput::kWriteWait);
   }
 }
 
@@ -107,8 +102,7 @@ void ConnectionLine::Queue(std::string_view wire, double wait) {
 // Sends what the caller's side takes, waiting for room at most `wait` seconds in all; the rest
 // stays queued, in order, and the door goes on watching meanwhile.
 void ConnectionLine::Push(double wait) {
-  if (hung_up_ || closed_) return;
-  if (!unsent_.Push(out_.Descriptor(), wait, Writer())) hung_up_ = true;
+  if (!closed_) unsent_.PushOrHangUp(out_.Descriptor(), wait, Writer(), hung_up_);
 }
 
 PendingOutput::WriteSome ConnectionLine::Writer() {
@@ -127,9 +121,9 @@ PendingOutput::WriteSome ConnectionLine::Writer() {
 
 void ConnectionLine::Write(std::string_view bytes) {
   if (codec_)
-    Queue(TelnetCodec::Encode(bytes), kWriteWait);
+    Queue(TelnetCodec::Encode(bytes), PendingOutput::kWriteWait);
   else
-    Queue(bytes, kWriteWait);
+    Queue(bytes, PendingOutput::kWriteWait);
 }
 
 void ConnectionLine::Fill() {
@@ -212,8 +206,7 @@ void ConnectionLine::Close() {
   if (closed_) return;
   relay_.reset();
   // The last words go out while the caller takes them; a caller who takes nothing loses them.
-  if (!hung_up_ && !unsent_.PushLastWords(out_.Descriptor(), kWriteWait, kCloseWait, Writer()))
-    hung_up_ = true;
+  unsent_.PushLastWordsOrHangUp(out_.Descriptor(), Writer(), hung_up_);
   closed_ = true;
   for (int fd : raw_terminals_) RestoreTerminalMode(fd);
   raw_terminals_.clear();

@@ -45,4 +45,12 @@ bool PendingOutput::PushLastWords(int fd, double each_wait, double most, const W
   return true;
 }
 
+void PendingOutput::PushOrHangUp(int fd, double wait, const WriteSome& write, bool& hung_up) {
+  if (!hung_up && !Push(fd, wait, write)) hung_up = true;
+}
+
+void PendingOutput::PushLastWordsOrHangUp(int fd, const WriteSome& write, bool& hung_up) {
+  if (!hung_up && !PushLastWords(fd, kWriteWait, kCloseWait, write)) hung_up = true;
+}
+
 }  // namespace tardex

@@ -16,6 +16,11 @@ class PendingOutput {
   // Puts what the line takes now of `size` bytes at `bytes` and says how many in `put`.
   using WriteSome = std::function<Step(const char* bytes, std::size_t size, std::size_t& put)>;
 
+  // How long one write to the caller may wait for a line that takes nothing, and how long the
+  // last words may take to leave when the door closes the line.
+  static constexpr double kWriteWait = 1.0;
+  static constexpr double kCloseWait = 10.0;
+
   void Add(std::string_view bytes) { bytes_.append(bytes); }
   std::size_t Size() const { return bytes_.size() - sent_; }
 
@@ -26,6 +31,11 @@ class PendingOutput {
   // The last words when the door closes the line: they go out while the line keeps taking them,
   // for at most `most` seconds; a line that takes nothing loses them, so that closing never hangs.
   bool PushLastWords(int fd, double each_wait, double most, const WriteSome& write);
+
+  // The same for a line that keeps its own hang-up: nothing goes out once `hung_up` is set, and
+  // it is set when the line turns out to have gone. The last words take the waits above.
+  void PushOrHangUp(int fd, double wait, const WriteSome& write, bool& hung_up);
+  void PushLastWordsOrHangUp(int fd, const WriteSome& write, bool& hung_up);
 
  private:
   std::string bytes_;  // from sent_ on, still to go

@@ -34,11 +34,6 @@ bool SpeedConstant(const std::string& text, speed_t& out) {
   return false;
 }
 
-// How long one Write may wait for a line that takes nothing, and how long the last words may
-// take to leave when the door closes the line.
-constexpr double kWriteWait = 1.0;
-constexpr double kCloseWait = 10.0;
-
 class TtyLine final : public SerialLine {
  public:
   TtyLine(int fd, std::string device, bool watch_modem_lines)
@@ -55,7 +50,7 @@ class TtyLine final : public SerialLine {
   void Write(std::string_view bytes) override {
     if (fd_ < 0 || hung_up_) return;
     unsent_.Add(bytes);
-    Push(kWriteWait);
+    Push(PendingOutput::kWriteWait);
   }
 
   std::size_t Unsent() const override { return unsent_.Size(); }
@@ -115,7 +110,7 @@ class TtyLine final : public SerialLine {
     if (fd_ < 0) return;
     // The last words go out while the line takes them; a line that takes nothing loses them,
     // so that closing never waits on it.
-    if (!hung_up_ && !unsent_.PushLastWords(fd_, kWriteWait, kCloseWait, Writer())) hung_up_ = true;
+    unsent_.PushLastWordsOrHangUp(fd_, Writer(), hung_up_);
     if (Unsent() > 0) ::tcflush(fd_, TCOFLUSH);
     if (has_modem_lines_) {
       const int dtr = TIOCM_DTR;
@@ -130,8 +125,7 @@ class TtyLine final : public SerialLine {
  private:
   // Writes what the line takes, waiting for room at most `wait` seconds in all.
   void Push(double wait) {
-    if (fd_ < 0 || hung_up_) return;
-    if (!unsent_.Push(fd_, wait, Writer())) hung_up_ = true;
+    if (fd_ >= 0) unsent_.PushOrHangUp(fd_, wait, Writer(), hung_up_);
   }
 
   PendingOutput::WriteSome Writer() {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <string>
 
 namespace tardex {
@@ -89,6 +90,43 @@ TEST_F(FullPipe, TheLastWordsGiveUpOnALineThatTakesNothing) {
   // before the ten minutes allowed in all.
   EXPECT_TRUE(pending.PushLastWords(fds_[1], 0.01, 600, Writer()));
   EXPECT_EQ(pending.Size(), 100u);
+}
+
+// Both pushes of a line that keeps its own hang-up: a line found gone is marked so, and a line
+// marked so is sent nothing more.
+TEST_F(FullPipe, ALineFoundGoneIsMarkedAndSentNothingMore) {
+  const struct {
+    const char* what;
+    std::function<void(PendingOutput&, int, const PendingOutput::WriteSome&, bool&)> push;
+  } pushes[] = {
+      {"a write", [](PendingOutput& p, int fd, const PendingOutput::WriteSome& w,
+                     bool& hung_up) { p.PushOrHangUp(fd, 0, w, hung_up); }},
+      {"the last words", [](PendingOutput& p, int fd, const PendingOutput::WriteSome& w,
+                            bool& hung_up) { p.PushLastWordsOrHangUp(fd, w, hung_up); }},
+  };
+  for (const auto& push : pushes) {
+    PendingOutput pending;
+    bool hung_up = true;
+    pending.Add("late");
+    push.push(pending, fds_[1], Writer(), hung_up);
+    EXPECT_TRUE(hung_up) << push.what;
+    EXPECT_EQ(ReadAll(), "") << push.what;
+
+    hung_up = false;
+    push.push(pending, fds_[1], Writer(), hung_up);
+    EXPECT_FALSE(hung_up) << push.what;
+    EXPECT_EQ(ReadAll(), "late") << push.what;
+  }
+  ::close(fds_[0]);
+  fds_[0] = -1;
+  for (const auto& push : pushes) {
+    PendingOutput pending;
+    bool hung_up = false;
+    pending.Add("lost");
+    push.push(pending, fds_[1], Writer(), hung_up);
+    EXPECT_TRUE(hung_up) << push.what;
+    EXPECT_EQ(pending.Size(), 0u) << push.what;
+  }
 }
 
 }  // namespace
