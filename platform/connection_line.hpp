@@ -38,8 +38,6 @@ class ConnectionLine : public SerialLine {
   ProgramLink* Relay() override;
   void TransferEnded(bool zmodem) override;
 
-  // The caller's window as the terminal said, when it speaks telnet and told.
-  std::optional<WindowSize> Window() const { return codec_ ? codec_->Window() : std::nullopt; }
   // How long a protocol program may send and receive nothing at all before the caller counts
   // as gone: the inactivity limit, as for a caller who stops typing.
   void SetProgramIdleLimit(double seconds) { program_idle_limit_ = seconds; }
