@@ -23,7 +23,6 @@ class Utf8ToCp437 {
   void Take(char byte, std::string& out);
   // A character cut off by the end of the input goes out as its bytes.
   void Flush(std::string& out);
-  bool Pending() const { return !partial_.empty(); }
 
  private:
   std::string partial_;
