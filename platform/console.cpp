@@ -20,14 +20,6 @@ namespace tardex {
 
 namespace {
 
-// The terminal as the door found it, for every way back to it.
-struct SavedTerminal {
-  bool saved = false;
-  int fd = -1;
-  termios settings{};
-};
-SavedTerminal g_saved;
-
 // How long the rest of an escape sequence may take to arrive before ESC counts as a key alone.
 constexpr int kEscapeGapMs = 30;
 
@@ -58,9 +50,8 @@ std::string LocalOutsideText(std::string_view bytes, bool utf8) {
 TerminalConsole::TerminalConsole(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  if (::isatty(in_fd_) && ::tcgetattr(in_fd_, &g_saved.settings) == 0) {
-    g_saved.saved = true;
-    g_saved.fd = in_fd_;
+  if (::isatty(in_fd_) && ::tcgetattr(in_fd_, &found_mode_) == 0) {
+    has_found_mode_ = true;
     SaveTerminalMode(in_fd_);
     SetScreenToReset(out_fd_);
     RestoreTerminalsOnCrash();
@@ -73,8 +64,8 @@ TerminalConsole::TerminalConsole(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_
 TerminalConsole::~TerminalConsole() { Restore(); }
 
 void TerminalConsole::EnterRawMode() {
-  if (!g_saved.saved) return;
-  termios raw = g_saved.settings;
+  if (!has_found_mode_) return;
+  termios raw = found_mode_;
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
@@ -87,14 +78,14 @@ void TerminalConsole::Restore() {
   Flush();
   if (!raw_) return;
   WriteAll("\x1b[r\x1b[0m\x1b[?25h\x1b[25;1H\r\n");
-  if (g_saved.saved) ::tcsetattr(in_fd_, TCSANOW, &g_saved.settings);
+  if (has_found_mode_) ::tcsetattr(in_fd_, TCSANOW, &found_mode_);
   raw_ = false;
 }
 
 void TerminalConsole::Suspend() {
   Flush();
   WriteAll("\x1b[r\x1b[0m\x1b[?25h");
-  if (raw_ && g_saved.saved) ::tcsetattr(in_fd_, TCSANOW, &g_saved.settings);
+  if (raw_ && has_found_mode_) ::tcsetattr(in_fd_, TCSANOW, &found_mode_);
   raw_ = false;
 }
 

@@ -2,6 +2,8 @@
 // The sysop's terminal: the door's standard output and standard input. The keyboard is read in
 // raw mode (no echo, no signals); the terminal's own settings come back on every exit, a crash
 // signal included.
+#include <termios.h>
+
 #include <string>
 
 #include "platform/devices.hpp"
@@ -37,6 +39,9 @@ class TerminalConsole : public LocalConsole {
   bool utf8_ = false;
   bool raw_ = false;
   bool keyboard_ended_ = false;
+  // The keyboard's terminal as the door found it, for every way back to it.
+  bool has_found_mode_ = false;
+  termios found_mode_{};
   std::string pending_;
   std::string gathered_;  // written, not yet on the screen
 };
