@@ -53,6 +53,13 @@ enum DoorSysLine : int {
 constexpr int kDoorSysShortLines = 31;
 constexpr int kDoorSysLines = 52;
 
+// The speeds CALLINFO.BBS line 2 has a code for, read both ways.
+struct SpeedCode {
+  int code;
+  std::string_view speed;
+};
+constexpr SpeedCode kSpeedCodes[] = {{0, "2400"}, {1, "300"}, {2, "1200"}, {3, "9600"}};
+
 std::string BaseName(std::string_view path) {
   const auto slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
@@ -236,11 +243,15 @@ DropFile ParseDropFile(DropFileKind kind, const std::string& path, const std::st
 }
 
 std::string SpeedCodeFor(std::string_view speed) {
-  if (speed == "2400") return "0";
-  if (speed == "300") return "1";
-  if (speed == "1200") return "2";
-  if (speed == "9600") return "3";
+  for (const auto& [code, text] : kSpeedCodes)
+    if (speed == text) return std::to_string(code);
   return "9";
+}
+
+std::string SpeedTextFor(float code) {
+  for (const auto& [known, text] : kSpeedCodes)
+    if (code == static_cast<float>(known)) return std::string(text);
+  return "";
 }
 
 }  // namespace tardex

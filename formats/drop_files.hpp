@@ -45,8 +45,10 @@ struct DropFile {
 DropFile ParseDropFile(DropFileKind kind, const std::string& path, const std::string& content,
                        const std::string& sysop_name);
 
-// The door's speed code (CALLINFO.BBS line 2) for a speed text: 0 "2400", 1 "300", 2 "1200",
-// 3 "9600"; "9" (no speed text) for any other speed.
+// The door's speed codes (CALLINFO.BBS line 2) and the speeds they stand for: 0 "2400", 1 "300",
+// 2 "1200", 3 "9600". A drop file's speed becomes its code, "9" for any other speed; the door
+// opens the caller's line at the speed of the code, none ("") for any other code.
 std::string SpeedCodeFor(std::string_view speed);
+std::string SpeedTextFor(float code);
 
 }  // namespace tardex

@@ -4,6 +4,7 @@
 
 #include "door/core/errors.hpp"
 #include "door/core/session.hpp"
+#include "formats/drop_files.hpp"
 #include "formats/numeric_value.hpp"
 #include "platform/charset_probe.hpp"
 #include "platform/file_names.hpp"
@@ -15,14 +16,6 @@ namespace tardex {
 namespace {
 
 constexpr double kStallLimitSeconds = 5 * 60;
-
-std::string SpeedTextFor(float code) {
-  if (code == 0) return "2400";
-  if (code == 1) return "300";
-  if (code == 2) return "1200";
-  if (code == 3) return "9600";
-  return "";
-}
 
 std::string FramingFor(const std::string& data_bits) {
   if (!data_bits.empty() && data_bits[0] == '7') return ",E,7,1,CS,DS,CD";

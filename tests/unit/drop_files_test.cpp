@@ -425,5 +425,19 @@ TEST(DropFileNames, KnowsTheFourInEitherCase) {
             (std::vector<std::string>{"DOOR32.SYS", "DOOR.SYS", "DORINFO4.DEF", "CALLINFO.BBS"}));
 }
 
+TEST(SpeedCodes, ReadBothWays) {
+  const struct {
+    const char* speed;
+    const char* code_line;
+    float code;
+  } known[] = {{"2400", "0", 0}, {"300", "1", 1}, {"1200", "2", 2}, {"9600", "3", 3}};
+  for (const auto& c : known) {
+    EXPECT_EQ(SpeedCodeFor(c.speed), c.code_line) << c.speed;
+    EXPECT_EQ(SpeedTextFor(c.code), c.speed) << c.code;
+  }
+  for (const char* speed : {"14400", "24", "", "2400 "}) EXPECT_EQ(SpeedCodeFor(speed), "9") << speed;
+  for (const float code : {9.0f, 4.0f, -1.0f, 0.5f}) EXPECT_EQ(SpeedTextFor(code), "") << code;
+}
+
 }  // namespace
 }  // namespace tardex
