@@ -22,8 +22,7 @@ std::string ReadNamedFile(const std::string& path) {
 void TakeCallerName(Conversion& c, const ConverterSettings& settings) {
   c.FirstName = c.Dor[kDorFirstName];
   c.LastName = c.Dor[kDorLastName];
-  // The board calls its operator SYSOP; the door wants the person's name.
-  if (UpperCase(c.FirstName) == "SYSOP") {
+  if (DorInfoNamesTheSysop(c.Dor)) {
     c.FirstName = settings.SysopFirstName;
     c.LastName = settings.SysopLastName;
   }

@@ -1,5 +1,6 @@
 #include "formats/dorinfo.hpp"
 
+#include "formats/letter_case.hpp"
 #include "formats/line_fault.hpp"
 
 namespace tardex {
@@ -10,6 +11,8 @@ DorInfo ParseDorInfo(const std::string& file, const std::string& content) {
   for (int line = 1; line <= kDorInfoLines; ++line) dor[line] = lines[line - 1];
   return dor;
 }
+
+bool DorInfoNamesTheSysop(const DorInfo& dor) { return UpperCase(dor[kDorFirstName]) == "SYSOP"; }
 
 DorConnection DorInfoConnection(const DorInfo& dor) {
   const std::string& speed_line = dor[kDorSpeed];

@@ -30,6 +30,10 @@ enum DorInfoLine : int {
 // Throws LineFault when the file has fewer than 12 lines.
 DorInfo ParseDorInfo(const std::string& file, const std::string& content);
 
+// The board calls its operator SYSOP (line 7, in any case); the door wants the person's name, so
+// both programs put the sysop's own names in its place.
+bool DorInfoNamesTheSysop(const DorInfo& dor);
+
 // Line 5 begins with the speed; a speed of 0 is a caller at the board's console, and so is port 0.
 struct DorConnection {
   std::string Speed;      // its first four characters, "9600" for a caller at the console

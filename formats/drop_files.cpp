@@ -196,9 +196,7 @@ DropFile FromDorInfo(const std::string& path, const std::string& content, const 
   drop.Node = DorInfoNode(path);
 
   CallerInfo& c = drop.Caller;
-  c[kCallerName] = dor[kDorFirstName] + " " + dor[kDorLastName];
-  // The board calls its operator SYSOP; the door wants the person's name.
-  if (UpperCase(dor[kDorFirstName]) == "SYSOP") c[kCallerName] = sysop_name;
+  c[kCallerName] = DorInfoNamesTheSysop(dor) ? sysop_name : dor[kDorFirstName] + " " + dor[kDorLastName];
   c[kSpeedCode] = SpeedCodeFor(speed);
   c[kLocation] = dor[kDorCity];
   // The board writes numbers with a blank in front, where a minus sign would go.
