@@ -13,4 +13,7 @@ struct ConverterFault : std::runtime_error {
 // "cannot read <path>: <the system's reason for errno>"
 ConverterFault UnreadableFile(const std::string& path, int err);
 
+// The whole of the file at `path`; UnreadableFile when it cannot be read.
+std::string ReadConverterFile(const std::string& path);
+
 }  // namespace tardex::dropcvt

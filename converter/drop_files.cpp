@@ -1,39 +1,36 @@
 #include "converter/drop_files.hpp"
 
-#include <cerrno>
-
 #include "converter/converter_fault.hpp"
 #include "converter/text_rules.hpp"
 #include "formats/callinfo.hpp"
 #include "formats/comma_items.hpp"
 #include "formats/line_fault.hpp"
 #include "formats/numeric_value.hpp"
-#include "platform/file_names.hpp"
 
 namespace tardex::dropcvt {
 
 namespace {
 
-std::vector<std::string> ReadLinesAtLeast(const std::string& path, std::size_t needed) {
-  const auto content = ReadWholeFile(path);
-  if (!content) throw UnreadableFile(path, errno);
+// The file at `path` as `parse` reads its text; a file that ends too soon is a converter fault
+// like one that cannot be read.
+template <class Parse>
+auto ReadParsed(const std::string& path, Parse parse) {
+  const std::string content = ReadConverterFile(path);
   try {
-    return LinesAtLeast(path, *content, needed);
+    return parse(content);
   } catch (const LineFault& fault) {
     throw ConverterFault(fault.what());
   }
 }
 
+std::vector<std::string> ReadLinesAtLeast(const std::string& path, std::size_t needed) {
+  return ReadParsed(path, [&](const std::string& content) { return LinesAtLeast(path, content, needed); });
+}
+
 }  // namespace
 
 DorInfo ReadDorInfo(const std::string& path) {
-  const auto content = ReadWholeFile(path);
-  if (!content) throw UnreadableFile(path, errno);
-  try {
-    return ParseDorInfo(path, *content);
-  } catch (const LineFault& fault) {
-    throw ConverterFault(fault.what());
-  }
+  return ReadParsed(path, [&](const std::string& content) { return ParseDorInfo(path, content); });
 }
 
 ConverterSettings ReadConverterSettings(const std::string& path) {

@@ -13,12 +13,6 @@ namespace tardex::dropcvt {
 
 namespace {
 
-std::string ReadNamedFile(const std::string& path) {
-  auto content = ReadWholeFile(path);
-  if (!content) throw UnreadableFile(path, errno);
-  return std::move(*content);
-}
-
 void TakeCallerName(Conversion& c, const ConverterSettings& settings) {
   c.FirstName = c.Dor[kDorFirstName];
   c.LastName = c.Dor[kDorLastName];
@@ -61,7 +55,7 @@ ConverterOutcome Convert(const ConverterRun& run, ConverterConsole& console, Clo
   c.UserNumber = found->Number;
   c.Record = ReadCallerRecord(found->Record);
 
-  const std::string time_limits = ReadNamedFile(ResolvePath(dir, settings.TimeLimitsPath));
+  const std::string time_limits = ReadConverterFile(ResolvePath(dir, settings.TimeLimitsPath));
   c.MaxAllowedTime = FindMaxAllowedTime(time_limits, c.Record.Password, c.Record.SecurityLevel);
 
   // An old file spelt in other letters is the one the door would find, so that one is replaced.
