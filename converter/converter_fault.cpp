@@ -8,9 +8,17 @@
 
 namespace tardex::dropcvt {
 
-ConverterFault UnreadableFile(const std::string& path, int err) {
-  return ConverterFault("cannot read " + path + ": " + std::strerror(err));
+namespace {
+
+ConverterFault FileFault(const char* doing, const std::string& path, int err) {
+  return ConverterFault(std::string("cannot ") + doing + " " + path + ": " + std::strerror(err));
 }
+
+}  // namespace
+
+ConverterFault UnreadableFile(const std::string& path, int err) { return FileFault("read", path, err); }
+
+ConverterFault UnwritableFile(const std::string& path, int err) { return FileFault("write", path, err); }
 
 std::string ReadConverterFile(const std::string& path) {
   auto content = ReadWholeFile(path);

@@ -1,7 +1,6 @@
 #include "converter/dropcvt.hpp"
 
 #include <cerrno>
-#include <cstring>
 
 #include "converter/conversion.hpp"
 #include "converter/converter_fault.hpp"
@@ -60,8 +59,7 @@ ConverterOutcome Convert(const ConverterRun& run, ConverterConsole& console, Clo
 
   // An old file spelt in other letters is the one the door would find, so that one is replaced.
   const std::string target = ResolvePath(dir, "CALLINFO.BBS");
-  if (!WriteCallerInfo(target, BuildCallerInfo(c)))
-    return {kNotConverted, "cannot write " + target + ": " + std::strerror(errno)};
+  if (!WriteCallerInfo(target, BuildCallerInfo(c))) throw UnwritableFile(target, errno);
 
   if (WantsDisplay(run.Args)) {
     console.Write(DisplayScreen(c, clock.TimeOfDay(), run.Utf8Screen));
