@@ -1,5 +1,6 @@
 #include "converter/command_line.hpp"
 
+#include "formats/letter_case.hpp"
 #include "tardex_version.hpp"
 
 namespace tardex::dropcvt {
@@ -8,6 +9,13 @@ namespace {
 
 // "-x" and "--word" are switches; "/S" is the board's own form and a lone "-" is a word.
 bool IsSwitch(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+
+// The board hands its converter the whole line: "/S X" is no "/S".
+bool WantsDisplay(const std::vector<std::string>& args) {
+  std::string line;
+  for (const auto& arg : args) line += (line.empty() ? "" : " ") + arg;
+  return UpperCase(line) == "/S";
+}
 
 }  // namespace
 
@@ -25,6 +33,7 @@ ConverterCommand ReadConverterCommandLine(const std::vector<std::string>& args) 
       return {ConverterAction::RefuseSwitch, arg};
     }
   }
+  command.Display = WantsDisplay(args);
   return command;
 }
 

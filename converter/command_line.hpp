@@ -12,7 +12,8 @@ enum class ConverterAction { Convert, ShowUsage, ShowVersion, RefuseSwitch };
 
 struct ConverterCommand {
   ConverterAction Action = ConverterAction::Convert;
-  std::string Switch;  // the switch that was refused
+  std::string Switch;    // the switch that was refused
+  bool Display = false;  // the display screen: the whole command line is "/S", in either case
 };
 
 constexpr int kBadCommandLine = 2;

@@ -5,7 +5,6 @@
 #include "converter/conversion.hpp"
 #include "converter/converter_fault.hpp"
 #include "converter/converter_screen.hpp"
-#include "converter/text_rules.hpp"
 #include "platform/file_names.hpp"
 
 namespace tardex::dropcvt {
@@ -61,7 +60,7 @@ ConverterOutcome Convert(const ConverterRun& run, ConverterConsole& console, Clo
   const std::string target = ResolvePath(dir, "CALLINFO.BBS");
   if (!WriteCallerInfo(target, BuildCallerInfo(c))) throw UnwritableFile(target, errno);
 
-  if (WantsDisplay(run.Args)) {
+  if (run.Command.Display) {
     console.Write(DisplayScreen(c, clock.TimeOfDay(), run.Utf8Screen));
     console.Pause();
   }
@@ -69,12 +68,6 @@ ConverterOutcome Convert(const ConverterRun& run, ConverterConsole& console, Clo
 }
 
 }  // namespace
-
-bool WantsDisplay(const std::vector<std::string>& args) {
-  std::string line;
-  for (const auto& arg : args) line += (line.empty() ? "" : " ") + arg;
-  return UpperCase(line) == "/S";
-}
 
 ConverterOutcome RunDropcvt(const ConverterRun& run, ConverterConsole& console, Clock& clock) {
   try {

@@ -3,8 +3,8 @@
 // board's DORINFO1.DEF and the caller's user-file record into the CALLINFO.BBS the door reads.
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "converter/command_line.hpp"
 #include "platform/devices.hpp"
 
 // The converter is a program of its own: its names stay apart from the door's.
@@ -22,9 +22,9 @@ class ConverterConsole {
 };
 
 struct ConverterRun {
-  std::string Directory = ".";    // holds DORINFO1.DEF, dropcvt.cfg, and gets CALLINFO.BBS
-  std::vector<std::string> Args;  // the command line after the program name
-  bool Utf8Screen = true;         // the local terminal's charset
+  std::string Directory = ".";  // holds DORINFO1.DEF, dropcvt.cfg, and gets CALLINFO.BBS
+  ConverterCommand Command;     // the command line, as main read it
+  bool Utf8Screen = true;       // the local terminal's charset
 };
 
 constexpr int kConverted = 0;
@@ -36,8 +36,5 @@ struct ConverterOutcome {
 };
 
 ConverterOutcome RunDropcvt(const ConverterRun& run, ConverterConsole& console, Clock& clock);
-
-// The command line asks for the display screen: "/S" in either case.
-bool WantsDisplay(const std::vector<std::string>& args);
 
 }  // namespace tardex::dropcvt

@@ -53,10 +53,9 @@ bool Utf8Terminal() {
 int main(int argc, char** argv) {
   namespace cvt = tardex::dropcvt;
   cvt::ConverterRun run;
-  run.Args.assign(argv + 1, argv + argc);
   // Answered before the screen is cleared or any file is opened.
-  const cvt::ConverterCommand command = cvt::ReadConverterCommandLine(run.Args);
-  switch (command.Action) {
+  run.Command = cvt::ReadConverterCommandLine({argv + 1, argv + argc});
+  switch (run.Command.Action) {
     case cvt::ConverterAction::ShowUsage:
       WriteAll(STDOUT_FILENO, cvt::ConverterUsage());
       return 0;
@@ -64,7 +63,7 @@ int main(int argc, char** argv) {
       WriteAll(STDOUT_FILENO, cvt::ConverterVersion());
       return 0;
     case cvt::ConverterAction::RefuseSwitch:
-      WriteAll(STDERR_FILENO, cvt::RefusedSwitchLine(command.Switch));
+      WriteAll(STDERR_FILENO, cvt::RefusedSwitchLine(run.Command.Switch));
       return cvt::kBadCommandLine;
     case cvt::ConverterAction::Convert:
       break;

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   dropcvt::ConverterRun run;
   run.Directory = dir;
-  if (!pieces[0].empty()) run.Args = {pieces[0]};
+  if (!pieces[0].empty()) run.Command = dropcvt::ReadConverterCommandLine({pieces[0]});
   QuietConsole console;
   testing::FakeClock clock;
   const dropcvt::ConverterOutcome outcome = dropcvt::RunDropcvt(run, console, clock);

@@ -156,7 +156,7 @@ class ConverterTest : public ::testing::Test {
   }
 
   ConverterOutcome Run(std::vector<std::string> args = {}) {
-    ConverterRun run{dir_, std::move(args), true};
+    ConverterRun run{dir_, ReadConverterCommandLine(args), true};
     return RunDropcvt(run, console_, clock_);
   }
 
@@ -470,12 +470,12 @@ TEST_F(ConverterTest, DisplayScreenShowsOutsideTextHarmlessly) {
   EXPECT_EQ(Written()[kCallerName], "J\x1b[31mANE CALLER");
 }
 
-TEST(WantsDisplay, OnlySlashSInEitherCase) {
-  EXPECT_TRUE(WantsDisplay({"/S"}));
-  EXPECT_TRUE(WantsDisplay({"/s"}));
-  EXPECT_FALSE(WantsDisplay({}));
-  EXPECT_FALSE(WantsDisplay({"/S", "X"}));
-  EXPECT_FALSE(WantsDisplay({"-s"}));
+TEST(ConverterCommandLine, DisplayOnlyForSlashSInEitherCase) {
+  EXPECT_TRUE(ReadConverterCommandLine({"/S"}).Display);
+  EXPECT_TRUE(ReadConverterCommandLine({"/s"}).Display);
+  EXPECT_FALSE(ReadConverterCommandLine({}).Display);
+  EXPECT_FALSE(ReadConverterCommandLine({"/S", "X"}).Display);
+  EXPECT_FALSE(ReadConverterCommandLine({"-s"}).Display);
 }
 
 TEST_F(ConverterTest, MaxAllowedTimeComesFromTheMatchingLimitsLine) {
