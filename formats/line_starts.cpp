@@ -118,29 +118,41 @@ struct WidestCompares {
     for (int i = 0; i < 4; ++i) values[i] = _mm512_set1_epi8(static_cast<char>(f.folded[i]));
   }
 
-  __attribute__((target("avx512bw"))) std::uint64_t Hits(const char* at) const {
-    const __m512i here = _mm512_loadu_si512(at);
+  // The LFs among the 64 bytes at `at` (held in `here`) that a first follows. The marks are
+  // looked for apart, a whole turn at once: they are rare.
+  __attribute__((target("avx512bw"))) std::uint64_t Hits(const char* at, __m512i here) const {
     const __m512i next = _mm512_or_si512(_mm512_loadu_si512(at + 1), fold);
     const __mmask64 at_lf = _mm512_cmpeq_epi8_mask(here, lf);
-    __mmask64 first;
     if constexpr (kByLowBits) {
-      first = _mm512_mask_cmpeq_epi8_mask(at_lf, next, _mm512_shuffle_epi8(table, next));
+      return _mm512_mask_cmpeq_epi8_mask(at_lf, next, _mm512_shuffle_epi8(table, next));
     } else {
-      first = _mm512_mask_cmpeq_epi8_mask(at_lf, next, values[0]) |
-              _mm512_mask_cmpeq_epi8_mask(at_lf, next, values[1]) |
-              _mm512_mask_cmpeq_epi8_mask(at_lf, next, values[2]) |
-              _mm512_mask_cmpeq_epi8_mask(at_lf, next, values[3]);
+      return _mm512_mask_cmpeq_epi8_mask(at_lf, next, values[0]) |
+             _mm512_mask_cmpeq_epi8_mask(at_lf, next, values[1]) |
+             _mm512_mask_cmpeq_epi8_mask(at_lf, next, values[2]) |
+             _mm512_mask_cmpeq_epi8_mask(at_lf, next, values[3]);
     }
-    return first | _mm512_cmpeq_epi8_mask(here, mark);
+  }
+
+  // Whether any of the four: a byte is the mark where its difference from the mark is 0, and
+  // the least of the differences of four vectors is 0 where any of them is.
+  __attribute__((target("avx512bw"))) bool AnyMark(__m512i a, __m512i b, __m512i c, __m512i d) const {
+    const __m512i least =
+        _mm512_min_epu8(_mm512_min_epu8(_mm512_xor_si512(a, mark), _mm512_xor_si512(b, mark)),
+                        _mm512_min_epu8(_mm512_xor_si512(c, mark), _mm512_xor_si512(d, mark)));
+    return _mm512_testn_epi8_mask(least, least) != 0;
+  }
+
+  __attribute__((target("avx512bw"))) std::uint64_t Marks(__m512i here) const {
+    return _mm512_cmpeq_epi8_mask(here, mark);
   }
 
   __m512i lf, mark, fold, table;
   __m512i values[4];
 };
 
-// The hits at `at` whose line's second byte (two on from the LF) may follow a first, and the
-// marks. Asked only of the few turns with a hit, so that most lines that a first letter let
-// through go here, in the vector registers, without being looked at one by one.
+// The hits at `at` whose line's second byte (two on from the LF) may follow a first. Asked only
+// of the few turns with a hit, so that most lines that a first letter let through go here, in the
+// vector registers, without being looked at one by one.
 __attribute__((target("avx512bw"))) std::uint64_t SecondsOf(const Firsts& f, const char* at,
                                                             std::uint64_t hits) {
   const __m512i second = _mm512_loadu_si512(at + 2);
@@ -148,7 +160,7 @@ __attribute__((target("avx512bw"))) std::uint64_t SecondsOf(const Firsts& f, con
   __mmask64 may = _mm512_cmple_epu8_mask(second, _mm512_set1_epi8(' '));
   for (const std::uint8_t s : f.seconds)
     may |= _mm512_cmpeq_epi8_mask(folded, _mm512_set1_epi8(static_cast<char>(s)));
-  return (hits & may) | _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), _mm512_set1_epi8(kEndOfFileMark));
+  return hits & may;
 }
 
 // 256 bytes a turn, as FindWide. With the second bytes to go by, a turn reads two bytes beyond its
@@ -160,14 +172,21 @@ __attribute__((target("avx512bw"))) const char* FindWidest(const Firsts& f, cons
   const WidestCompares<kByLowBits> compares(f);
   const char* p = from;
   for (auto turns = (to - p - 1) / 256; turns > 0; --turns, p += 256) {
-    std::uint64_t a = compares.Hits(p), b = compares.Hits(p + 64);
-    std::uint64_t c = compares.Hits(p + 128), d = compares.Hits(p + 192);
-    if (__builtin_expect((a | b | c | d) == 0, 1)) continue;
+    const __m512i w = _mm512_loadu_si512(p), x = _mm512_loadu_si512(p + 64);
+    const __m512i y = _mm512_loadu_si512(p + 128), z = _mm512_loadu_si512(p + 192);
+    std::uint64_t a = compares.Hits(p, w), b = compares.Hits(p + 64, x);
+    std::uint64_t c = compares.Hits(p + 128, y), d = compares.Hits(p + 192, z);
+    const bool marked = compares.AnyMark(w, x, y, z);
+    if (__builtin_expect((a | b | c | d) == 0 && !marked, 1)) continue;
     if (f.by_seconds) {
       a = SecondsOf(f, p, a), b = SecondsOf(f, p + 64, b);
       c = SecondsOf(f, p + 128, c), d = SecondsOf(f, p + 192, d);
-      if ((a | b | c | d) == 0) continue;
     }
+    if (marked) {
+      a |= compares.Marks(w), b |= compares.Marks(x);
+      c |= compares.Marks(y), d |= compares.Marks(z);
+    }
+    if ((a | b | c | d) == 0) continue;
     if (const char* at = HitInTurn(f, p, {a, b, c, d}, to)) return at;
   }
   from = p;
