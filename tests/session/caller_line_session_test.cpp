@@ -4,18 +4,10 @@
 
 #include "platform/charset_probe.hpp"
 #include "tests/support/fakes.hpp"
+#include "tests/support/session_texts.hpp"
 
 namespace tardex::testing {
 namespace {
-
-const std::string kMenuPrompt = "PLEASE SELECT AN OPTION >> ";
-const std::string kLeaving = " Leaving Tape D/L Door and Returning to Demo Board -- Please Wait ";
-
-// The caller leaves at the main menu.
-void LeavesAtOnce(DoorRun& run) {
-  run.waiter.CallerTypes("<<<Press any Key>>>", " ");
-  run.waiter.CallerTypes(kMenuPrompt, "x\r");
-}
 
 struct CallerLineTest : ::testing::Test {
   Board board;
@@ -47,7 +39,7 @@ TEST_F(CallerLineTest, TheSwitchesChooseTheLineAndWhetherItSpeaksTelnet) {
     run.session.options.SocketDescriptor = c.socket;
     run.session.options.Telnet = c.telnet_switch;
     run.session.options.Raw = c.raw;
-    LeavesAtOnce(run);
+    CallerAnswers(run, {"x\r"});  // the caller leaves at the main menu
     EXPECT_EQ(run.Run(), 0) << c.what;
     EXPECT_TRUE(run.opener.requests.empty()) << c.what << ": no serial device is opened";
     ASSERT_EQ(run.opener.connections.size(), 1u) << c.what;
@@ -56,7 +48,7 @@ TEST_F(CallerLineTest, TheSwitchesChooseTheLineAndWhetherItSpeaksTelnet) {
     EXPECT_EQ(run.opener.connections[0].telnet, c.telnet) << c.what;
     // The caller file still names the speed the status line shows.
     EXPECT_EQ(run.session.state.ConnectSpeedText, "2400") << c.what;
-    EXPECT_NE(run.Caller().find(kLeaving), std::string::npos) << c.what;
+    EXPECT_NE(run.Caller().find(kLeavingWords), std::string::npos) << c.what;
   }
 }
 
@@ -71,17 +63,17 @@ TEST_F(CallerLineTest, AConnectionThatCannotBeOpenedIsAStartUpFailure) {
 
 TEST_F(CallerLineTest, AUtf8CallerSeesThePicturesInUtf8AndTypesInUtf8) {
   door.session.options.Utf8 = true;
-  door.waiter.CallerTypes("<<<Press any Key>>>", " ");
+  door.waiter.CallerTypes(kAnyKey, " ");
   // An e acute typed in UTF-8 is one character: echoed as it was typed, not as two.
   door.waiter.CallerTypes(kMenuPrompt, "\xc3\xa9\r");
   door.waiter.CallerTypes(kMenuPrompt, "x\r");
   EXPECT_EQ(door.Run(), 0);
   const std::string caller = door.Caller();
-  EXPECT_NE(caller.find("\u00AB" + kLeaving + "\u00BB"), std::string::npos);
+  EXPECT_NE(caller.find("\u00AB" + kLeavingWords + "\u00BB"), std::string::npos);
   EXPECT_EQ(caller.find('\xae'), std::string::npos) << "no code page 437 byte reaches the caller";
   EXPECT_NE(caller.find(kMenuPrompt + "\xc3\xa9\r\n"), std::string::npos);
   // The sysop's screen is as ever: code page 437 from the door.
-  EXPECT_NE(door.console.screen.find("\xae" + kLeaving + "\xaf"), std::string::npos);
+  EXPECT_NE(door.console.screen.find(kLeaving), std::string::npos);
 }
 
 TEST_F(CallerLineTest, TheTerminalIsAskedWhetherItSpeaksUtf8) {
@@ -99,13 +91,13 @@ TEST_F(CallerLineTest, TheTerminalIsAskedWhetherItSpeaksUtf8) {
     DoorRun run(b);
     run.session.options.DetectUtf8 = true;
     if (!c.answer.empty()) run.waiter.CallerTypes(CharsetProbeText(), c.answer);
-    LeavesAtOnce(run);
+    CallerAnswers(run, {"x\r"});  // the caller leaves at the main menu
     const double started = run.clock.now;
     EXPECT_EQ(run.Run(), 0) << c.what;
     const std::string caller = run.Caller();
     EXPECT_EQ(caller.rfind(CharsetProbeText(), 0), 0u) << c.what << ": the question comes first";
-    EXPECT_EQ(caller.find(kLeaving + "\u00BB") != std::string::npos, c.utf8) << c.what;
-    EXPECT_EQ(caller.find(kLeaving + "\xaf") != std::string::npos, !c.utf8) << c.what;
+    EXPECT_EQ(caller.find(kLeavingWords + "\u00BB") != std::string::npos, c.utf8) << c.what;
+    EXPECT_EQ(caller.find(kLeavingWords + "\xaf") != std::string::npos, !c.utf8) << c.what;
     EXPECT_LT(run.clock.now - started, 60) << c.what;
   }
 }

@@ -11,29 +11,14 @@
 
 #include "door/screens/pictures.hpp"
 #include "tests/support/fakes.hpp"
+#include "tests/support/session_texts.hpp"
 
 namespace tardex::testing {
 namespace {
 
-const std::string kMenuPrompt = "PLEASE SELECT AN OPTION >> ";
-const std::string kLeaving = "\xae Leaving Tape D/L Door and Returning to Demo Board -- Please Wait \xaf";
 const std::string kPagePrompt = " Press any Key to Continue or Q to Quit ";
 const std::string kEndPrompt = "PRESS ANY KEY TO CONTINUE";
-const std::string kFilePrompt = "Enter The Filename or  Q to Quit";
 const std::string kSearching = "               SEARCHING                   ";
-const std::string kAnyKey = "<<<Press any Key>>>";
-const std::string kProtocolPrompt = "SELECT  PROTOCOL OR Q TO QUIT";
-
-const std::string kGreen = "\x1b[1;32;40m", kRed = "\x1b[1;31;40m", kMagenta = "\x1b[1;35;40m",
-                  kYellow = "\x1b[1;33;40m", kWhite = "\x1b[1;37;40m", kBlackOnWhite = "\x1b[0;30;47m";
-
-std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
-  std::string text;
-  for (const auto& line : lines) text += line + end;
-  return text;
-}
-
-std::string CrLf(const std::vector<std::string>& lines) { return Joined(lines, "\r\n"); }
 
 std::string Pad(std::string text, std::size_t width) {
   text.resize(width, ' ');
@@ -97,7 +82,7 @@ TEST_F(CatalogueSession, AThreeLineEntryShowsItsColumnsInItsColours) {
   // Short lines show only what they have; the blank before the date piece still goes out.
   WriteList("AREA1.LST", {first, second, "third line, never shown", "SHORTNAME.ZIP!!X", "abc", "",
                           "x\x1b]0;owned\x07", "", ""});
-  Script({{"<<<Press any Key>>>", " "}, {kMenuPrompt, "1\r"}, {kEndPrompt, "\r"}, {kMenuPrompt, "X\r"}});
+  Script({{kAnyKey, " "}, {kMenuPrompt, "1\r"}, {kEndPrompt, "\r"}, {kMenuPrompt, "X\r"}});
   door->Run();
   const std::string caller = door->Caller();
   const std::string entry = kGreen + "\x1b[4H\x1b[2CABCDEFGHIJKLMN" + kMagenta + "0123456789" + kWhite +
@@ -157,8 +142,7 @@ TEST_F(CatalogueSession, PagesBreakWhereTheScreenIsFull) {
     }
     b.Write("AREA1.LST", CrLf(lines));
     DoorRun run(b);
-    run.waiter.CallerTypes(kAnyKey, " ");
-    run.waiter.CallerTypes(kMenuPrompt, "1\r");
+    CallerAnswers(run, {"1\r"});
     for (std::size_t p = 1; p < c.pages.size(); ++p) run.waiter.CallerTypes(kPagePrompt, "\r");
     run.waiter.CallerTypes(kEndPrompt, "\r");
     run.waiter.CallerTypes(kMenuPrompt, "X\r");
@@ -260,8 +244,7 @@ TEST_F(CatalogueSession, OnlyAQAtAPagePromptEndsTheViewing) {
     for (int i = 1; i <= 10; ++i) lines.push_back(ListLine("ENTRY" + std::to_string(i) + ".ZIP", "x"));
     b.Write("AREA1.LST", CrLf(lines));
     DoorRun run(b);
-    run.waiter.CallerTypes(kAnyKey, " ");
-    run.waiter.CallerTypes(kMenuPrompt, "1\r");
+    CallerAnswers(run, {"1\r"});
     run.waiter.CallerTypes(kPagePrompt, c.answer + "\r");
     if (!c.quits) run.waiter.CallerTypes(kEndPrompt, "\r");
     run.waiter.CallerTypes(kMenuPrompt, "X\r");
@@ -310,8 +293,7 @@ TEST_F(CatalogueSession, AListThatCannotBeReadEndsTheSession) {
     Board b;
     if (!c.content.empty()) b.Write("AREA1.LST", c.content);
     DoorRun run(b);
-    run.waiter.CallerTypes(kAnyKey, " ");
-    run.waiter.CallerTypes(kMenuPrompt, "1\r");
+    CallerAnswers(run, {"1\r"});
     EXPECT_EQ(run.Run(), 0);
     const std::string caller = run.Caller();
     EXPECT_NE(caller.find(c.shown), std::string::npos);
@@ -339,8 +321,7 @@ TEST_F(CatalogueSession, AListThatCannotBeReadEndsTheSession) {
 TEST_F(CatalogueSession, AFailureStillReachesTheSysopWhenTheCallerLeavesWithIt) {
   Board b;
   DoorRun run(b);
-  run.waiter.CallerTypes(kAnyKey, " ");
-  run.waiter.CallerTypes(kMenuPrompt, "1\r");
+  CallerAnswers(run, {"1\r"});
   run.opener.line->carrier_while = [&b] { return !b.Exists("tardex.err"); };
   EXPECT_EQ(run.Run(), 0);
   EXPECT_EQ(run.Caller().find(kLeaving), std::string::npos);
@@ -527,8 +508,7 @@ TEST_F(FileRequestSession, NamesAreMatchedByTheCatalogueRules) {
     Board b;
     WriteCatalogues(b);
     DoorRun run(b);
-    run.waiter.CallerTypes(kAnyKey, " ");
-    run.waiter.CallerTypes(kMenuPrompt, "D\r");
+    CallerAnswers(run, {"D\r"});
     run.waiter.CallerTypes(kFilePrompt, c.typed + "\r");
     const bool quit = c.typed == "q;x";
     const bool found = c.searches <= 4;

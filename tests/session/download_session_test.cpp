@@ -4,7 +4,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +24,7 @@
 #include "door/sysop/status_bar.hpp"
 #include "formats/user_record.hpp"
 #include "tests/support/fakes.hpp"
+#include "tests/support/session_texts.hpp"
 
 // A disk that turns writes away: while g_refused_writes is above zero, each positioned write to
 // the file named g_refusing_file (the user file, whose record is written so) fails with EROFS, as
@@ -53,20 +53,10 @@ extern "C" ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
 namespace tardex::testing {
 namespace {
 
-const std::string kMenuPrompt = "PLEASE SELECT AN OPTION >> ";
-const std::string kFilePrompt = "Enter The Filename or  Q to Quit";
-const std::string kProtocolPrompt = "SELECT  PROTOCOL OR Q TO QUIT";
-const std::string kAnotherFile = "Do you wish to D/L another file? ";
 const std::string kReceiveNow =
     "  If using a protocol other than ZMODEM, Then activate your recieve Key Now!";
 const std::string kSuccess = "YOUR FILE TRANSFER";
 const std::string kFailure = "SORRY, YOUR FILE TRANSFER";
-
-// A catalogue line: name in columns 1-8, extension in 10-12, size right-aligned in 13-23.
-std::string CatalogueLine(const std::string& name, const std::string& ext, const std::string& size) {
-  std::string line = name + std::string(8 - name.size(), ' ') + "." + ext + std::string(3 - ext.size(), ' ');
-  return line + std::string(11 - size.size(), ' ') + size + "  12-01-92  10:00a\r\n";
-}
 
 struct DownloadSession : ::testing::Test {
   Board board;
@@ -74,9 +64,7 @@ struct DownloadSession : ::testing::Test {
   std::string users;  // the user file as the test wrote it
 
   void SetUp() override {
-    for (const char* dir : {"tape", "protocols", "restored", "restored/games"})
-      ASSERT_EQ(::mkdir(board.Path(dir).c_str(), 0755), 0);
-    board.SetSettingsLine(13, "Games,10," + board.Path("restored/games") + ",1");
+    ASSERT_TRUE(SetUpDownloads(board));
     board.SetCallerLine(kMinutesLeft, "120");
     board.SetCallerLine(kKbAllowed, "2000");  // 2048000 bytes a day
     board.SetCallerLine(kDownloadedToday, "20000");
@@ -86,9 +74,7 @@ struct DownloadSession : ::testing::Test {
                     CatalogueLine("HUGE", "ZIP", "2000000") + CatalogueLine("ZEROS", "DAT", "00") +
                     CatalogueLine(".", "", "100") + CatalogueLine("../../et", "c", "100"));
     // Two records of patterned bytes; the caller is number 2 and has fetched nothing yet.
-    for (int i = 0; i < 256; ++i) users += static_cast<char>((i * 37 + 11) & 0xff);
-    for (std::size_t at : {89u, 93u, 97u}) users.replace(128 + at, 4, std::string(4, '\0'));
-    users.replace(128 + 122, 2, std::string(2, '\0'));
+    users = PatternedUserFile(2, {2});
     board.Write("users.dat", users);
     door = std::make_unique<DoorRun>(board);
   }
@@ -107,8 +93,7 @@ struct DownloadSession : ::testing::Test {
 
   // Title screen, then "D" and a file name, then the protocol.
   void Requests(const std::string& name, const std::string& protocol) {
-    door->waiter.CallerTypes("<<<Press any Key>>>", " ");
-    door->waiter.CallerTypes(kMenuPrompt, "d\r");
+    CallerAnswers(*door, {"d\r"});
     ThenAsksFor(name, protocol);
   }
   // At the file prompt: a file name, then the protocol.
@@ -121,7 +106,7 @@ struct DownloadSession : ::testing::Test {
     door->waiter.CallerTypes(kFilePrompt, "q\r");
     door->waiter.CallerTypes(kMenuPrompt, "x\r");
   }
-  void ThenSends() { door->waiter.CallerTypes("READY TO SEND", " "); }
+  void ThenSends() { door->waiter.CallerTypes(kReadyToSend, " "); }
   void ThenAnswers(const std::string& answer) { door->waiter.CallerTypes(kAnotherFile, answer + "\r"); }
 
   // The batch file leaves its marker, as after a cancelled transfer.
@@ -161,11 +146,11 @@ TEST_F(DownloadSession, ZmodemFromTheMenuThroughRestoreTransferAndCount) {
   // The restoring notice before the restore; the ready box, its key and the warning before the send.
   const std::string before_tape = caller.substr(0, sent_at.at(0));
   EXPECT_NE(before_tape.find("The Tape Drive is Restoring your file."), std::string::npos);
-  EXPECT_EQ(before_tape.find("READY TO SEND"), std::string::npos);
+  EXPECT_EQ(before_tape.find(kReadyToSend), std::string::npos);
   const std::string before_batch = caller.substr(sent_at.at(0), sent_at.at(1) - sent_at.at(0));
   EXPECT_NE(before_batch.find("\x1b[1;37;44m\x1b[9H\x1b[36CDEMO.ZIP"), std::string::npos);
   EXPECT_NE(before_batch.find("\x1b[1;37;44m\x1b[10H\x1b[34CVIA   Z-MODEM"), std::string::npos);
-  EXPECT_NE(before_batch.find("<<<Press any Key>>>"), std::string::npos);
+  EXPECT_NE(before_batch.find(kAnyKey), std::string::npos);
   EXPECT_EQ(before_batch.substr(before_batch.size() - kReceiveNow.size()), kReceiveNow);
 
   // Success, counted with the bytes fetched before the door, shown and written.
@@ -226,11 +211,10 @@ TEST_F(DownloadSession, ABatchFileThatCannotStartIsAFailedTransfer) {
   DoorRun run(board);
   Session s(run.console, run.clock, run.waiter, refusing, run.opener);
   s.currentDir = board.dir;
-  run.waiter.CallerTypes("<<<Press any Key>>>", " ");
-  run.waiter.CallerTypes(kMenuPrompt, "d\r");
+  CallerAnswers(run, {"d\r"});
   run.waiter.CallerTypes(kFilePrompt, "SMALL.TXT\r");
   run.waiter.CallerTypes(kProtocolPrompt, "m\r");
-  run.waiter.CallerTypes("READY TO SEND", " ");
+  run.waiter.CallerTypes(kReadyToSend, " ");
   run.waiter.CallerTypes(kAnotherFile, "x\r");
   EXPECT_EQ(RunDoor(s, ""), 0);
   EXPECT_EQ(refusing.calls.size(), 2u);
@@ -249,11 +233,11 @@ TEST_F(DownloadSession, ACallerGoneRightAfterTheTransferIsStillCounted) {
   struct Case {
     const char* what;
     std::function<void(DoorRun&)> during_transfer;
-    const char* ending;
+    std::string ending;
   };
   const std::vector<Case> cases = {
       {"hang-up", [](DoorRun& run) { run.opener.line->carrier = false; }, "Carrier Dropped"},
-      {"time up", [](DoorRun& run) { run.clock.now += 3 * 3600; }, "TIME LIMIT EXCEEDED!"},
+      {"time up", [](DoorRun& run) { run.clock.now += 3 * 3600; }, kTimeUp},
   };
   for (const auto& c : cases) {
     board.Write("users.dat", users);
@@ -335,7 +319,7 @@ TEST_F(DownloadSession, TimeRunningOutInATransferEndsItOnceTheEstimateHasPassed)
   EXPECT_GT(door->clock.now, entry + 4 * 60);  // past the deadline
   EXPECT_GE(door->clock.now - started, 2.4 * 60);
   EXPECT_LE(door->clock.now - started, 2.4 * 60 + 4);  // with the notice's pause
-  EXPECT_NE(door->console.screen.find("TIME LIMIT EXCEEDED!"), std::string::npos);
+  EXPECT_NE(door->console.screen.find(kTimeUp), std::string::npos);
   EXPECT_TRUE(door->runner.cut_short.back());
   EXPECT_EQ(board.Read("users.dat"), users);
 }
@@ -491,9 +475,9 @@ TEST_F(DownloadSession, TheSysopSeesTheBoxesOnTheCallersRows) {
     return RenderRows(bytes.substr(0, bytes.find("\x1b[2J", at)));
   };
   const struct {
-    const char* mark;
+    std::string mark;
     int first_row, last_row;
-  } boxes[] = {{"Filename  :", 3, 14}, {"READY TO SEND", 5, 13}};
+  } boxes[] = {{"Filename  :", 3, 14}, {kReadyToSend, 5, 13}};
   for (const auto& box : boxes) {
     SCOPED_TRACE(box.mark);
     const auto sysop = screen_of(door->console.screen, box.mark);
@@ -501,7 +485,7 @@ TEST_F(DownloadSession, TheSysopSeesTheBoxesOnTheCallersRows) {
     for (int row = box.first_row; row <= box.last_row; ++row) EXPECT_EQ(sysop[row], caller[row]) << row;
   }
   // The values inside their frames: the name on its label's row, VIA on the box's inner row.
-  const auto ready = screen_of(door->console.screen, "READY TO SEND");
+  const auto ready = screen_of(door->console.screen, kReadyToSend);
   EXPECT_EQ(ready[9].substr(22, 36),
             "\xba" + std::string(13, ' ') + "SMALL.TXT" + std::string(12, ' ') + "\xba");
   EXPECT_EQ(ready[10].substr(22, 36),
@@ -578,12 +562,12 @@ TEST_F(DownloadSession, OnlyOneOfTheFourLettersOrQAnswersTheProtocolPrompt) {
 
 TEST_F(DownloadSession, SizeAndRemainingBytesRefuseAndOfferAnotherFile) {
   Requests("big.zip", "z");
-  door->waiter.CallerTypes("<<<Press any Key>>>", " ");
+  door->waiter.CallerTypes(kAnyKey, " ");
   ThenAsksFor("DEMO.ZIP", "z");
   ThenSends();
   ThenAnswers("y");
   ThenAsksFor("mid.zip", "y");
-  door->waiter.CallerTypes("<<<Press any Key>>>", " ");
+  door->waiter.CallerTypes(kAnyKey, " ");
   ThenQuits();
   EXPECT_EQ(door->Run(), 0);
   const std::string caller = Caller();
@@ -600,7 +584,7 @@ TEST_F(DownloadSession, SizeAndRemainingBytesRefuseAndOfferAnotherFile) {
 
 TEST_F(DownloadSession, AnEstimateAboveTheMinutesLeftRefuses) {
   Requests("HUGE.ZIP", "z");
-  door->waiter.CallerTypes("<<<Press any Key>>>", " ");
+  door->waiter.CallerTypes(kAnyKey, " ");
   ThenQuits();
   EXPECT_EQ(door->Run(), 0);
   const std::string caller = Caller();
@@ -613,7 +597,7 @@ TEST_F(DownloadSession, AnEstimateAboveTheMinutesLeftRefuses) {
 
 TEST_F(DownloadSession, ASizeOfTwoZerosIsFoundThenTurnedIntoTheEmptyNotice) {
   Requests("zeros.dat", "m");
-  door->waiter.CallerTypes("<<<Press any Key>>>", " ");
+  door->waiter.CallerTypes(kAnyKey, " ");
   ThenQuits();
   EXPECT_EQ(door->Run(), 0);
   const std::string caller = Caller();
@@ -644,7 +628,7 @@ TEST_F(DownloadSession, ALocalStartSendsNowhereAt2400AndLeavesTheUserFileAlone) 
   door->waiter.SysopPresses(kMenuPrompt, Keys("D\r"));
   door->waiter.SysopPresses(kFilePrompt, Keys("small.txt\r"));
   door->waiter.SysopPresses(kProtocolPrompt, Keys("Z\r"));
-  door->waiter.SysopPresses("READY TO SEND", Keys(" "));
+  door->waiter.SysopPresses(kReadyToSend, Keys(" "));
   door->waiter.SysopPresses(kAnotherFile, Keys("x\r"));
   EXPECT_EQ(door->Run("LOCAL"), 0);
   ASSERT_EQ(door->runner.calls.size(), 2u);
@@ -701,7 +685,7 @@ TEST_F(PreparedSession, AnEstimateEqualToTheMinutesLeftPassesATenthMoreRefuses) 
     return plan;
   };
   const TapeEntry entry{"SMALL.TXT", "5000", 1, board.Path("restored/games"), "1", "small.txt"};
-  door->waiter.CallerTypes("<<<Press any Key>>>", " ");
+  door->waiter.CallerTypes(kAnyKey, " ");
   EXPECT_EQ(Until([&] { return CheckTransfer(s(), entry, plan_for(59.1f)); }), Next::FileRequest);
   EXPECT_NE(Caller().find("Sorry SMALL.TXT will take about  59.1 minutes."), std::string::npos);
   EXPECT_TRUE(door->runner.calls.empty());

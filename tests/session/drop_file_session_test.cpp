@@ -12,50 +12,31 @@
 #include "door/ledger/sqlite_ledger.hpp"
 #include "formats/user_record.hpp"
 #include "tests/support/fakes.hpp"
+#include "tests/support/session_texts.hpp"
 
 namespace tardex::testing {
 namespace {
 
-const std::string kAnyKey = "<<<Press any Key>>>";
-const std::string kMenuPrompt = "PLEASE SELECT AN OPTION >> ";
-const std::string kFilePrompt = "Enter The Filename or  Q to Quit";
-const std::string kProtocolPrompt = "SELECT  PROTOCOL OR Q TO QUIT";
-const std::string kAnotherFile = "Do you wish to D/L another file? ";
-const std::string kDailyFileNotice = "SORRY, YOU HAVE ALREADY D/L'ed YOUR DAILEY LIMIT !";
-const std::string kDailyByteNotice = "SORRY, YOU HAVE REACHED YOUR DAILEY KB LIMIT";
 const std::string kToday = "2026-12-22";  // the fake clock's day
-
-std::string CatalogueLine(const std::string& name, const std::string& ext, const std::string& size) {
-  std::string line = name + std::string(8 - name.size(), ' ') + "." + ext + std::string(3 - ext.size(), ' ');
-  return line + std::string(11 - size.size(), ' ') + size + "  12-01-92  10:00a\r\n";
-}
-
-std::string DosLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  return text;
-}
 
 // DOOR32.SYS of a caller at the board's console (comm type 0) on `node`.
 std::string Door32(int node, const std::string& level = "20", const std::string& user = "2") {
-  return DosLines({"0", "-1", "38400", "Kestrel BBS", user, "Jane Caller", "jane", level, "60", "1",
-                   std::to_string(node)});
+  return CrLf({"0", "-1", "38400", "Kestrel BBS", user, "Jane Caller", "jane", level, "60", "1",
+               std::to_string(node)});
 }
 
 std::string Door32With(const std::map<int, std::string>& changes) {
   std::vector<std::string> lines{"0",    "-1", "38400", "Kestrel BBS", "2", "Jane Caller",
                                  "jane", "20", "60",    "1",           "3"};
   for (const auto& [line, value] : changes) lines[line - 1] = value;
-  return DosLines(lines);
+  return CrLf(lines);
 }
 
 struct DropFileSession : ::testing::Test {
   Board board;
 
   void SetUp() override {
-    for (const char* dir : {"tape", "protocols", "restored", "restored/games", "node3", "node5"})
-      ASSERT_EQ(::mkdir(board.Path(dir).c_str(), 0755), 0);
-    board.SetSettingsLine(13, "Games,10," + board.Path("restored/games") + ",1");
+    ASSERT_TRUE(SetUpDownloads(board, {"node3", "node5"}));
     board.Write("TLIST1.TXT", CatalogueLine("SMALL", "TXT", "5000") + CatalogueLine("OTHER", "TXT", "3000"));
     board.Write("users.dat", std::string(256, '\0'));
     // The CALLINFO.BBS every session would read without -D: a caller who may fetch anything.
@@ -68,7 +49,7 @@ struct DropFileSession : ::testing::Test {
     run.waiter.SysopPresses(kMenuPrompt, Keys("d\r"));
     run.waiter.SysopPresses(kFilePrompt, Keys(name + "\r"));
     run.waiter.SysopPresses(kProtocolPrompt, Keys("z\r"));
-    run.waiter.SysopPresses("READY TO SEND", Keys(" "));
+    run.waiter.SysopPresses(kReadyToSend, Keys(" "));
     run.waiter.SysopPresses(kAnotherFile, Keys("x\r"));
   }
 
@@ -194,7 +175,7 @@ TEST_F(DropFileSession, DoorSysCountsRuleAndTheLedgerOnlyRecords) {
       {1, "COM1:"}, {2, "2400"}, {3, "8"},   {4, "5"},    {10, "JIM CALLER"}, {15, "20"}, {19, "60"},
       {20, "GR"},   {26, "2"},   {30, "10"}, {31, "100"}, {46, "5"},          {47, "4"}};
   for (const auto& [line, value] : values) lines[line - 1] = value;
-  board.Write("DOOR.SYS", DosLines(lines));
+  board.Write("DOOR.SYS", CrLf(lines));
   {
     SqliteLedger ledger(board.Path("tardex.db"));
     for (int i = 0; i < 9; ++i)
@@ -203,11 +184,10 @@ TEST_F(DropFileSession, DoorSysCountsRuleAndTheLedgerOnlyRecords) {
   }
   DoorRun run(board);
   run.session.options.DropPath = ".";
-  run.waiter.CallerTypes(kAnyKey, " ");
-  run.waiter.CallerTypes(kMenuPrompt, "d\r");
+  CallerAnswers(run, {"d\r"});
   run.waiter.CallerTypes(kFilePrompt, "other.txt\r");
   run.waiter.CallerTypes(kProtocolPrompt, "z\r");
-  run.waiter.CallerTypes("READY TO SEND", " ");
+  run.waiter.CallerTypes(kReadyToSend, " ");
   run.waiter.CallerTypes(kAnotherFile, "x\r");
   EXPECT_EQ(run.Run(), 0);
   ASSERT_EQ(run.opener.requests.size(), 1u);  // the port DOOR.SYS names
@@ -246,13 +226,11 @@ TEST_F(DropFileSession, AMarkerOfAnotherNodeIsNotThisNodesFailure) {
 }
 
 TEST_F(DropFileSession, ACallInfoSessionIsRecordedAndKeepsTheSingleNodeNames) {
-  board.SetSettingsLine(13, "Games,10," + board.Path("restored/games") + ",1");
   DoorRun run(board);
-  run.waiter.CallerTypes(kAnyKey, " ");
-  run.waiter.CallerTypes(kMenuPrompt, "d\r");
+  CallerAnswers(run, {"d\r"});
   run.waiter.CallerTypes(kFilePrompt, "small.txt\r");
   run.waiter.CallerTypes(kProtocolPrompt, "x\r");
-  run.waiter.CallerTypes("READY TO SEND", " ");
+  run.waiter.CallerTypes(kReadyToSend, " ");
   run.waiter.CallerTypes(kAnotherFile, "x\r");
   EXPECT_EQ(run.Run(), 0);
   EXPECT_EQ(run.runner.calls.at(0).argv.at(2), board.Path("restored/games/SMALL.TXT"));
@@ -286,7 +264,7 @@ TEST_P(DropFileFaults, AreReportedNamingTheFileAndTheLine) {
   EXPECT_EQ(run.Run(), 0);
   const std::string detail = board.dir + "/" + c.detail;
   EXPECT_NE(run.console.screen.find(detail + "\r\n"), std::string::npos) << run.console.screen;
-  EXPECT_NE(run.console.screen.find("Please notify SYSOP: Pgm failure in TAPE D/L "), std::string::npos);
+  EXPECT_NE(run.console.screen.find(kProgramFailure), std::string::npos);
   // The log names the node, and what failed after the error's message.
   const std::string message = ErrorMessage(c.code).empty() ? "" : ErrorMessage(c.code) + ": ";
   EXPECT_EQ(board.Read("tardex.err"), "TAPE D/L  ERROR " + std::to_string(c.code) +
@@ -311,7 +289,7 @@ const FaultCase kFaults[] = {
     {"a folder that is not there", "node9", "", "", 53, "node9: No such file or directory"},
     {"a folder with no drop file", "node5", "", "", 53,
      "node5: no DOOR32.SYS, DOOR.SYS, DORINFO4.DEF or CALLINFO.BBS here"},
-    {"another node's DORINFO", "node3", "node3/DORINFO1.DEF", DosLines(std::vector<std::string>(12, "1")), 53,
+    {"another node's DORINFO", "node3", "node3/DORINFO1.DEF", CrLf(std::vector<std::string>(12, "1")), 53,
      "node3: no DOOR32.SYS, DOOR.SYS, DORINFO4.DEF or CALLINFO.BBS here"},
     {"a file of no known name", "node3/drop.txt", "node3/drop.txt", "x\r\n", 64,
      "node3/drop.txt: not a drop file the door reads (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF, CALLINFO.BBS)"},
@@ -335,8 +313,7 @@ TEST_F(DropFileSession, TheSocketOfDoor32IsTheCallersLineUnlessTheCommandLineNam
       run.session.options.Line = DoorOptions::LineKind::Socket;
       run.session.options.SocketDescriptor = pair[1];
     }
-    run.waiter.CallerTypes(kAnyKey, " ");
-    run.waiter.CallerTypes(kMenuPrompt, "x\r");
+    CallerAnswers(run, {"x\r"});
     EXPECT_EQ(run.Run(), 0);
     ASSERT_EQ(run.opener.connections.size(), 1u);
     EXPECT_EQ(run.opener.connections[0].fd, switch_given ? pair[1] : pair[0]);

@@ -13,30 +13,23 @@
 #include "door/flow/session_flow.hpp"
 #include "platform/console.hpp"
 #include "tests/support/fakes.hpp"
+#include "tests/support/session_texts.hpp"
 
 namespace tardex::testing {
 namespace {
 
-const std::string kMenuPrompt = "PLEASE SELECT AN OPTION >> ";
-const std::string kLeaving = "\xae Leaving Tape D/L Door and Returning to Demo Board -- Please Wait \xaf";
-
 struct SessionTest : ::testing::Test {
   Board board;
   std::unique_ptr<DoorRun> door = std::make_unique<DoorRun>(board);
-  // The title screen's key, then the answers at the main menu.
-  void CallerAnswers(std::initializer_list<std::string> answers) {
-    door->waiter.CallerTypes("<<<Press any Key>>>", " ");
-    for (const auto& a : answers) door->waiter.CallerTypes(kMenuPrompt, a);
-  }
 };
 
 TEST_F(SessionTest, RemoteCallerReachesTheMenuAndLeavesWithTheLeavingMessage) {
-  CallerAnswers({"x\r"});
+  CallerAnswers(*door, {"x\r"});
   EXPECT_EQ(door->Run(), 0);
   const std::string caller = door->Caller();
   EXPECT_NE(caller.find("K E S T R A V O   T A P E   D O O R"), std::string::npos);
   EXPECT_NE(caller.find("\x1b[1;31;40m\x1b[2H\x1b[28C OFFLINE AREA SELECTION "), std::string::npos);
-  EXPECT_NE(caller.find("\x1b[1;37;40m" + kLeaving), std::string::npos);
+  EXPECT_NE(caller.find(kWhite + kLeaving), std::string::npos);
   EXPECT_TRUE(door->opener.line->closed);
   ASSERT_EQ(door->opener.requests.size(), 1u);
   EXPECT_EQ(door->opener.requests[0].device, "/dev/ttyS0");
@@ -62,8 +55,8 @@ TEST_F(SessionTest, LocalStartUsesTheSysopsNameAndNeedsNoCallerFile) {
 
 TEST_F(SessionTest, MenuAnswersAreWholeLinesInAnyCase) {
   // A blank around an answer makes it another answer: the menu is drawn again.
-  CallerAnswers({" x\r", "x \r", "h\r"});
-  door->waiter.CallerTypes("<<<Press any Key>>>", "k");
+  CallerAnswers(*door, {" x\r", "x \r", "h\r"});
+  door->waiter.CallerTypes(kAnyKey, "k");
   door->waiter.CallerTypes(kMenuPrompt, "X\r");
   EXPECT_EQ(door->Run(), 0);
   EXPECT_EQ(Count(door->Caller(), kMenuPrompt), 4u);
@@ -71,7 +64,7 @@ TEST_F(SessionTest, MenuAnswersAreWholeLinesInAnyCase) {
 }
 
 TEST_F(SessionTest, StackedCommandsAreTypedForTheCaller) {
-  CallerAnswers({"z;x\r"});
+  CallerAnswers(*door, {"z;x\r"});
   EXPECT_EQ(door->Run(), 0);
   const std::string caller = door->Caller();
   // The second menu reads "x" from the stack and echoes it as if typed.
@@ -81,8 +74,8 @@ TEST_F(SessionTest, StackedCommandsAreTypedForTheCaller) {
 }
 
 TEST_F(SessionTest, AnAreaAboveTheCallersLevelIsClosedAndRefused) {
-  CallerAnswers({"3\r", "2\r", "X\r"});
-  door->waiter.CallerTypes("<<<Press any Key>>>", " ");
+  CallerAnswers(*door, {"3\r", "2\r", "X\r"});
+  door->waiter.CallerTypes(kAnyKey, " ");
   EXPECT_EQ(door->Run(), 0);
   const std::string caller = door->Caller();
   EXPECT_NE(caller.find("\x1b[10H\x1b[19CACCESS TO LOW"), std::string::npos);
@@ -93,17 +86,17 @@ TEST_F(SessionTest, AnAreaAboveTheCallersLevelIsClosedAndRefused) {
 }
 
 TEST_F(SessionTest, SilenceAtAPromptSendsTheCallerBackAfterFiveMinutes) {
-  CallerAnswers({});
+  CallerAnswers(*door, {});
   const double start = door->clock.now;
   EXPECT_EQ(door->Run(), 0);
-  EXPECT_NE(door->Caller().find("No input in 5 minutes!  Returning to BBS.\r\n"), std::string::npos);
+  EXPECT_NE(door->Caller().find(kNoInput), std::string::npos);
   EXPECT_GE(door->clock.now - start, 300);
   EXPECT_LE(door->clock.now - start, 303);
   EXPECT_TRUE(door->opener.line->closed);
 }
 
 TEST_F(SessionTest, TypingWithoutEnterDoesNotPutOffTheInactivityLimit) {
-  CallerAnswers({});
+  CallerAnswers(*door, {});
   for (int t = 10; t < 400; t += 10)
     door->waiter.At(door->clock.now + t, [this] { door->opener.line->incoming.push_back('a'); });
   EXPECT_EQ(door->Run(), 0);
@@ -112,7 +105,7 @@ TEST_F(SessionTest, TypingWithoutEnterDoesNotPutOffTheInactivityLimit) {
 
 TEST_F(SessionTest, LastMinutesAreWarnedOnceEachAndThenTheTimeRunsOut) {
   board.SetCallerLine(kMinutesLeft, "10");  // 14:00:00 gives a deadline of 14:09:00
-  CallerAnswers({});
+  CallerAnswers(*door, {});
   const double start = door->clock.now;
   // An empty answer redraws the menu: output at 14:04:30, then 14:06:30, 14:07:30, 14:08:30, 14:09:30.
   door->waiter.At(start + 4 * 60 + 30, [this] { door->opener.line->incoming.push_back('\r'); });
@@ -123,7 +116,7 @@ TEST_F(SessionTest, LastMinutesAreWarnedOnceEachAndThenTheTimeRunsOut) {
   const auto two = caller.find("** You have 2 minutes remaining! **\n\a");
   const auto one = caller.find("** You have 1 minutes remaining! **\n\a");
   const auto zero = caller.find("** You have 0 minutes remaining! **\n\a");
-  const auto over = caller.find("TIME LIMIT EXCEEDED!\r");
+  const auto over = caller.find(kTimeUp + "\r");
   ASSERT_NE(two, std::string::npos);
   ASSERT_NE(one, std::string::npos);
   ASSERT_NE(zero, std::string::npos);
@@ -138,14 +131,14 @@ TEST_F(SessionTest, LastMinutesAreWarnedOnceEachAndThenTheTimeRunsOut) {
 TEST_F(SessionTest, NoTimeLeftEndsTheSessionAtTheFirstOutput) {
   board.SetCallerLine(kMinutesLeft, "");
   EXPECT_EQ(door->Run(), 0);
-  EXPECT_NE(door->Caller().find("TIME LIMIT EXCEEDED!"), std::string::npos);
+  EXPECT_NE(door->Caller().find(kTimeUp), std::string::npos);
   EXPECT_EQ(door->Caller().find(kMenuPrompt), std::string::npos);
 }
 
 TEST_F(SessionTest, ASessionAcrossMidnightKeepsItsDeadlines) {
   door->clock.now = 23 * 3600 + 58 * 60;  // 23:58:00, ten minutes left: the deadline is 00:07:00
   board.SetCallerLine(kMinutesLeft, "10");
-  CallerAnswers({});
+  CallerAnswers(*door, {});
   const double start = door->clock.now;
   door->waiter.At(start + 4 * 60 + 30, [this] { door->opener.line->incoming.push_back('\r'); });  // 00:02:30
   door->waiter.At(start + 7 * 60, [this] { door->opener.line->incoming.push_back('\r'); });       // 00:05:00
@@ -154,15 +147,15 @@ TEST_F(SessionTest, ASessionAcrossMidnightKeepsItsDeadlines) {
   const std::string caller = door->Caller();
   // 00:05:00 is two minutes before the deadline; 00:07:30 is past it.
   EXPECT_NE(caller.find("** You have 2 minutes remaining! **"), std::string::npos);
-  EXPECT_NE(caller.find("TIME LIMIT EXCEEDED!\r"), std::string::npos);
+  EXPECT_NE(caller.find(kTimeUp + "\r"), std::string::npos);
   EXPECT_NEAR(door->clock.now - start, 9 * 60 + 32, 3);
 }
 
 TEST_F(SessionTest, CarrierLostAtTheMenuEndsTheSessionWithoutAWordToTheLine) {
-  CallerAnswers({});
+  CallerAnswers(*door, {});
   door->waiter.At(door->clock.now + 20, [this] { door->opener.line->carrier = false; });
   EXPECT_EQ(door->Run(), 0);
-  EXPECT_NE(door->console.screen.find("Carrier Dropped - Returning to Demo Board"), std::string::npos);
+  EXPECT_NE(door->console.screen.find(kCarrierDropped), std::string::npos);
   const std::string caller = door->Caller();
   EXPECT_EQ(caller.substr(caller.size() - kMenuPrompt.size()), kMenuPrompt);
   EXPECT_EQ(door->opener.line->closes, 1);
@@ -177,7 +170,7 @@ TEST_F(SessionTest, ALineThatStopsTakingBytesEndsTheSessionAsAHangUp) {
   // A key at the title screen after 200 seconds: the menu's prompt would wait five more minutes.
   door->waiter.At(start + 200, [this] { door->opener.line->incoming.push_back(' '); });
   EXPECT_EQ(door->Run(), 0);
-  EXPECT_NE(door->console.screen.find("Carrier Dropped - Returning to Demo Board"), std::string::npos);
+  EXPECT_NE(door->console.screen.find(kCarrierDropped), std::string::npos);
   EXPECT_EQ(door->console.screen.find("No input in"), std::string::npos);
   EXPECT_NE(door->console.screen.find(kMenuPrompt), std::string::npos);
   EXPECT_TRUE(door->opener.line->sent.empty());
@@ -190,11 +183,11 @@ TEST_F(SessionTest, ALineThatTakesBytesAgainInTimeKeepsTheSessionAndTheOrder) {
   const double start = door->clock.now;
   door->opener.line->draining = false;
   door->waiter.At(start + 250, [this] { door->opener.line->draining = true; });
-  CallerAnswers({"x\r"});
+  CallerAnswers(*door, {"x\r"});
   EXPECT_EQ(door->Run(), 0);
   const std::string caller = door->Caller();
-  EXPECT_NE(caller.find("<<<Press any Key>>>"), std::string::npos);
-  EXPECT_LT(caller.find("<<<Press any Key>>>"), caller.find(kMenuPrompt));
+  EXPECT_NE(caller.find(kAnyKey), std::string::npos);
+  EXPECT_LT(caller.find(kAnyKey), caller.find(kMenuPrompt));
   EXPECT_NE(caller.find(kLeaving), std::string::npos);
   EXPECT_EQ(door->console.screen.find("Carrier Dropped"), std::string::npos);
 }
@@ -206,11 +199,11 @@ TEST_F(SessionTest, TheBoardsEndSignalEndsTheSessionWhereverItWaits) {
     const char* command_line;
     std::function<void(DoorRun&)> prepare;
   } cases[] = {
-      {"a caller at the menu", "", [](DoorRun& run) { run.waiter.CallerTypes("<<<Press any Key>>>", " "); }},
+      {"a caller at the menu", "", [](DoorRun& run) { run.waiter.CallerTypes(kAnyKey, " "); }},
       {"a local start at the title screen's key", "LOCAL", [](DoorRun&) {}},
       {"the sysop reading the caller's record", "",
        [](DoorRun& run) {
-         run.waiter.CallerTypes("<<<Press any Key>>>", " ");
+         run.waiter.CallerTypes(kAnyKey, " ");
          run.waiter.SysopPresses(kMenuPrompt, {Key{Key::Kind::F2, 0}});
        }},
   };
@@ -230,9 +223,8 @@ TEST_F(SessionTest, AMissingSettingsFileIsReportedAndLogged) {
   std::remove(board.Path("tardex.cfg").c_str());
   EXPECT_EQ(door->Run("LOCAL"), 0);
   const std::string& screen = door->console.screen;
-  for (const char* text :
-       {"File not found\r\n", "Please notify SYSOP: Pgm failure in TAPE D/L \r\n", "Error  53 in line  6\r\n",
-        "\xae Closing the WILDCAT! Door and Returning to BBS -- Please Wait \xaf"})
+  for (const std::string& text : {std::string("File not found\r\n"), kProgramFailure + "\r\n",
+                                  std::string("Error  53 in line  6\r\n"), kClosingDoor})
     EXPECT_NE(screen.find(text), std::string::npos) << text;
   EXPECT_EQ(board.Read("tardex.err"), "TAPE D/L  ERROR 53 at line 6 on 12-22-2026 at 14:00:00\r\n");
 }
@@ -368,13 +360,12 @@ TEST_F(SessionTest, TheDailyAllowancesTurnACallerAwayAtStartUp) {
     int line;
     std::string value;
     std::string limits;
-    const char* notice;
+    std::string notice;
   };
   const std::vector<Case> cases = {
-      {"no KB allowance", kDownloadedToday, "1", "", "SORRY, YOU HAVE REACHED YOUR DAILEY KB LIMIT"},
-      {"files used up", kDownloadsToday, "10", "", "SORRY, YOU HAVE ALREADY D/L'ed YOUR DAILEY LIMIT !"},
-      {"no limit rows", kDownloadsToday, "0", "users.dat\r\n",
-       "SORRY, YOU HAVE ALREADY D/L'ed YOUR DAILEY LIMIT !"},
+      {"no KB allowance", kDownloadedToday, "1", "", kDailyByteNotice},
+      {"files used up", kDownloadsToday, "10", "", kDailyFileNotice},
+      {"no limit rows", kDownloadsToday, "0", "users.dat\r\n", kDailyFileNotice},
   };
   for (const auto& c : cases) {
     Board b;
@@ -382,7 +373,7 @@ TEST_F(SessionTest, TheDailyAllowancesTurnACallerAwayAtStartUp) {
     b.SetCallerLine(c.line, c.value);
     if (!c.limits.empty()) b.Write("test.txt", c.limits);
     DoorRun run(b);
-    run.waiter.CallerTypes("<<<Press any Key>>>", " ");
+    run.waiter.CallerTypes(kAnyKey, " ");
     EXPECT_EQ(run.Run(), 0);
     EXPECT_NE(run.Caller().find(c.notice), std::string::npos) << c.what;
     EXPECT_NE(run.Caller().find(kLeaving), std::string::npos) << c.what;
@@ -391,19 +382,16 @@ TEST_F(SessionTest, TheDailyAllowancesTurnACallerAwayAtStartUp) {
 }
 
 TEST_F(SessionTest, TheSysopSendsTheCallerBackWithF10) {
-  CallerAnswers({});
+  CallerAnswers(*door, {});
   door->waiter.SysopPresses(kMenuPrompt, {Key{Key::Kind::F10}});
   EXPECT_EQ(door->Run(), 0);
   const std::string caller = door->Caller();
-  const std::string expected =
-      "\r\n\r\n\x1b[1;31;40mSysop has requested that you return to \r\n\x1b[1;33;40mDemo Board\r\n\r\n\r\n"
-      "\x1b[1;37;40m\xae Closing the WILDCAT! Door and Returning to BBS -- Please Wait \xaf\r\n";
-  EXPECT_EQ(caller.substr(caller.size() - expected.size()), expected);
+  EXPECT_EQ(caller.substr(caller.size() - kReturnToBbs.size()), kReturnToBbs);
   EXPECT_TRUE(door->opener.line->closed);
 }
 
 TEST_F(SessionTest, CursorKeysGiveAndTakeFiveMinutes) {
-  CallerAnswers({"\r"});
+  CallerAnswers(*door, {"\r"});
   door->waiter.SysopPresses(kMenuPrompt, {Key{Key::Kind::CursorUp}});
   door->waiter.SysopPresses("\x1b[24;76H", {Key{Key::Kind::CursorDown}, Key{Key::Kind::CursorDown}});
   EXPECT_EQ(door->Run(), 0);  // ends by inactivity
@@ -415,22 +403,21 @@ TEST_F(SessionTest, CursorKeysGiveAndTakeFiveMinutes) {
 
 TEST_F(SessionTest, TakingTheCallerBelowZeroEndsTheSessionAtTheNextOutput) {
   board.SetCallerLine(kMinutesLeft, "4");
-  CallerAnswers({});
+  CallerAnswers(*door, {});
   door->waiter.SysopPresses(kMenuPrompt, {Key{Key::Kind::CursorDown}});
   door->waiter.At(door->clock.now + 5, [this] { door->opener.line->incoming.push_back('\r'); });
   EXPECT_EQ(door->Run(), 0);
-  EXPECT_NE(door->Caller().find("TIME LIMIT EXCEEDED!"), std::string::npos);
+  EXPECT_NE(door->Caller().find(kTimeUp), std::string::npos);
 }
 
 TEST_F(SessionTest, TheStatusLineMakesRoomForALongName) {
   board.SetCallerLine(kCallerName, std::string(35, 'N'));
-  CallerAnswers({"x\r"});
+  CallerAnswers(*door, {"x\r"});
   door->Run();
   EXPECT_NE(door->console.screen.find("\x1b[24;38HTAPE D/L  1.01"), std::string::npos);
   Board b2;
   DoorRun short_name(b2);
-  short_name.waiter.CallerTypes("<<<Press any Key>>>", " ");
-  short_name.waiter.CallerTypes(kMenuPrompt, "x\r");
+  CallerAnswers(short_name, {"x\r"});
   short_name.Run();
   EXPECT_NE(short_name.console.screen.find("\x1b[24;32HTAPE D/L  1.01\x1b[24;60H(2400)\x1b[24;76H 59 "),
             std::string::npos);
@@ -438,7 +425,7 @@ TEST_F(SessionTest, TheStatusLineMakesRoomForALongName) {
 
 TEST_F(SessionTest, NamesFromTheCallerFileCannotDriveTheSysopsTerminal) {
   board.SetCallerLine(kCallerName, "EVIL\x1b]0;owned\x07\x1b[2J");
-  CallerAnswers({"x\r"});
+  CallerAnswers(*door, {"x\r"});
   door->Run();
   EXPECT_EQ(door->console.screen.find("\x1b]0;owned"), std::string::npos);
   EXPECT_NE(door->console.screen.find("EVIL?]0;owned\x07?[2J"), std::string::npos);
@@ -487,8 +474,8 @@ TEST_F(LineInputTest, ControlCharactersAndFunctionKeysAreIgnored) {
 
 TEST(CursorToTest, MovesToTheRowThenRightByTheColumn) {
   EXPECT_EQ(CursorTo(23, 30), "\x1b[23H\x1b[30C");
-  const auto rows = RenderRows(CursorTo(23, 30) + "<<<Press any Key>>>");
-  EXPECT_EQ(rows[23].substr(30, 19), "<<<Press any Key>>>");
+  const auto rows = RenderRows(CursorTo(23, 30) + kAnyKey);
+  EXPECT_EQ(rows[23].substr(30, kAnyKey.size()), kAnyKey);
 }
 
 }  // namespace
@@ -539,8 +526,7 @@ TEST_F(SessionTest, ACallerAtTheBoardsConsoleGetsNoLineAndThePlainScreens) {
 
 TEST_F(SessionTest, TheMinutesFieldRoundsDown) {
   board.SetCallerLine(kMinutesLeft, "2.5");  // 90 seconds once the spare minute is taken
-  door->waiter.CallerTypes("<<<Press any Key>>>", " ");
-  door->waiter.CallerTypes(kMenuPrompt, "x\r");
+  CallerAnswers(*door, {"x\r"});
   door->Run();
   EXPECT_NE(door->console.screen.find("\x1b[24;76H 1 "), std::string::npos);
 }

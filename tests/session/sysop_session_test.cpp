@@ -3,22 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fakes.hpp"
+#include "tests/support/session_texts.hpp"
 
 namespace tardex::testing {
 namespace {
 
-const std::string kMenuPrompt = "PLEASE SELECT AN OPTION >> ";
-const std::string kLeaving = "\xae Leaving Tape D/L Door and Returning to Demo Board -- Please Wait \xaf";
-const std::string kWhite = "\x1b[1;37;40m";
-const std::string kYellow = "\x1b[1;33;40m";
 const std::string kChatOpening =
     "\r\n\r\n\x1b[40m\x1b[2J\x1b[1H\r\x1b[8H\x1b[1C\r\n\x1b[1;32;40m\x1b[1H\x1b[1CSysop CHAT active...\r\n"
     "\x1b[8H\x1b[1C\r\n\r\n";
 const std::string kChatClosing = "\r\n\x1b[1;32;40mSysop CHAT Deactivated.  Press <ENTER> to continue...";
 const std::string kStatusToCaller = kYellow + std::string(79, ' ') + "\r\n";
-const std::string kReturnToBbs =
-    "\r\n\r\n\x1b[1;31;40mSysop has requested that you return to \r\n\x1b[1;33;40mDemo Board\r\n\r\n\r\n"
-    "\x1b[1;37;40m\xae Closing the WILDCAT! Door and Returning to BBS -- Please Wait \xaf\r\n";
 
 const Key kF2{Key::Kind::F2};
 const Key kF7{Key::Kind::F7};
@@ -45,7 +39,7 @@ struct SysopTest : ::testing::Test {
   std::unique_ptr<DoorRun> door = std::make_unique<DoorRun>(board);
 
   // The caller passes the title screen and waits at the main menu.
-  void CallerReachesTheMenu() { door->waiter.CallerTypes("<<<Press any Key>>>", " "); }
+  void CallerReachesTheMenu() { CallerAnswers(*door, {}); }
   void SysopPressesAt(double time, std::vector<Key> keys) {
     door->waiter.At(time, [this, keys] {
       for (const Key& k : keys) door->console.keys.push_back(k);
@@ -188,7 +182,7 @@ TEST_F(SysopTest, ACallerWhoHangsUpInAChatEndsTheDoor) {
   SysopPressesAt(At(0, 30), {kF7});
   door->waiter.At(At(1, 0), [this] { door->opener.line->carrier = false; });
   EXPECT_EQ(door->Run(), 0);
-  EXPECT_TRUE(Has(Screen(), "Carrier Dropped - Returning to Demo Board"));
+  EXPECT_TRUE(Has(Screen(), kCarrierDropped));
   EXPECT_FALSE(Has(Caller(), "Sysop CHAT Deactivated"));
   EXPECT_LE(door->clock.now, At(1, 1));
 }
@@ -324,7 +318,7 @@ TEST_F(SysopTest, AShellVisitTellsTheCallerToWaitAndStopsTheirClock) {
                               kYellow + "Sysop has returned from DOS, You may now resume...\r\n \r\n" +
                               "x\r\n"));
   EXPECT_TRUE(Has(caller, kLeaving));  // "x" alone: the half-typed "zq" was discarded
-  EXPECT_FALSE(Has(caller, "TIME LIMIT EXCEEDED!"));
+  EXPECT_FALSE(Has(caller, kTimeUp));
   EXPECT_DOUBLE_EQ(door->session.state.SessionDeadline, At(9, 0) + 20 * 60);
 
   EXPECT_EQ(door->runner.shells, 1);
@@ -346,7 +340,7 @@ TEST_F(SysopTest, AfterTheShellAWaitingCallerHasFourMinutesToAnswer) {
   CallerReachesTheMenu();
   SysopPressesAt(At(0, 30), {kAltD});
   EXPECT_EQ(door->Run(), 0);
-  EXPECT_TRUE(Has(Caller(), "You may now resume...\r\n \r\nNo input in 5 minutes!  Returning to BBS.\r\n"));
+  EXPECT_TRUE(Has(Caller(), "You may now resume...\r\n \r\n" + kNoInput));
   // Back at 14:01:30; four minutes later the prompt gives up.
   EXPECT_GE(door->clock.now, At(5, 30));
   EXPECT_LE(door->clock.now, At(5, 32));
@@ -360,7 +354,7 @@ TEST_F(SysopTest, ACallerWhoHungUpDuringTheShellEndsTheDoorOnReturn) {
   CallerReachesTheMenu();
   SysopPressesAt(At(0, 30), {kAltD});
   EXPECT_EQ(door->Run(), 0);
-  EXPECT_TRUE(Has(Screen(), "Carrier Dropped - Returning to Demo Board"));
+  EXPECT_TRUE(Has(Screen(), kCarrierDropped));
   EXPECT_FALSE(Has(Caller(), "Sysop has returned from DOS"));
   EXPECT_EQ(door->console.resumed, 1);
   EXPECT_LE(door->clock.now, At(1, 31));

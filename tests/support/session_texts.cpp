@@ -1,0 +1,44 @@
+#include "tests/support/session_texts.hpp"
+
+#include <sys/stat.h>
+
+namespace tardex::testing {
+
+void CallerAnswers(DoorRun& run, std::initializer_list<std::string> answers) {
+  run.waiter.CallerTypes(kAnyKey, " ");
+  for (const auto& a : answers) run.waiter.CallerTypes(kMenuPrompt, a);
+}
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::string CatalogueLine(std::string name, std::string ext, const std::string& size) {
+  name.resize(8, ' ');
+  ext.resize(3, ' ');
+  return name + "." + ext + std::string(11 - size.size(), ' ') + size + "  12-01-92  10:00a\r\n";
+}
+
+std::string PatternedUserFile(int records, std::initializer_list<int> cleared) {
+  std::string users;
+  for (int i = 0; i < records * 128; ++i) users += static_cast<char>((i * 37 + 11) & 0xff);
+  for (const int record : cleared) {
+    const std::size_t start = static_cast<std::size_t>(record - 1) * 128;
+    for (std::size_t at : {89u, 93u, 97u}) users.replace(start + at, 4, std::string(4, '\0'));
+    users.replace(start + 122, 2, std::string(2, '\0'));
+  }
+  return users;
+}
+
+bool SetUpDownloads(Board& board, std::initializer_list<const char*> more) {
+  std::vector<const char*> folders{"tape", "protocols", "restored", "restored/games"};
+  folders.insert(folders.end(), more);
+  for (const char* folder : folders)
+    if (::mkdir(board.Path(folder).c_str(), 0755) != 0) return false;
+  board.SetSettingsLine(13, "Games,10," + board.Path("restored/games") + ",1");
+  return true;
+}
+
+}  // namespace tardex::testing
