@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing::Board& board = fuzz::SharedBoard();
   board.Write("users.dat", users);
   fuzz::DoorRig rig(board);
-  Session& s = rig.session;
+  Session& s = rig.door.session;
   s.caller[kUserNumber] = number;
   s.limits.UserFilePath = "users.dat";
   s.tally.SessionDownloads = downloads;

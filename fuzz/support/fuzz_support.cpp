@@ -12,8 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "door/flow/session_flow.hpp"
 #include "platform/file_names.hpp"
+#include "tests/support/session_texts.hpp"
 
 namespace tardex::fuzz {
 
@@ -80,13 +80,6 @@ Key SysopKey(char c) {
   }
 }
 
-// A catalogue line: name in columns 1-8, extension in 10-12, size right-aligned in 13-23.
-std::string CatalogueLine(std::string name, std::string ext, const std::string& size) {
-  name.resize(8, ' ');
-  ext.resize(3, ' ');
-  return name + "." + ext + std::string(11 - size.size(), ' ') + size + "  12-01-92  10:00a\r\n";
-}
-
 std::string AreaEntry(const std::string& name, const std::string& text) {
   std::string first = name;
   first.resize(18, ' ');
@@ -118,7 +111,7 @@ std::string TakeLine(std::string& rest) {
 
 void Finding(const std::string& what) {
   if (g_running) {
-    const std::string& screen = g_running->console.screen;
+    const std::string& screen = g_running->door.console.screen;
     const std::size_t tail = std::min<std::size_t>(screen.size(), 2000);
     std::fprintf(stderr, "\nThe sysop's screen ended with:\n%s\n",
                  Printable(std::string_view(screen).substr(screen.size() - tail)).c_str());
@@ -163,18 +156,11 @@ testing::Board& SharedBoard() {
   return board;
 }
 
-std::string StockUserFile() {
-  // Three records of patterned bytes with empty counters.
-  std::string users;
-  for (int i = 0; i < 3 * 128; ++i) users += static_cast<char>((i * 37 + 11) & 0xff);
-  for (int record = 0; record < 3; ++record) {
-    for (std::size_t at : {89u, 93u, 97u}) users.replace(record * 128 + at, 4, std::string(4, '\0'));
-    users.replace(record * 128 + 122, 2, std::string(2, '\0'));
-  }
-  return users;
-}
+// Three records of patterned bytes with empty counters.
+std::string StockUserFile() { return testing::PatternedUserFile(3, {1, 2, 3}); }
 
 void StockBoard(testing::Board& board) {
+  using testing::CatalogueLine;
   board.Restock();
   board.settings[12] = "Games,10," + board.Path("restored/area1") + ",1";
   board.settings[13] = "Utilities,20," + board.Path("restored/area2") + ",2";
@@ -206,17 +192,17 @@ void StockBoard(testing::Board& board) {
 }
 
 void AnswerWaiter::MoveClock(double until) {
-  testing::FakeClock& clock = rig_.clock;
+  testing::FakeClock& clock = rig_.door.clock;
   if (until > clock.now) clock.now = until;
 }
 
 bool AnswerWaiter::TypeNextAnswer(bool line_watched) {
-  const Session& s = rig_.session;
+  const Session& s = rig_.door.session;
   const bool from_keyboard = s.state.LocalMode || !s.line;
   // Like a person, the rig answers what it has been shown, once the screens have stood still for
   // a moment: not a line that is only settling, not a screen half drawn.
-  const double now = rig_.clock.now;
-  const std::size_t shown = rig_.console.screen.size() + rig_.opener.line->sent.size();
+  const double now = rig_.door.clock.now;
+  const std::size_t shown = rig_.door.console.screen.size() + rig_.door.opener.line->sent.size();
   if (shown != last_shown_) {
     last_shown_ = shown;
     quiet_since_ = now;
@@ -226,7 +212,7 @@ bool AnswerWaiter::TypeNextAnswer(bool line_watched) {
     if (answers[next] == '\x1f') {
       const char c = next + 1 < answers.size() ? answers[next + 1] : 'e';
       next += 2;
-      rig_.console.keys.push_back(SysopKey(c));
+      rig_.door.console.keys.push_back(SysopKey(c));
       return Typed(shown);
     }
     // Bytes on a line nobody is watching would wake nobody: they wait for a wait that watches.
@@ -238,9 +224,9 @@ bool AnswerWaiter::TypeNextAnswer(bool line_watched) {
         ++end;
       for (std::size_t i = next; i < end; ++i) {
         if (from_keyboard)
-          rig_.console.keys.push_back(Key::Char(answers[i]));
+          rig_.door.console.keys.push_back(Key::Char(answers[i]));
         else
-          rig_.opener.line->incoming.push_back(answers[i]);
+          rig_.door.opener.line->incoming.push_back(answers[i]);
       }
       next = end;
       return Typed(shown);
@@ -249,22 +235,22 @@ bool AnswerWaiter::TypeNextAnswer(bool line_watched) {
   // The caller has nothing to say that the door would read: the sysop closes what only the sysop
   // can close (a chat, the user view, a prompt of the sysop's own).
   if (now - last_typed_ < kSysopNudge) return false;
-  rig_.console.keys.push_back(Key::Char('\x1b'));
+  rig_.door.console.keys.push_back(Key::Char('\x1b'));
   return Typed(shown);
 }
 
 bool AnswerWaiter::Typed(std::size_t shown) {
   shown_at_last_answer_ = shown;
-  last_typed_ = rig_.clock.now;
+  last_typed_ = rig_.door.clock.now;
   return true;
 }
 
 void AnswerWaiter::WaitForInput(double until, const SerialLine* line) {
-  if (started_ < 0) started_ = last_typed_ = rig_.clock.now;
+  if (started_ < 0) started_ = last_typed_ = rig_.door.clock.now;
   if (++waits > kMostWaits) Finding("the door keeps waiting without the clock moving on");
-  if (rig_.clock.now - started_ > kLongestSession) Finding("the session never ends");
+  if (rig_.door.clock.now - started_ > kLongestSession) Finding("the session never ends");
   const bool line_watched = line != nullptr;
-  if (!rig_.console.keys.empty() || (line_watched && !rig_.opener.line->incoming.empty())) return;
+  if (!rig_.door.console.keys.empty() || (line_watched && !rig_.door.opener.line->incoming.empty())) return;
   if (TypeNextAnswer(line_watched)) return;
   MoveClock(until);
 }
@@ -274,10 +260,9 @@ void AnswerWaiter::Sleep(double until) {
   MoveClock(until);
 }
 
-DoorRig::DoorRig(testing::Board& board) : board(board) {
-  session.currentDir = board.dir;
+DoorRig::DoorRig(testing::Board& board) : door(board, &waiter) {
   // Every port has a device, so no search of the machine's serial ports is needed.
-  session.env = [](const std::string& name) {
+  door.session.env = [](const std::string& name) {
     return name.rfind("TARDEX_COM", 0) == 0 ? std::string("/dev/null") : std::string();
   };
 }
@@ -286,18 +271,19 @@ int DoorRig::Run(std::string answers, const std::string& command_line) {
   waiter.answers = std::move(answers);
   g_running = this;
   try {
-    const int status = RunDoor(session, command_line);
+    const int status = door.Run(command_line);
     g_running = nullptr;
     // To see what a seed does: the programs the door ran and where the sysop's screen ended.
     if (std::getenv("TARDEX_FUZZ_SHOW")) {
-      for (const ProgramCall& call : runner.calls) {
+      for (const ProgramCall& call : door.runner.calls) {
         std::string line = "ran:";
         for (const auto& arg : call.argv) line += " " + arg;
         std::fprintf(stderr, "%s\n", Printable(line).c_str());
       }
-      const std::size_t tail = std::min<std::size_t>(console.screen.size(), 600);
+      const std::string& screen = door.console.screen;
+      const std::size_t tail = std::min<std::size_t>(screen.size(), 600);
       std::fprintf(stderr, "screen: %s\n\n",
-                   Printable(std::string_view(console.screen).substr(console.screen.size() - tail)).c_str());
+                   Printable(std::string_view(screen).substr(screen.size() - tail)).c_str());
     }
     return status;
   } catch (const std::exception& e) {
@@ -306,13 +292,14 @@ int DoorRig::Run(std::string answers, const std::string& command_line) {
 }
 
 void DoorRig::CheckSession(const std::string& user_file_before) const {
+  const testing::Board& board = door.board;
   const std::string after = ReadFile(board.Path("users.dat"));
   if (after.size() != user_file_before.size())
     Finding("the user file changed its length from " + std::to_string(user_file_before.size()) + " to " +
             std::to_string(after.size()));
   std::vector<std::string> folders;
   for (int k = 1; k <= 4; ++k)
-    folders.push_back(ResolvePath(board.dir, session.settings.Areas[k].RestorePath));
+    folders.push_back(ResolvePath(board.dir, door.session.settings.Areas[k].RestorePath));
   auto check = [&](const std::string& path) {
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash);
@@ -322,7 +309,7 @@ void DoorRig::CheckSession(const std::string& user_file_before) const {
     if (!inside || leaf.empty() || leaf == "." || leaf == ".." || leaf.find('\\') != std::string::npos)
       Finding("a restore or send names " + path + ", outside every area's restore folder");
   };
-  for (const ProgramCall& call : runner.calls) {
+  for (const ProgramCall& call : door.runner.calls) {
     if (call.argv.size() >= 3 && call.argv[1] == "RESTORE") check(call.argv[2]);
     if (call.argv.size() == 4 && call.argv[1] != "RESTORE") check(call.argv[3]);
   }

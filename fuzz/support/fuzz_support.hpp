@@ -75,7 +75,8 @@ class AnswerWaiter : public Waiter {
   double last_typed_ = 0;
 };
 
-// One session of the door over the fakes, in the board's folder.
+// One session of the door over the fakes of the session tests, in the board's folder, with the
+// answering caller in place of the scripted one.
 class DoorRig {
  public:
   explicit DoorRig(testing::Board& board);
@@ -86,13 +87,8 @@ class DoorRig {
   // restore folder, and the user file keeps its length (the door never adds or drops records).
   void CheckSession(const std::string& user_file_before) const;
 
-  testing::Board& board;
-  testing::FakeConsole console;
-  testing::FakeClock clock;
-  testing::FakeOpener opener;
   AnswerWaiter waiter{*this};
-  testing::FakeRunner runner;
-  Session session{console, clock, waiter, runner, opener};
+  testing::DoorRun door;
 };
 
 }  // namespace tardex::fuzz

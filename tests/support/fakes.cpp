@@ -242,9 +242,10 @@ void Board::Save() {
   Write("CALLINFO.BBS", info);
 }
 
-DoorRun::DoorRun(Board& board) : board(board) {
+DoorRun::DoorRun(Board& board, Waiter* waits)
+    : board(board), session(console, clock, waits ? *waits : waiter, runner, opener) {
   session.currentDir = board.dir;
-  runner.waiter = &waiter;
+  if (!waits) runner.waiter = &waiter;
 }
 
 int DoorRun::Run(const std::string& command_line) { return RunDoor(session, command_line); }

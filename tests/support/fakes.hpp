@@ -188,9 +188,11 @@ class Board {
   std::vector<std::string> callinfo;  // 38 lines
 };
 
-// One session of the door over the fakes.
+// One session of the door over the fakes. The door waits on the scripted waiter, or on `waits`
+// when one is given (the fuzz rig's caller, who answers whatever is asked); the runner's programs
+// then take no time.
 struct DoorRun {
-  explicit DoorRun(Board& board);
+  explicit DoorRun(Board& board, Waiter* waits = nullptr);
   int Run(const std::string& command_line = "");
 
   Board& board;
@@ -199,7 +201,7 @@ struct DoorRun {
   FakeOpener opener;
   FakeWaiter waiter{clock, console, opener};
   FakeRunner runner;
-  Session session{console, clock, waiter, runner, opener};
+  Session session;
   std::string Caller() const { return opener.line->sent; }
 };
 
