@@ -14,9 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool quit = data[1] % 4 == 0;
   const std::string content(reinterpret_cast<const char*>(data) + 2, size - 2);
   testing::Board& board = fuzz::SharedBoard();
-  fuzz::StockBoard(board);
-  board.SetSettingsLine(12, rbbs ? "RBBS" : "WILDCAT");
-  board.Write("AREA1.LST", content);
+  fuzz::UsualBoard usual(board);
+  usual.SettingsLine(12) = rbbs ? "RBBS" : "WILDCAT";
+  usual.files["AREA1.LST"] = content;
+  usual.Lay();
   std::string answers = "\r1\r";
   for (int page = 0; page < 40; ++page) answers += quit && page == 1 ? "Q\r" : "\r";
   answers += "X\r";

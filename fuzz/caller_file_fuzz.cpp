@@ -20,8 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   testing::Board& board = fuzz::SharedBoard();
-  fuzz::StockBoard(board);
-  board.Write("CALLINFO.BBS", content);
+  fuzz::UsualBoard usual(board);
+  usual.files["CALLINFO.BBS"] = content;
+  usual.Lay();
   const std::string users = fuzz::StockUserFile();
   fuzz::DoorRig rig(board);
   rig.Run("\rD\rSMALL.TXT\rZ\r\rY\rTOOLS.ZIP\rM\r\rM\r1\r\r\rX\r");

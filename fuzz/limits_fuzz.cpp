@@ -13,9 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string content(reinterpret_cast<const char*>(data), size);
   const std::string level = fuzz::TakeLine(content);
   testing::Board& board = fuzz::SharedBoard();
-  fuzz::StockBoard(board);
-  board.SetCallerLine(kSecurityLevel, level);
-  board.Write("test.txt", content);
+  fuzz::UsualBoard usual(board);
+  usual.CallerLine(kSecurityLevel) = level;
+  usual.files["test.txt"] = content;
+  usual.Lay();
   const std::string users = fuzz::StockUserFile();
   fuzz::DoorRig rig(board);
   rig.Run("\r1\r\r\rH\r\rX\r");

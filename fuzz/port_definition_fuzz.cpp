@@ -13,9 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string port = data[0] % 2 == 0 ? "COM3" : "COM4";
   const std::string content(reinterpret_cast<const char*>(data) + 1, size - 1);
   testing::Board& board = fuzz::SharedBoard();
-  fuzz::StockBoard(board);
-  board.SetCallerLine(kComPort, port);
-  board.Write(port + ".DEF", content);
+  fuzz::UsualBoard usual(board);
+  usual.CallerLine(kComPort) = port;
+  usual.files[port + ".DEF"] = content;
+  usual.Lay();
   const std::string users = fuzz::StockUserFile();
   fuzz::DoorRig rig(board);
   rig.Run("\rX\r");

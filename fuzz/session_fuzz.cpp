@@ -17,15 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto flag = [&](char c) { return flags.find(c) != std::string::npos; };
 
   testing::Board& board = fuzz::SharedBoard();
-  fuzz::StockBoard(board);
-  if (flag('K')) board.SetCallerLine(kLoginType, "LOCAL");
-  if (flag('T')) board.SetCallerLine(kMinutesLeft, "3");
-  if (flag('R')) board.SetSettingsLine(12, "RBBS");
+  fuzz::UsualBoard usual(board);
+  if (flag('K')) usual.CallerLine(kLoginType) = "LOCAL";
+  if (flag('T')) usual.CallerLine(kMinutesLeft) = "3";
+  if (flag('R')) usual.SettingsLine(12) = "RBBS";
   std::string users = fuzz::StockUserFile();
   if (flag('U')) {
-    fuzz::RemoveFile(board.Path("users.dat"));
+    usual.files["users.dat"] = std::nullopt;
     users.clear();
   }
+  usual.Lay();
   fuzz::DoorRig rig(board);
   const std::string marker = board.Path("protocols/transfer.bad");
   rig.door.runner.effect = [&](const ProgramCall& call) {

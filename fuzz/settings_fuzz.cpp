@@ -13,8 +13,9 @@ using namespace tardex;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string content(reinterpret_cast<const char*>(data), size);
   testing::Board& board = fuzz::SharedBoard();
-  fuzz::StockBoard(board);
-  board.Write("tardex.cfg", content);
+  fuzz::UsualBoard usual(board);
+  usual.files["tardex.cfg"] = content;
+  usual.Lay();
   try {
     ReadSettings(board.Path("tardex.cfg"));
   } catch (const RunError&) {

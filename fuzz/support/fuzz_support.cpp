@@ -159,36 +159,53 @@ testing::Board& SharedBoard() {
 // Three records of patterned bytes with empty counters.
 std::string StockUserFile() { return testing::PatternedUserFile(3, {1, 2, 3}); }
 
-void StockBoard(testing::Board& board) {
+UsualBoard::UsualBoard(testing::Board& board) : board(board) {
+  board.StockLines();
+  SettingsLine(13) = "Games,10," + board.Path("restored/area1") + ",1";
+  SettingsLine(14) = "Utilities,20," + board.Path("restored/area2") + ",2";
+  SettingsLine(15) = "\"Pictures, large\",20," + board.Path("restored/area3") + ",3";
+  SettingsLine(16) = "Sysop Only,100," + board.Path("restored/area4") + ",4";
+  CallerLine(kKbAllowed) = "4000";
   using testing::CatalogueLine;
-  board.Restock();
-  board.settings[12] = "Games,10," + board.Path("restored/area1") + ",1";
-  board.settings[13] = "Utilities,20," + board.Path("restored/area2") + ",2";
-  board.settings[14] = "\"Pictures, large\",20," + board.Path("restored/area3") + ",3";
-  board.settings[15] = "Sysop Only,100," + board.Path("restored/area4") + ",4";
-  board.callinfo[kKbAllowed - 1] = "4000";
-  board.Save();
-  board.Write("test.txt", "users.dat\r\n10,0,0,5\r\n20,0,0,3\r\n100,0,0,99\r\n");
-  board.Write("users.dat", StockUserFile());
-  board.Write("TLIST1.TXT", CatalogueLine("DEMO", "ZIP", "1048576") + CatalogueLine("SMALL", "TXT", "5000") +
-                                CatalogueLine("EMPTY", "DAT", "0") + CatalogueLine("../../et", "c", "100") +
-                                CatalogueLine(".", "", "100") + CatalogueLine("..", "", "100") +
-                                CatalogueLine("a/b", "c", "100") + CatalogueLine("..\\..\\x", "y", "100") +
-                                CatalogueLine("\x1b[2J", "\x1b]0", "100") +
-                                CatalogueLine("BIG", "ZIP", "9000000"));
-  board.Write("TLIST2.TXT", CatalogueLine("TOOLS", "ZIP", "20000") + CatalogueLine("small", "txt", "77"));
-  board.Write("TLIST3.TXT", CatalogueLine("PIC", "GIF", "3000"));
-  board.Write("TLIST4.TXT", CatalogueLine("SECRET", "ZIP", "100"));
+  files["test.txt"] = "users.dat\r\n10,0,0,5\r\n20,0,0,3\r\n100,0,0,99\r\n";
+  files["users.dat"] = StockUserFile();
+  files["TLIST1.TXT"] = CatalogueLine("DEMO", "ZIP", "1048576") + CatalogueLine("SMALL", "TXT", "5000") +
+                        CatalogueLine("EMPTY", "DAT", "0") + CatalogueLine("../../et", "c", "100") +
+                        CatalogueLine(".", "", "100") + CatalogueLine("..", "", "100") +
+                        CatalogueLine("a/b", "c", "100") + CatalogueLine("..\\..\\x", "y", "100") +
+                        CatalogueLine("\x1b[2J", "\x1b]0", "100") + CatalogueLine("BIG", "ZIP", "9000000");
+  files["TLIST2.TXT"] = CatalogueLine("TOOLS", "ZIP", "20000") + CatalogueLine("small", "txt", "77");
+  files["TLIST3.TXT"] = CatalogueLine("PIC", "GIF", "3000");
+  files["TLIST4.TXT"] = CatalogueLine("SECRET", "ZIP", "100");
   for (int k = 1; k <= 4; ++k) {
     std::string list;
     for (int i = 0; i < 4 * k; ++i) list += AreaEntry("FILE" + std::to_string(i) + ".ZIP", "A file of area");
-    board.Write("AREA" + std::to_string(k) + ".LST", list);
+    files["AREA" + std::to_string(k) + ".LST"] = list;
   }
-  board.Write("COM3.DEF", "1004\r\n1006\r\n");
-  board.Write("COM4.DEF", "748\r\n750\r\n");
+  files["COM3.DEF"] = "1004\r\n1006\r\n";
+  files["COM4.DEF"] = "748\r\n750\r\n";
+  // What a session leaves.
   for (const char* left :
        {"tardex.err", "protocols/transfer.bad", "tardex.db", "tardex.db-wal", "tardex.db-shm"})
-    RemoveFile(board.Path(left));
+    files[left] = std::nullopt;
+}
+
+std::string& UsualBoard::CallerLine(int line) {
+  if (static_cast<int>(board.callinfo.size()) < line) board.callinfo.resize(line);
+  return board.callinfo[line - 1];
+}
+
+std::string& UsualBoard::SettingsLine(int line) { return board.settings.at(line - 1); }
+
+void UsualBoard::Lay() {
+  files.try_emplace("tardex.cfg", board.SettingsFile());
+  files.try_emplace("CALLINFO.BBS", board.CallerFile());
+  for (const auto& [name, content] : files) {
+    if (content)
+      board.Write(name, *content);
+    else
+      RemoveFile(board.Path(name));
+  }
 }
 
 void AnswerWaiter::MoveClock(double until) {

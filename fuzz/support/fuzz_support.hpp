@@ -4,6 +4,8 @@
 // from the input, and the checks that must hold after any session.
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,15 +36,29 @@ void RemoveFile(const std::string& path);
 // A folder of this process, made at first use and removed when it ends.
 const std::string& ScratchFolder();
 
-// The board every session target runs on, made once; StockBoard puts back its usual files.
+// The board every session target runs on, made once; UsualBoard puts back its usual files.
 testing::Board& SharedBoard();
 
-// The usual board: settings and caller file as the test board has them, restore folders, four
-// catalogues (with names that try to leave their folder), four area lists, a user file of three
-// records (the caller is number 2), both port definition files. Removes what a session leaves.
-void StockBoard(testing::Board& board);
+// The usual board for one input: settings and caller file as the test board has them, restore
+// folders, four catalogues (with names that try to leave their folder), four area lists, a user
+// file of three records (the caller is number 2), both port definition files. It is set out in
+// memory; the target changes the lines and files it fuzzes, then Lay writes each file once and
+// removes what the last session left.
+class UsualBoard {
+ public:
+  explicit UsualBoard(testing::Board& board);
+  // A line (from 1) of the caller file or the settings.
+  std::string& CallerLine(int line);
+  std::string& SettingsLine(int line);
+  void Lay();
 
-// The user file StockBoard writes.
+  testing::Board& board;
+  // Each file by its name in the board's folder; none: the file must not be there. The settings
+  // and the caller file are written from the board's lines unless they stand here.
+  std::map<std::string, std::optional<std::string>> files;
+};
+
+// The user file UsualBoard writes.
 std::string StockUserFile();
 
 class DoorRig;

@@ -163,10 +163,13 @@ Board::Board() {
   char tmpl[] = "/tmp/tardex-board-XXXXXX";
   if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
   dir = tmpl;
-  Restock();
+  StockLines();
+  Write("test.txt", "users.dat\r\n10,0,0,5\r\n20,0,0,5\r\n100,0,0,99\r\n");
+  Write("users.dat", "");
+  Save();
 }
 
-void Board::Restock() {
+void Board::StockLines() {
   settings = {"Demo Board",
               ".",
               "unused 3",
@@ -200,9 +203,6 @@ void Board::Restock() {
   callinfo[kLoginType - 1] = "REMOTE";
   callinfo[kComPort - 1] = "COM1";
   callinfo[kLineSpeed - 1] = "2400";
-  Write("test.txt", "users.dat\r\n10,0,0,5\r\n20,0,0,5\r\n100,0,0,99\r\n");
-  Write("users.dat", "");
-  Save();
 }
 
 Board::~Board() {
@@ -234,12 +234,21 @@ void Board::SetSettingsLine(int line, const std::string& value) {
   Save();
 }
 
-void Board::Save() {
-  std::string cfg, info;
+std::string Board::SettingsFile() const {
+  std::string cfg;
   for (const auto& l : settings) cfg += l + "\r\n";
+  return cfg;
+}
+
+std::string Board::CallerFile() const {
+  std::string info;
   for (const auto& l : callinfo) info += l + "\r\n";
-  Write("tardex.cfg", cfg);
-  Write("CALLINFO.BBS", info);
+  return info;
+}
+
+void Board::Save() {
+  Write("tardex.cfg", SettingsFile());
+  Write("CALLINFO.BBS", CallerFile());
 }
 
 DoorRun::DoorRun(Board& board, Waiter* waits)

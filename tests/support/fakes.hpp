@@ -172,8 +172,8 @@ class Board {
  public:
   Board();
   ~Board();
-  // The settings, caller file, allowance table and user file every session test starts from.
-  void Restock();
+  // The settings and caller file lines every session test starts from, not yet written.
+  void StockLines();
   std::string Path(const std::string& name) const { return dir + "/" + name; }
   void Write(const std::string& name, const std::string& content) const;
   std::string Read(const std::string& name) const;
@@ -181,6 +181,9 @@ class Board {
   // Sets one line (from 1) of the caller file, written with CR LF.
   void SetCallerLine(int line, const std::string& value);
   void SetSettingsLine(int line, const std::string& value);
+  // The settings and the caller file as Save writes them.
+  std::string SettingsFile() const;
+  std::string CallerFile() const;
   void Save();
 
   std::string dir;
