@@ -1,10 +1,8 @@
 // The caller on a TCP connection or on standard I/O, against real sockets and pseudo-terminals.
 #include "platform/connection_line.hpp"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -13,48 +11,15 @@
 #include <csignal>
 #include <cstdio>
 
+#include "tests/support/loopback.hpp"
+
 namespace tardex {
 namespace {
 
 using namespace std::string_literals;
 
-// A connected pair over loopback: `door` is what a board would hand over, `caller` the client.
-struct Connection {
-  int door = -1;
-  int caller = -1;
-  Connection() {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-    EXPECT_EQ(::listen(listener, 1), 0);
-    EXPECT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    caller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_EQ(::connect(caller, reinterpret_cast<sockaddr*>(&address), length), 0);
-    door = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    ::close(listener);
-  }
-  ~Connection() {
-    if (caller >= 0) ::close(caller);
-  }
-  // Everything the caller has been sent, waiting up to a second for the first byte.
-  std::string CallerReads() {
-    std::string got;
-    pollfd p{caller, POLLIN, 0};
-    for (int wait = 1000; ::poll(&p, 1, wait) > 0; wait = 50) {
-      char buf[4096];
-      const ssize_t n = ::read(caller, buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-  void CallerSends(const std::string& bytes) {
-    ASSERT_EQ(::write(caller, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-};
+using testing::kTelnetGreeting;
+using testing::LoopbackConnection;
 
 // Everything the line has for the door once the caller's bytes are in.
 std::string DoorReads(ConnectionLine& line) {
@@ -75,12 +40,10 @@ std::unique_ptr<ConnectionLine> OpenOrFail(int fd, bool telnet) {
   return line;
 }
 
-const std::string kGreeting = "\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x1f"s;
-
 TEST(ConnectionLine, SpeaksTelnetOnASocket) {
-  Connection c;
+  LoopbackConnection c;
   auto line = OpenOrFail(c.door, true);
-  EXPECT_EQ(c.CallerReads(), kGreeting);
+  EXPECT_EQ(c.CallerReads(), kTelnetGreeting);
   // Agreeing to the greeting needs no answer; a request for something else is refused.
   c.CallerSends(
       "\xff\xfd\x01\xff\xfc\x00"
@@ -94,7 +57,7 @@ TEST(ConnectionLine, SpeaksTelnetOnASocket) {
 }
 
 TEST(ConnectionLine, PassesEveryByteOnARawSocket) {
-  Connection c;
+  LoopbackConnection c;
   auto line = OpenOrFail(c.door, false);
   const std::string bytes = "a\xff\xfd\x01\r\0\n"s;
   c.CallerSends(bytes);
@@ -106,39 +69,32 @@ TEST(ConnectionLine, PassesEveryByteOnARawSocket) {
 TEST(ConnectionLine, EveryWayACallerLeavesIsALostCarrier) {
   const struct {
     const char* what;
-    void (*leave)(Connection&, ConnectionLine&);
+    void (*leave)(LoopbackConnection&, ConnectionLine&);
   } cases[] = {
-      {"the caller closes the connection",
-       [](Connection& c, ConnectionLine&) {
-         ::close(c.caller);
-         c.caller = -1;
-       }},
+      {"the caller closes the connection", [](LoopbackConnection& c, ConnectionLine&) { c.CallerHangsUp(); }},
       {"the connection is reset",
-       [](Connection& c, ConnectionLine&) {
+       [](LoopbackConnection& c, ConnectionLine&) {
          linger hard{1, 0};
          ::setsockopt(c.caller, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-         ::close(c.caller);
-         c.caller = -1;
+         c.CallerHangsUp();
        }},
       {"the caller closes, and the door reads",
-       [](Connection& c, ConnectionLine& line) {
-         ::close(c.caller);
-         c.caller = -1;
+       [](LoopbackConnection& c, ConnectionLine& line) {
+         c.CallerHangsUp();
          pollfd p{line.Descriptor(), POLLIN, 0};
          ::poll(&p, 1, 1000);
          EXPECT_EQ(line.ReadByte(), std::nullopt);
        }},
       {"the caller is gone and the door writes (no SIGPIPE)",
-       [](Connection& c, ConnectionLine& line) {
+       [](LoopbackConnection& c, ConnectionLine& line) {
          linger hard{1, 0};
          ::setsockopt(c.caller, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-         ::close(c.caller);
-         c.caller = -1;
+         c.CallerHangsUp();
          for (int i = 0; i < 4; ++i) line.Write(std::string(100000, 'x'));
        }},
   };
   for (const auto& k : cases) {
-    Connection c;
+    LoopbackConnection c;
     auto line = OpenOrFail(c.door, true);
     c.CallerReads();
     ASSERT_TRUE(line->CarrierPresent()) << k.what;
@@ -152,7 +108,7 @@ TEST(ConnectionLine, EveryWayACallerLeavesIsALostCarrier) {
 
 // The connection is the board's: closing the door's descriptor leaves the board's copy working.
 TEST(ConnectionLine, ClosingNeverShutsTheConnectionDown) {
-  Connection c;
+  LoopbackConnection c;
   const int boards_copy = ::dup(c.door);
   auto line = OpenOrFail(c.door, true);
   c.CallerReads();
@@ -170,7 +126,7 @@ TEST(ConnectionLine, ClosingNeverShutsTheConnectionDown) {
 }
 
 [[noreturn]] void ASocketOnDescriptorZeroChild() {
-  Connection c;
+  LoopbackConnection c;
   ::dup2(c.door, 0);
   ::close(c.door);
   std::string error;
@@ -207,7 +163,7 @@ TEST(ConnectionLine, TellsWhatIsWrongWithADescriptorThatIsNoCaller) {
 
 // A caller who takes nothing holds the door up for a moment only; the rest waits its turn.
 TEST(ConnectionLine, AWriteToACallerWhoTakesNothingIsKeptForLater) {
-  Connection c;
+  LoopbackConnection c;
   int small = 65536;
   ::setsockopt(c.door, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
   ::setsockopt(c.caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -295,18 +251,17 @@ TEST(ConnectionLine, AProgramGetsTheBoardsTerminalOnlyWhereItIsBothEnds) {
 }
 
 [[noreturn]] void StandardIoOnASocketChild() {
-  Connection c;
+  LoopbackConnection c;
   ::dup2(c.door, 0);
   ::dup2(c.door, 1);
   ::close(c.door);
   std::string error;
   auto line = ConnectionLine::OpenStdio(true, error);
   if (!line) std::fprintf(stderr, "%s\n", error.c_str()), std::_Exit(2);
-  const bool greeted = c.CallerReads() == kGreeting;
+  const bool greeted = c.CallerReads() == testing::kTelnetGreeting;
   c.CallerSends("q\r\n");
   const bool read = DoorReads(*line) == "q\r";
-  ::close(c.caller);
-  c.caller = -1;
+  c.CallerHangsUp();
   pollfd p{line->Descriptor(), POLLIN, 0};
   ::poll(&p, 1, 1000);
   std::_Exit(greeted && read && !line->CarrierPresent() ? 0 : 1);

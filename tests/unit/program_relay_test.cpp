@@ -1,9 +1,7 @@
 // A real program on its own pseudo-terminal, relayed to a caller on a real telnet connection.
 #include "platform/program_relay.hpp"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -11,50 +9,26 @@
 
 #include <functional>
 
+#include "tests/support/loopback.hpp"
+
 namespace tardex {
 namespace {
 
 using namespace std::string_literals;
 
-struct Call {
-  int door = -1;
-  int caller = -1;
+// A caller on a telnet (or raw) connection to the door's line.
+struct Call : testing::LoopbackConnection {
   std::unique_ptr<ConnectionLine> line;
-  Call(bool telnet) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), length);
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    caller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_EQ(::connect(caller, reinterpret_cast<sockaddr*>(&address), length), 0);
-    door = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    ::close(listener);
+  explicit Call(bool telnet) {
     std::string error;
     line = ConnectionLine::OpenSocket(door, telnet, error);
     EXPECT_NE(line, nullptr) << error;
     if (telnet) {
-      EXPECT_EQ(Take(15), "\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x1f"s);
+      EXPECT_EQ(CallerTakes(testing::kTelnetGreeting.size()), testing::kTelnetGreeting);
     }
   }
-  ~Call() {
-    if (caller >= 0) ::close(caller);
-  }
-  // Exactly `count` bytes from the caller's side, or what came within a few seconds.
-  std::string Take(std::size_t count) {
-    std::string got;
-    pollfd p{caller, POLLIN, 0};
-    while (got.size() < count && ::poll(&p, 1, 5000) > 0) {
-      char buf[65536];
-      const ssize_t n = ::read(caller, buf, std::min(sizeof buf, count - got.size()));
-      if (n <= 0) break;
-      got.append(buf, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
+  // The caller hangs up first, then the line closes: its last words wait for no one.
+  ~Call() { CallerHangsUp(); }
 };
 
 // The program with the relay's terminal as its standard input and output.
@@ -154,7 +128,7 @@ TEST(ProgramRelay, TheProgramReadsATerminalAndWhatItLeavesReachesTheCaller) {
   const pid_t printer = Start(*relay, {"sh", "-c", "[ -t 0 ] && printf 'OO\\377end'"});
   ::waitpid(printer, nullptr, 0);
   relay->Drain();
-  EXPECT_EQ(call.Take(7),
+  EXPECT_EQ(call.CallerTakes(7),
             "OO\xff\xff"
             "end");
 }
@@ -183,8 +157,7 @@ TEST(ProgramRelay, ACallerWhoHangsUpMidwayIsALostCarrier) {
       if (n > 0) received += static_cast<std::size_t>(n);
       return received > 100000;
     });
-    ::close(call.caller);
-    call.caller = -1;
+    call.CallerHangsUp();
     EXPECT_EQ(Relay(*relay, [] { return false; }), ProgramRelay::State::CallerGone) << telnet;
     EXPECT_FALSE(call.line->CarrierPresent());
     ::kill(yes, SIGTERM);
@@ -205,7 +178,7 @@ TEST(ProgramRelay, WhatTheCallerTypedBeforeTheProgramIsTheProgramsToRead) {
   Relay(*relay, [] { return false; });
   relay->Drain();
   ::waitpid(head, nullptr, 0);
-  EXPECT_EQ(call.Take(1), "b");
+  EXPECT_EQ(call.CallerTakes(1), "b");
 }
 
 // The line opens the relay for its program; a transfer in which nothing moves either way for the
