@@ -45,8 +45,8 @@ def test_a_chat_reads_the_same_on_both_screens(board, door_factory):
     # caller's own screen but never drive the sysop's.
     door.line.send(b"\x1b]2;pwned\x07\x0e]2;pwned\x07\r")
     door.wait_local(b"pwned")
+    door.wait_local(b"\r\n")  # the sysop's screen has the caller's whole line, to its end
     door.line.read_until(b"d\x1b[1;37;40m\x07\x1b[1;37;40m\r\n")
-    time.sleep(0.2)
 
     caller = door.line.screen()
     rows = text_rows(caller)
