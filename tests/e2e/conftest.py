@@ -64,9 +64,10 @@ class CallerLine:
         os.close(slave)
         self.received = b""
 
-    def read_until(self, text, timeout=10):
+    def read_until(self, text, timeout=10, start=0):
+        """Reads until `text` has come, at `start` or after; returns all that came."""
         deadline = time.monotonic() + timeout
-        while text not in self.received:
+        while self.received.find(text, start) < 0:
             left = deadline - time.monotonic()
             if left <= 0:
                 raise AssertionError(f"caller never saw {text!r}; last bytes: {self.received[-400:]!r}")

@@ -71,8 +71,10 @@ def test_a_chat_reads_the_same_on_both_screens(board, door_factory):
 
     door.press(ESC)
     door.line.read_until(b"Sysop CHAT Deactivated.  Press <ENTER> to continue...")
+    closed = len(door.line.received)
     door.line.send(b"\r")
-    time.sleep(0.3)
+    # The door has taken the ENTER as the answer to the chat's prompt: it clears the screen.
+    door.line.read_until(b"\x1b[2J", start=closed)
     door.line.send(b"x\r")
     door.line.read_until(b"Leaving Tape D/L Door and Returning to Kestrel Archive BBS")
     assert door.exit_status() == 0
