@@ -1,8 +1,6 @@
 """The sysop's hot keys on a real terminal: the keys as an xterm sends them to the door's console,
 the caller on a pty line."""
 
-import time
-
 from termscreen import cell, text_rows
 
 MENU_PROMPT = b"PLEASE SELECT AN OPTION >> "
@@ -108,8 +106,9 @@ def test_alt_d_drops_to_a_shell_and_comes_back(board, door_factory):
     door.line.read_until(b"zq")
     door.press(ALT_D)
     door.line.read_until(b"\r\n\r\n\r\n\r\n\x1b[1;33;40mSysop has dropped to DOS.  Please wait...\r\n")
+    # The door has given the keyboard up, cooked, before it says how to come back: what is typed
+    # from here waits in the terminal for the shell.
     door.wait_local(b" EXIT ")
-    time.sleep(0.3)
     door.press(b"echo hello-from-shell; exit\r")
     door.wait_local(b"\nhello-from-shell\r\n")
     back = (b"\x1b[1;33;40m" + b" " * 79 + b"\r\n\r\n\r\n"
