@@ -82,6 +82,22 @@ class CallerLine:
             except OSError:
                 time.sleep(0.02)  # no one holds the slave yet
 
+    def read_to_end(self, timeout=10):
+        """Reads what is left on the line once the door has let it go, up to the end of file the
+        pseudo-terminal shows when no one holds the slave."""
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            assert left > 0, f"the line never ended; last bytes: {self.received[-400:]!r}"
+            if select.select([self.master], [], [], left)[0]:
+                try:
+                    data = os.read(self.master, 65536)
+                except OSError:
+                    return
+                if not data:
+                    return
+                self.received += data
+
     def send(self, data):
         os.write(self.master, data)
 

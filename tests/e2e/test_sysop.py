@@ -24,7 +24,7 @@ def test_f10_sends_the_caller_back_to_the_board(board, door_factory):
                 b"\x1b[1;37;40m\xae Closing the WILDCAT! Door and Returning to BBS -- Please Wait \xaf\r\n")
     door.line.read_until(farewell)
     assert door.exit_status() == 0
-    door.line.read_some(0.2)
+    door.line.read_to_end()  # nothing comes after the farewell
     assert door.line.received.endswith(MENU_PROMPT + farewell)
     assert b"Leaving Tape D/L Door" not in door.line.received
 
