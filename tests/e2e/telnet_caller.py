@@ -148,18 +148,18 @@ class TelnetCaller:
     def close(self):
         self.telnet.close()
 
-    def closed_by_door(self, timeout=10, between=None):
+    def closed_by_door(self, timeout=10):
         """True once the door has closed its end (an end of file on the caller's side)."""
         deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if between:
-                between()
-            try:
-                self.received += self.telnet.read_very_eager()
-            except EOFError:
-                return True
-            time.sleep(0.05)
-        return False
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return False
+            if select.select([self.telnet.get_socket()], [], [], left)[0]:
+                try:
+                    self.received += self.telnet.read_very_eager()
+                except EOFError:
+                    return True
 
     def receive_with_rz(self, inbox, timeout=60, between=None, hang_up_after=None):
         """The caller's terminal receives with the real rz, as terminals with a Zmodem receiver of
