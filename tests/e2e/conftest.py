@@ -15,6 +15,7 @@ import ptyprocess
 import pytest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from lines import ConsoleOutput, wait_for_text  # noqa: E402
 from telnet_caller import TelnetCaller  # noqa: E402
 from termscreen import render  # noqa: E402
 
@@ -56,31 +57,36 @@ def set_lines(path, changes):
 
 
 class CallerLine:
-    """The caller's side of the line: the master of a pseudo-terminal."""
+    """The caller's side of the line: the master of a pseudo-terminal whose slave the door opens
+    by its name."""
 
-    def __init__(self):
+    def __init__(self, who="caller"):
         self.master, slave = os.openpty()
         self.device = os.ttyname(slave)
         os.close(slave)
         self.received = b""
+        self.who = who
 
-    def read_until(self, text, timeout=10, start=0):
+    def fileno(self):
+        return self.master
+
+    def take(self):
+        try:
+            self.received += os.read(self.master, 65536)
+        except OSError:
+            # No one holds the slave yet. The master shows that as a hang-up until someone opens
+            # it, and nothing wakes a wait when someone does: the pause keeps the wait from spinning.
+            time.sleep(0.02)
+        return True
+
+    def read_until(self, text, timeout=10, start=0, beside=()):
         """Reads until `text` has come, at `start` or after; returns all that came."""
-        deadline = time.monotonic() + timeout
-        while self.received.find(text, start) < 0:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError(f"caller never saw {text!r}; last bytes: {self.received[-400:]!r}")
-            self.read_some(min(left, 0.2))
+        wait_for_text(text, self, beside, start, timeout, self.who)
         return self.received
 
     def read_some(self, timeout=0.2):
-        ready, _, _ = select.select([self.master], [], [], timeout)
-        if ready:
-            try:
-                self.received += os.read(self.master, 65536)
-            except OSError:
-                time.sleep(0.02)  # no one holds the slave yet
+        if select.select([self.master], [], [], timeout)[0]:
+            self.take()
 
     def read_to_end(self, timeout=10):
         """Reads what is left on the line once the door has let it go, up to the end of file the
@@ -125,6 +131,7 @@ class Door:
         self.console = pexpect.spawn(program("tardex"), list(args), cwd=str(self.board), env=environment,
                                      dimensions=(25, 80), encoding=None, timeout=15)
         self.console.logfile_read = self.log
+        self.output = ConsoleOutput(self.console)
 
     def local_output(self):
         return self.log.getvalue()
@@ -181,16 +188,17 @@ class HandedOverDoor:
                                        dimensions=(25, 80), encoding=None, timeout=15, keep_fds=(fd,))
         self.log = io.BytesIO()
         self.console.logfile_read = self.log
+        self.output = ConsoleOutput(self.console)
         self.caller.handed_over()
 
     def drain(self):
         drain_console(self)
 
     def answer(self, cue, data):
-        self.caller.answer(cue, data, between=self.drain)
+        self.caller.answer(cue, data, beside=[self.output])
 
     def wait(self, cue, timeout=20):
-        self.caller.wait(cue, timeout=timeout, between=self.drain)
+        self.caller.wait(cue, timeout=timeout, beside=[self.output])
 
     def exit_status(self, timeout=15):
         self.console.expect(pexpect.EOF, timeout=timeout)

@@ -19,6 +19,7 @@ with warnings.catch_warnings():
     warnings.simplefilter("ignore", DeprecationWarning)
     import telnetlib
 
+from lines import wait_for_text
 from termscreen import render
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
@@ -114,29 +115,22 @@ class TelnetCaller:
         """The door has its copy; the board's copy goes."""
         self.board_end.close()
 
-    def read_some(self, timeout=0.1):
-        ready, _, _ = select.select([self.telnet.get_socket()], [], [], timeout)
-        if ready:
-            try:
-                self.received += self.telnet.read_very_eager()
-            except EOFError:
-                time.sleep(0.02)
+    def fileno(self):
+        return self.telnet.fileno()
 
-    def wait(self, text, timeout=20, between=None):
-        deadline = time.monotonic() + timeout
-        while True:
-            at = self.received.find(text, self.seen)
-            if at >= 0:
-                self.seen = at + len(text)
-                return
-            left = deadline - time.monotonic()
-            assert left > 0, f"caller never saw {text!r}; last bytes: {self.received[-300:]!r}"
-            if between:
-                between()
-            self.read_some(min(left, 0.1))
+    def take(self):
+        try:
+            self.received += self.telnet.read_very_eager()
+        except EOFError:
+            return False
+        return True
 
-    def answer(self, cue, data, between=None):
-        self.wait(cue, between=between)
+    def wait(self, text, timeout=20, beside=()):
+        """Waits for `text` after the last text waited for, reading the outputs beside meanwhile."""
+        self.seen = wait_for_text(text, self, beside, self.seen, timeout)
+
+    def answer(self, cue, data, beside=()):
+        self.wait(cue, beside=beside)
         self.send(data)
 
     def send(self, data):
@@ -155,11 +149,8 @@ class TelnetCaller:
             left = deadline - time.monotonic()
             if left <= 0:
                 return False
-            if select.select([self.telnet.get_socket()], [], [], left)[0]:
-                try:
-                    self.received += self.telnet.read_very_eager()
-                except EOFError:
-                    return True
+            if select.select([self], [], [], left)[0] and not self.take():
+                return True
 
     def receive_with_rz(self, inbox, timeout=60, between=None, hang_up_after=None):
         """The caller's terminal receives with the real rz, as terminals with a Zmodem receiver of

@@ -3,7 +3,8 @@ another, all on a real pseudo-terminal rendered by pyte."""
 
 import time
 
-from conftest import drain_console, set_lines
+from conftest import set_lines
+from lines import wait_for_text
 from termscreen import cell, text_rows
 
 MENU_PROMPT = b"PLEASE SELECT AN OPTION >> "
@@ -16,13 +17,11 @@ SEPARATOR = " " + "*" * 79
 
 def wait_for(door, text, count, timeout=15):
     """Until `text` has reached the caller `count` times in all."""
-    line = door.line
     deadline = time.monotonic() + timeout
-    while line.received.count(text) < count:
-        assert time.monotonic() < deadline, f"caller never saw {text!r} {count} times: {line.received[-300:]!r}"
-        drain_console(door)
-        line.read_some(0.1)
-    return line.screen()
+    at = 0
+    for _ in range(count):
+        at = wait_for_text(text, door.line, [door.output], at, deadline - time.monotonic())
+    return door.line.screen()
 
 
 def answer(door, text, reply, count):

@@ -13,7 +13,7 @@ import time
 
 import pytest
 
-from conftest import ENVIRONMENT, HandedOverDoor, program, set_lines
+from conftest import ENVIRONMENT, CallerLine, HandedOverDoor, program, set_lines
 from telnet_caller import BINARY, DO, ECHO, NAWS, SGA, WILL, TelnetCaller
 from termscreen import text_rows
 from test_download import (ANOTHER_FILE, FILE_PROMPT, MENU_PROMPT, PRESS_ANY_KEY, PROTOCOL_PROMPT, RECEIVE_NOW,
@@ -251,39 +251,24 @@ def test_standard_io_on_a_socket_as_inetd_gives_it(board):
 def test_the_sysops_screen_is_the_console_named(board):
     """Standard I/O is the caller's, so the sysop watches on the terminal --console names, and his
     keys work there: F10 sends the caller back to the board."""
-    console, console_end = os.openpty()
+    console = CallerLine(who="the sysop")  # a terminal the door opens by its name, as it opens COM1
     caller = TelnetCaller()
     connection = caller.board_end
-    door = subprocess.Popen([program("tardex"), "--stdio", "--telnet", "--console", os.ttyname(console_end)],
+    door = subprocess.Popen([program("tardex"), "--stdio", "--telnet", "--console", console.device],
                             cwd=board, env=ENVIRONMENT, stdin=connection, stdout=connection,
                             stderr=subprocess.PIPE)
-    os.close(console_end)
     caller.handed_over()
-    shown = b""
-
-    def watch():
-        nonlocal shown
-        while select.select([console], [], [], 0)[0]:
-            try:
-                shown += os.read(console, 65536)
-            except OSError:
-                return
-
     try:
-        caller.answer(PRESS_ANY_KEY, b" ", between=watch)
-        caller.wait(MENU_PROMPT, between=watch)
-        deadline = time.monotonic() + 10
-        while MENU_PROMPT not in shown:
-            assert time.monotonic() < deadline, shown[-300:]
-            watch()
-            time.sleep(0.05)
-        os.write(console, b"\x1b[21~")
-        caller.wait(b"Sysop has requested that you return to ", between=watch)
+        caller.answer(PRESS_ANY_KEY, b" ", beside=[console])
+        caller.wait(MENU_PROMPT, beside=[console])
+        console.read_until(MENU_PROMPT, beside=[caller])
+        console.send(b"\x1b[21~")
+        caller.wait(b"Sysop has requested that you return to ", beside=[console])
         assert door.wait(timeout=15) == 0
     finally:
         if door.poll() is None:
             door.kill()
-        os.close(console)
+        console.hang_up()
     assert door.stderr.read() == b""  # a screen there is: nothing to log
     caller.close()
 

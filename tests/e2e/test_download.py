@@ -12,6 +12,7 @@ import tty
 import pytest
 
 from conftest import drain_console, program
+from lines import wait_for_text
 from telnet_caller import end_of_transfer
 from termscreen import render, text_rows
 
@@ -60,16 +61,7 @@ class Caller:
         self.seen = 0
 
     def wait(self, text, timeout=20):
-        deadline = time.monotonic() + timeout
-        while True:
-            at = self.line.received.find(text, self.seen)
-            if at >= 0:
-                self.seen = at + len(text)
-                return
-            left = deadline - time.monotonic()
-            assert left > 0, f"caller never saw {text!r}; last bytes: {self.line.received[-300:]!r}"
-            drain_console(self.door)
-            self.line.read_some(min(left, 0.1))
+        self.seen = wait_for_text(text, self.line, [self.door.output], self.seen, timeout)
 
     def answer(self, cue, data):
         self.wait(cue)
