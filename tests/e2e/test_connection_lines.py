@@ -5,15 +5,14 @@ board makes one and on a socket as inetd and systemd give one."""
 import fcntl
 import os
 import random
-import select
 import subprocess
 import tarfile
 import termios
-import time
 
 import pytest
 
 from conftest import ENVIRONMENT, CallerLine, HandedOverDoor, program, set_lines
+from lines import wait_for_text
 from telnet_caller import BINARY, DO, ECHO, NAWS, SGA, WILL, TelnetCaller
 from termscreen import text_rows
 from test_download import (ANOTHER_FILE, FILE_PROMPT, MENU_PROMPT, PRESS_ANY_KEY, PROTOCOL_PROMPT, RECEIVE_NOW,
@@ -150,31 +149,20 @@ def test_a_caller_who_closes_the_connection_ends_the_door_and_leaves_nothing_run
     assert b"Carrier Dropped - Returning to Kestrel Archive BBS" in door.log.getvalue()
 
 
-class PtyCaller:
+class PtyCaller(CallerLine):
     """The caller's side of a pty a board made for the door: the master end. The door has the
-    slave as its standard input and output; the test keeps a copy to look at its settings."""
+    slave as its standard input and output; the test keeps a copy to look at its settings, so
+    the slave is always held."""
 
     def __init__(self):
         self.master, self.slave = os.openpty()
         self.received = b""
-
-    def read_some(self, timeout=0.1):
-        ready, _, _ = select.select([self.master], [], [], timeout)
-        if ready:
-            try:
-                self.received += os.read(self.master, 65536)
-            except OSError:
-                time.sleep(0.02)
-
-    def send(self, data):
-        os.write(self.master, data)
+        self.who = "caller"
+        self.seen = 0
 
     def wait(self, text, timeout=20):
-        deadline = time.monotonic() + timeout
-        while text not in self.received:
-            assert time.monotonic() < deadline, f"caller never saw {text!r}; last bytes: {self.received[-300:]!r}"
-            self.read_some()
-        self.received = self.received[self.received.index(text) + len(text):]
+        """Waits for `text` after the last text waited for."""
+        self.seen = wait_for_text(text, self, start=self.seen, timeout=timeout)
 
     def answer(self, cue, data):
         self.wait(cue)
