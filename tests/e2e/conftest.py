@@ -191,9 +191,6 @@ class HandedOverDoor:
         self.output = ConsoleOutput(self.console)
         self.caller.handed_over()
 
-    def drain(self):
-        drain_console(self)
-
     def answer(self, cue, data):
         self.caller.answer(cue, data, beside=[self.output])
 

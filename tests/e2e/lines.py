@@ -1,11 +1,15 @@
 """What the tests' callers do alike, whatever their line: they wait for a text from the door on the
-descriptors themselves, reading the door's other outputs meanwhile so that it never blocks on one.
+descriptors themselves, reading the door's other outputs meanwhile so that it never blocks on one,
+and they receive a download with the real rz.
 
 A line or an output to read beside it has fileno() and take(): take() reads what is there and is
 false once that end has closed for good. A line keeps what came in `received`."""
 
+import os
 import select
+import subprocess
 import time
+import tty
 
 import pexpect
 
@@ -48,3 +52,97 @@ def wait_for_text(text, line, beside=(), start=0, timeout=20, who="caller"):
             if not output.take():
                 closed = closed or output is line
                 outputs.remove(output)
+
+
+# The start of the sender's ZFIN header, which it answers with "OO" (Over and Out) and ends.
+SENDERS_ZFIN = b"**\x18B08"
+
+
+def end_of_transfer(fed, data):
+    """Where in data the Over and Out after the sender's ZFIN ends, or None."""
+    stream = fed + data
+    zfin = stream.find(SENDERS_ZFIN)
+    if zfin < 0:
+        return None
+    over_and_out = stream.find(b"OO", zfin)
+    return None if over_and_out < 0 else max(0, over_and_out + 2 - len(fed))
+
+
+def run_rz(folder, line, read, write, pending=b"", beside=(), timeout=60, hang_up_after=None):
+    """The caller's terminal receives with the real rz, as terminals with a Zmodem receiver of
+    their own do: what comes down the line goes to rz up to the sender's closing ZFIN and its
+    "OO", and what follows is the screen again (line.received); what rz sends goes up the line.
+    rz runs on a raw pseudo-terminal of its own, so that its flush on exit cannot take bytes meant
+    for the screen.
+
+    The line's framing is the caller's: read() takes what has come down once the line is ready
+    (None when it has closed), write(data) sends rz's bytes up, and `pending` is what the caller
+    had already taken off the line that belongs to the transfer. The outputs beside the line are
+    read meanwhile. Returns rz's exit status and error output, or None when the caller hung up
+    after `hang_up_after` bytes had come down."""
+    master, slave = os.openpty()
+    tty.setraw(slave)
+    rz = subprocess.Popen(["rz", "-q", "-y"], stdin=slave, stdout=slave, stderr=subprocess.PIPE, cwd=folder)
+    os.close(slave)
+    os.set_blocking(master, False)
+    beside = [output for output in beside if output.fileno() >= 0]
+    to_rz, fed, feeding, arrived = b"", b"", True, 0
+
+    def came_down(data):
+        nonlocal to_rz, fed, feeding, arrived
+        arrived += len(data)
+        if feeding:
+            cut = end_of_transfer(fed, data)
+            take = data if cut is None else data[:cut]
+            to_rz += take
+            fed += take
+            if cut is None:
+                return
+            feeding = False
+            data = data[cut:]
+        line.received += data
+
+    deadline = time.monotonic() + timeout
+    try:
+        came_down(pending)
+        while True:
+            if hang_up_after is not None and arrived >= hang_up_after:
+                return None
+            left = deadline - time.monotonic()
+            assert left > 0, f"rz never ended; last bytes: {fed[-200:]!r}"
+            # While rz has bytes still to take, the line waits: the sender is held back, not rz.
+            readers = [master] + ([] if to_rz else [line]) + beside
+            ready, writable, _ = select.select(readers, [master] if to_rz else [], [], left)
+            if writable:
+                try:
+                    to_rz = to_rz[os.write(master, to_rz):]
+                except BlockingIOError:
+                    pass
+                except OSError:
+                    to_rz = b""  # rz has gone
+            if line in ready:
+                data = read()
+                if data is None:
+                    break
+                came_down(data)
+            if master in ready:
+                try:
+                    up = os.read(master, 65536)
+                except BlockingIOError:
+                    up = b""
+                except OSError:  # no one holds rz's side any more: it has ended
+                    break
+                if up:
+                    write(up)
+            for output in ready:
+                if output in beside and not output.take():
+                    beside.remove(output)
+        status = rz.wait(timeout=15)
+    finally:
+        os.close(master)
+        if rz.poll() is None:
+            rz.kill()
+            rz.wait()
+        errors = rz.stderr.read()
+        rz.stderr.close()
+    return status, errors

@@ -10,16 +10,14 @@ every 0xFF rz sends is doubled.
 import os
 import select
 import socket
-import subprocess
 import time
-import tty
 import warnings
 
 with warnings.catch_warnings():
     warnings.simplefilter("ignore", DeprecationWarning)
     import telnetlib
 
-from lines import wait_for_text
+from lines import run_rz, wait_for_text
 from termscreen import render
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
@@ -152,85 +150,23 @@ class TelnetCaller:
             if select.select([self], [], [], left)[0] and not self.take():
                 return True
 
-    def receive_with_rz(self, inbox, timeout=60, between=None, hang_up_after=None):
-        """The caller's terminal receives with the real rz, as terminals with a Zmodem receiver of
-        their own do: what comes down the line goes to rz up to the sender's closing ZFIN and its
-        "OO", and what follows is the screen again; what rz sends goes up the line, 0xFF doubled.
-        rz runs on a raw pseudo-terminal of its own. Returns rz's exit status, or None when the
-        caller hung up after `hang_up_after` bytes had come down."""
+    def receive_with_rz(self, inbox, timeout=60, beside=(), hang_up_after=None):
+        """The caller's terminal receives with the real rz (lines.run_rz) on the socket itself:
+        telnet commands are taken out on the way down, and every 0xFF rz sends is doubled on the
+        way up. Returns rz's exit status, or None when the caller hung up after `hang_up_after`
+        bytes had come down."""
         sock = self.telnet.get_socket()
         decoder = TelnetDecoder()
-        master, slave = os.openpty()
-        tty.setraw(slave)
-        rz = subprocess.Popen(["rz", "-q", "-y"], stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
-                              cwd=inbox)
-        os.close(slave)
-        os.set_blocking(master, False)
         # What telnetlib has already taken off the socket belongs to the transfer.
-        down = self.telnet.cookedq + decoder.feed(self.telnet.rawq[self.telnet.irawq:])
+        pending = self.telnet.cookedq + decoder.feed(self.telnet.rawq[self.telnet.irawq:])
         self.telnet.cookedq, self.telnet.rawq, self.telnet.irawq = b"", b"", 0
-        to_rz, fed, feeding, arrived = b"", b"", True, 0
-        deadline = time.monotonic() + timeout
-        try:
-            while True:
-                assert time.monotonic() < deadline, f"rz never ended; last bytes: {fed[-200:]!r}"
-                if down:
-                    if feeding:
-                        cut = end_of_transfer(fed, down)
-                        take = down if cut is None else down[:cut]
-                        to_rz += take
-                        fed += take
-                        if cut is not None:
-                            feeding = False
-                            self.received += down[cut:]
-                    else:
-                        self.received += down
-                    down = b""
-                if to_rz:
-                    try:
-                        to_rz = to_rz[os.write(master, to_rz):]
-                    except BlockingIOError:
-                        pass
-                    except OSError:
-                        to_rz = b""  # rz has gone
-                if between:
-                    between()
-                readers = [master] + ([sock] if not to_rz else [])
-                ready, _, _ = select.select(readers, [master] if to_rz else [], [], 0.1)
-                if master in ready:
-                    try:
-                        up = os.read(master, 65536)
-                    except BlockingIOError:
-                        up = b""
-                    except OSError:  # no one holds rz's side any more: it has ended
-                        break
-                    if up:
-                        sock.sendall(up.replace(b"\xff", b"\xff\xff"))
-                if sock in ready:
-                    data = sock.recv(65536)
-                    if not data:
-                        break
-                    arrived += len(data)
-                    down = decoder.feed(data)
-                    if hang_up_after is not None and arrived >= hang_up_after:
-                        return None
-            return rz.wait(timeout=15)
-        finally:
-            os.close(master)
-            if rz.poll() is None:
-                rz.kill()
-                rz.wait()
 
+        def read():
+            data = sock.recv(65536)
+            return decoder.feed(data) if data else None
 
-# The start of the sender's ZFIN header, which it answers with "OO" (Over and Out) and ends.
-SENDERS_ZFIN = b"**\x18B08"
+        def write(data):
+            sock.sendall(data.replace(b"\xff", b"\xff\xff"))
 
-
-def end_of_transfer(fed, data):
-    """Where in data the Over and Out after the sender's ZFIN ends, or None."""
-    stream = fed + data
-    zfin = stream.find(SENDERS_ZFIN)
-    if zfin < 0:
-        return None
-    over_and_out = stream.find(b"OO", zfin)
-    return None if over_and_out < 0 else max(0, over_and_out + 2 - len(fed))
+        received = run_rz(inbox, self, read, write, pending, beside, timeout, hang_up_after)
+        return None if received is None else received[0]

@@ -115,7 +115,7 @@ def test_a_download_full_of_0xff_arrives_byte_for_byte_over_telnet(board, socket
     request(door, b"iacs.bin")
     inbox = tmp_path / "inbox"
     inbox.mkdir()
-    assert door.caller.receive_with_rz(inbox, between=door.drain) == 0
+    assert door.caller.receive_with_rz(inbox, beside=[door.output]) == 0
     assert (inbox / "IACS.BIN").read_bytes() == data
     door.wait(ANOTHER_FILE)
     assert b"TODAYS D/L STATS ARE :  1 DOWNLOADS" in door.caller.received[door.caller.seen - 400:]
@@ -140,7 +140,7 @@ def test_a_caller_who_closes_the_connection_ends_the_door_and_leaves_nothing_run
         request(door, b"big.bin")
         inbox = tmp_path / "inbox"
         inbox.mkdir()
-        assert door.caller.receive_with_rz(inbox, between=door.drain, hang_up_after=100_000) is None
+        assert door.caller.receive_with_rz(inbox, beside=[door.output], hang_up_after=100_000) is None
         assert running_in(board) != [], "the transfer was under way"
     door.caller.close()
     assert door.exit_status(timeout=5) == 0  # well within the time a program may stay quiet

@@ -2,18 +2,15 @@
 send with lrzsz over the caller's pseudo-terminal, and rz on the other side receives."""
 
 import os
-import select
 import signal
 import struct
 import subprocess
 import time
-import tty
 
 import pytest
 
 from conftest import drain_console, program
-from lines import wait_for_text
-from telnet_caller import end_of_transfer
+from lines import run_rz, wait_for_text
 from termscreen import render, text_rows
 
 MENU_PROMPT = b"PLEASE SELECT AN OPTION >> "
@@ -77,48 +74,17 @@ def leave(caller):
     caller.wait(b"Leaving Tape D/L Door", timeout=5)
 
 
-def receive_by_zmodem(line, folder, timeout=60):
-    """The caller's terminal program receives with the real rz, as terminals with a Zmodem
-    receiver of their own do: what comes down the line goes to the receiver up to the sender's
-    closing ZFIN and its "OO", and what follows is the screen again (line.received); what the
-    receiver sends goes up the line. rz runs on a pseudo-terminal of its own, so that its flush on
-    exit cannot take bytes meant for the screen. Returns rz's exit status and error output."""
-    master, slave = os.openpty()
-    tty.setraw(slave)
-    rz = subprocess.Popen(["rz", "-q", "-y"], stdin=slave, stdout=slave, stderr=subprocess.PIPE, cwd=folder)
-    os.close(slave)
-    fed = b""
-    feeding = True
-    deadline = time.monotonic() + timeout
-    try:
-        while True:
-            assert time.monotonic() < deadline, f"rz never ended; last bytes: {fed[-200:]!r}"
-            ready, _, _ = select.select([line.master, master], [], [], 0.2)
-            if master in ready:
-                try:
-                    up = os.read(master, 65536)
-                except OSError:  # no one holds rz's side any more: it has ended
-                    break
-                os.write(line.master, up)
-            if line.master in ready:
-                down = os.read(line.master, 65536)
-                if not feeding:
-                    line.received += down
-                    continue
-                cut = end_of_transfer(fed, down)
-                take = down if cut is None else down[:cut]
-                os.write(master, take)
-                fed += take
-                if cut is not None:
-                    feeding = False
-                    line.received += down[cut:]
-        rz.wait(timeout=10)
-    finally:
-        os.close(master)
-        if rz.poll() is None:
-            rz.kill()
-            rz.wait()
-    return rz.returncode, rz.stderr.read()
+def receive_by_zmodem(line, folder, timeout=60, beside=()):
+    """The caller's terminal program receives with the real rz (lines.run_rz) over the caller's
+    pseudo-terminal as it is. Returns rz's exit status and error output."""
+
+    def read():
+        try:
+            return os.read(line.master, 65536)
+        except OSError:  # the door has let go of the line
+            return None
+
+    return run_rz(folder, line, read, line.send, beside=beside, timeout=timeout)
 
 
 def download(caller, inbox, name, at_file_prompt=False):
@@ -128,7 +94,7 @@ def download(caller, inbox, name, at_file_prompt=False):
     estimate_screen = request(caller, name, b"z", at_file_prompt)
     inbox.mkdir(exist_ok=True)
     mark = len(caller.line.received)
-    status, errors = receive_by_zmodem(caller.line, inbox)
+    status, errors = receive_by_zmodem(caller.line, inbox, beside=[caller.door.output])
     assert status == 0, errors
     caller.seen = mark
     caller.wait(ANOTHER_FILE)

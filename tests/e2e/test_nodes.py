@@ -117,7 +117,7 @@ def test_a_door32_caller_on_a_socket_has_one_daily_allowance_on_two_nodes(board,
     request(first, b"lander.zip")
     inbox = tmp_path / "inbox"
     inbox.mkdir()
-    assert first.caller.receive_with_rz(inbox, between=first.drain) == 0
+    assert first.caller.receive_with_rz(inbox, beside=[first.output]) == 0
     assert (inbox / "LANDER.ZIP").read_bytes() == expected_contents("LANDER.ZIP", 8431)
     first.wait(ANOTHER_FILE)
     first.caller.send(b"x\r")
