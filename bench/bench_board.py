@@ -4,16 +4,16 @@ and the printing of a pair of figures measured round by round."""
 
 import os
 import pathlib
-import select
 import statistics
 import subprocess
+import sys
 import time
-
-import pexpect
 
 from paired import add_row, seconds_text
 
 TOP = pathlib.Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(TOP / "tests" / "e2e"))
+from lines import CallerLine, ConsoleOutput, wait_for_text  # noqa: E402
 SIZE = 20 * 1024 * 1024
 # The sysop's terminal as on most Linux consoles today.
 ENVIRONMENT = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm")
@@ -53,41 +53,18 @@ def reset_inbox(inbox):
         old.unlink()
 
 
-class PtyCaller:
-    """The caller's end of the line: a pty master, read without blocking while the sysop's
-    console (a pexpect child) is kept drained."""
+class PtyCaller(CallerLine):
+    """The caller's end of the line, the end-to-end tests' own, waited on while the sysop's console
+    (a pexpect child) is kept drained."""
 
     def __init__(self):
-        self.master, slave = os.openpty()
-        self.device = os.ttyname(slave)
-        os.close(slave)
-        os.set_blocking(self.master, False)
-        self.received = b""
+        super().__init__()
+        self.seen = 0
 
     def wait_for(self, text, console, timeout=120):
-        """Reads until `text` arrives; returns the moment it was seen and drops what came before."""
-        deadline = time.monotonic() + timeout
-        while text not in self.received:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise RuntimeError(f"never saw {text!r}: {self.received[-200:]!r}")
-            readable, _, _ = select.select([self.master, console.child_fd], [], [], left)
-            if console.child_fd in readable:
-                try:
-                    console.read_nonblocking(65536, timeout=0)
-                except (pexpect.TIMEOUT, pexpect.EOF):
-                    pass
-            if self.master in readable:
-                try:
-                    self.received += os.read(self.master, 65536)
-                except (BlockingIOError, OSError):
-                    time.sleep(0.01)  # no one holds the slave yet
-        seen = time.monotonic()
-        self.received = self.received[self.received.index(text) + len(text):]
-        return seen
-
-    def send(self, data):
-        os.write(self.master, data)
+        """Reads until `text` arrives after the last text waited for; returns the moment it was seen."""
+        self.seen = wait_for_text(text, self, [ConsoleOutput(console)], self.seen, timeout)
+        return time.monotonic()
 
 
 def report_rounds(workload, beside_label, ours, beside, ours_label="through the door"):

@@ -13,6 +13,8 @@ import tty
 
 import pexpect
 
+from termscreen import render
+
 
 class ConsoleOutput:
     """The sysop's console of a door run by pexpect, read beside the caller's line as it comes (into
@@ -32,6 +34,66 @@ class ConsoleOutput:
         except pexpect.EOF:
             return False
         return True
+
+
+class CallerLine:
+    """The caller's side of the line: the master of a pseudo-terminal whose slave the door opens
+    by its name."""
+
+    def __init__(self, who="caller"):
+        self.master, slave = os.openpty()
+        self.device = os.ttyname(slave)
+        os.close(slave)
+        self.received = b""
+        self.who = who
+
+    def fileno(self):
+        return self.master
+
+    def take(self):
+        try:
+            self.received += os.read(self.master, 65536)
+        except OSError:
+            # No one holds the slave yet. The master shows that as a hang-up until someone opens
+            # it, and nothing wakes a wait when someone does: the pause keeps the wait from spinning.
+            time.sleep(0.02)
+        return True
+
+    def read_until(self, text, timeout=10, start=0, beside=()):
+        """Reads until `text` has come, at `start` or after; returns all that came."""
+        wait_for_text(text, self, beside, start, timeout, self.who)
+        return self.received
+
+    def read_some(self, timeout=0.2):
+        if select.select([self.master], [], [], timeout)[0]:
+            self.take()
+
+    def read_to_end(self, timeout=10):
+        """Reads what is left on the line once the door has let it go, up to the end of file the
+        pseudo-terminal shows when no one holds the slave."""
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            assert left > 0, f"the line never ended; last bytes: {self.received[-400:]!r}"
+            if select.select([self.master], [], [], left)[0]:
+                try:
+                    data = os.read(self.master, 65536)
+                except OSError:
+                    return
+                if not data:
+                    return
+                self.received += data
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def hang_up(self):
+        if self.master >= 0:
+            os.close(self.master)
+            self.master = -1
+
+    def screen(self):
+        return render(self.received)
 
 
 def wait_for_text(text, line, beside=(), start=0, timeout=20, who="caller"):

@@ -11,8 +11,8 @@ import termios
 
 import pytest
 
-from conftest import ENVIRONMENT, CallerLine, HandedOverDoor, program, set_lines
-from lines import wait_for_text
+from conftest import ENVIRONMENT, HandedOverDoor, program, set_lines
+from lines import CallerLine, wait_for_text
 from telnet_caller import BINARY, DO, ECHO, NAWS, SGA, WILL, TelnetCaller
 from termscreen import text_rows
 from test_download import (ANOTHER_FILE, FILE_PROMPT, MENU_PROMPT, PRESS_ANY_KEY, PROTOCOL_PROMPT, RECEIVE_NOW,
