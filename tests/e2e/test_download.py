@@ -254,21 +254,44 @@ def live_group_members(group):
     return members
 
 
+class NamedPipe:
+    """A named pipe that a program writes into and the test reads on its descriptor. The test holds
+    a writing end too, so that the pipe shows no end of file before the program has written."""
+
+    def __init__(self, path):
+        os.mkfifo(path)
+        self.reading = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        self.writing = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+        self.received = b""
+
+    def fileno(self):
+        return self.reading
+
+    def take(self):
+        self.received += os.read(self.reading, 4096)
+        return True
+
+    def close(self):
+        os.close(self.reading)
+        os.close(self.writing)
+
+
 def hang_in(board, program):
     """Replaces TAPE or ztapeup with a program that never ends: a shell waiting on a sleep. The
-    shell names itself once the sleep is started."""
-    pid_file = board / "hanging.pid"
+    shell names itself on the pipe returned once the sleep is started."""
+    pipe = board / "hanging.pipe"
+    announced = NamedPipe(pipe)
     path = board / ("tape/TAPE" if program == "TAPE" else "protocols/ztapeup")
-    path.write_text(f"#!/bin/sh\nsleep 600 &\necho $$ > '{pid_file}.new'\nmv '{pid_file}.new' '{pid_file}'\nwait\n")
+    path.write_text(f"#!/bin/sh\nsleep 600 &\necho $$ > '{pipe}'\nwait\n")
     path.chmod(0o755)
-    return pid_file
+    return announced
 
 
 @pytest.mark.parametrize("program", ["TAPE", "ztapeup"])
 @pytest.mark.parametrize("ending", ["hang-up", "SIGTERM"])
 def test_a_program_that_hangs_ends_with_the_session_and_leaves_nothing_running(board, door_factory,
                                                                                 program, ending):
-    pid_file = hang_in(board, program)
+    announced = hang_in(board, program)
     door = door_factory(board)
     caller = Caller(door)
     caller.answer(PRESS_ANY_KEY, b" ")
@@ -277,12 +300,11 @@ def test_a_program_that_hangs_ends_with_the_session_and_leaves_nothing_running(b
     caller.answer(PROTOCOL_PROMPT, b"z\r")
     if program == "ztapeup":
         caller.answer(PRESS_ANY_KEY, b" ")
-    deadline = time.monotonic() + 20
-    while not pid_file.exists():
-        assert time.monotonic() < deadline, f"{program} never started"
-        drain_console(door)
-        caller.line.read_some(0.1)
-    group = int(pid_file.read_text())
+    try:
+        wait_for_text(b"\n", announced, [door.output, caller.line], who=f"the test, waiting for {program} to start,")
+    finally:
+        announced.close()
+    group = int(announced.received)
     # The program has a process group of its own, the shell and its sleep in it.
     assert os.getpgid(group) == group != os.getpgid(door.console.pid)
     assert len(live_group_members(group)) == 2
