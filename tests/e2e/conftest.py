@@ -95,15 +95,6 @@ class Door:
             self.line.hang_up()
 
 
-def drain_console(door):
-    """Reads what the door wrote to the sysop's console, so that it never blocks on a full pty."""
-    while True:
-        try:
-            door.console.read_nonblocking(65536, timeout=0)
-        except (pexpect.TIMEOUT, pexpect.EOF):
-            return
-
-
 class SpawnWithSocket(pexpect.spawn):
     """pexpect's spawn, with the board's socket left open for the door."""
 

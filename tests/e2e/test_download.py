@@ -5,11 +5,10 @@ import os
 import signal
 import struct
 import subprocess
-import time
 
 import pytest
 
-from conftest import drain_console, program
+from conftest import program
 from lines import run_rz, wait_for_text
 from termscreen import render, text_rows
 
@@ -19,6 +18,8 @@ PROTOCOL_PROMPT = b"SELECT  PROTOCOL OR Q TO QUIT"
 PRESS_ANY_KEY = b"<<<Press any Key>>>"
 RECEIVE_NOW = b"activate your recieve Key Now!"
 ANOTHER_FILE = b"Do you wish to D/L another file? "
+# The start of the sender's first header, which asks for a receiver.
+SENDERS_ZRQINIT = b"**\x18B00"
 USER_RECORD = 2  # Jane Caller's number in the demo caller file
 
 
@@ -181,15 +182,13 @@ def test_a_transfer_the_caller_cancels_fails_and_counts_nothing(board, door_fact
     door = door_factory(board)
     caller = Caller(door)
     request(caller, b"GAMES.ZIP", b"z")
-    # Instead of receiving, the caller's program cancels: sz gives up and the batch file leaves
-    # its marker.
-    deadline = time.monotonic() + 30
-    while ANOTHER_FILE not in door.line.received[caller.seen:]:
-        assert time.monotonic() < deadline, door.line.received[-300:]
-        door.line.send(b"\x18" * 8)
-        drain_console(door)
-        door.line.read_some(0.3)
-    after = door.line.received[caller.seen:]
+    # Instead of receiving, the caller's program cancels as soon as sz asks for a receiver: sz
+    # gives up and the batch file leaves its marker.
+    started = caller.seen
+    caller.wait(SENDERS_ZRQINIT)
+    door.line.send(b"\x18" * 8)
+    caller.wait(ANOTHER_FILE, timeout=30)
+    after = door.line.received[started:]
     assert b"\x1b[5;31mSORRY, YOUR FILE TRANSFER" in after
     assert b"TODAYS D/L STATS ARE :  0 DOWNLOADS       0 TOTAL BYTES " in after
     assert not (board / "protocols" / "transfer.bad").exists()
