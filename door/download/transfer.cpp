@@ -66,8 +66,14 @@ std::optional<std::string> RunBatchFile(Session& s, const TransferPlan& plan) {
   int line = -1;
   if (remote) {
     FinishSending(s);
+    errno = 0;
     line = s.line->OpenForProgram();
-    if (line < 0) return std::string("the caller's line could not be opened for it: ") + std::strerror(errno);
+    if (line < 0) {
+      // A line that hung up meanwhile says so by no descriptor and no error number.
+      const std::string why = errno != 0 ? std::strerror(errno) : "the line is gone";
+      s.line->TransferEnded(false);
+      return "the caller's line could not be opened for it: " + why;
+    }
   }
   ProgramCall call = SendCall(s, plan, line);
   // On a connection the program writes to the door's relay, which carries it to the caller.

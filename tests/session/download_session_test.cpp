@@ -228,6 +228,26 @@ TEST_F(DownloadSession, ABatchFileThatCannotStartIsAFailedTransfer) {
   EXPECT_EQ(run.opener.line->transfers_ended, 1);
 }
 
+// A line that cannot be given to the batch file (it hung up as the transfer began) is a failed
+// transfer whose note says so, and the line is the door's again.
+TEST_F(DownloadSession, ALineThatCannotBeGivenToTheBatchFileIsAFailedTransfer) {
+  DoorRun run(board);
+  run.opener.line->refuses_programs = true;
+  CallerAnswers(run, {"d\r"});
+  run.waiter.CallerTypes(kFilePrompt, "SMALL.TXT\r");
+  run.waiter.CallerTypes(kProtocolPrompt, "z\r");
+  run.waiter.CallerTypes(kReadyToSend, " ");
+  run.waiter.CallerTypes(kAnotherFile, "x\r");
+  EXPECT_EQ(run.Run(), 0);
+  EXPECT_EQ(run.runner.calls.size(), 1u);  // the restore only
+  EXPECT_NE(run.Caller().find(kFailure), std::string::npos);
+  EXPECT_EQ(run.session.tally.SessionDownloads, 0.0f);
+  EXPECT_NE(run.console.screen.find("the caller's line could not be opened for it: the line is gone"),
+            std::string::npos)
+      << run.console.screen;
+  EXPECT_EQ(run.opener.line->transfers_ended, 1);
+}
+
 // The session can end at the first line after the batch file: the download is on record by then.
 TEST_F(DownloadSession, ACallerGoneRightAfterTheTransferIsStillCounted) {
   struct Case {

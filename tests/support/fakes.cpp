@@ -33,7 +33,7 @@ std::optional<char> FakeLine::ReadByte() {
 }
 
 int FakeLine::OpenForProgram() {
-  if (state_->closed) return -1;
+  if (state_->closed || state_->refuses_programs) return -1;
   ++state_->opened_for_programs;
   return ::open("/dev/null", O_RDWR | O_CLOEXEC);
 }

@@ -43,6 +43,7 @@ struct FakeLineState {
   bool closed = false;
   int closes = 0;
   int opened_for_programs = 0;
+  bool refuses_programs = false;  // as a line that hung up: no descriptor, no error number
   int transfers_ended = 0;
 };
 
