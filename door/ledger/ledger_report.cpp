@@ -82,7 +82,7 @@ std::string LedgerReport(SqliteLedger& ledger, const std::string& first_day, con
 int PrintLedgerReport(const std::string& folder, int days) {
   const std::string path = ResolvePath(folder, kLedgerName);
   if (::access(path.c_str(), F_OK) != 0) {
-    std::fprintf(stderr, "tardex: no ledger in %s yet: the door writes %s with its first download\n",
+    std::fprintf(stderr, "tardex: no ledger in %s yet: the door makes %s when it first serves a caller\n",
                  folder.c_str(), kLedgerName);
     return 1;
   }
