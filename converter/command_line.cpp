@@ -47,7 +47,7 @@ std::string ConverterUsage() {
          "  /S, /s            after writing CALLINFO.BBS, show the caller's fields for a second\n"
          "  -h, -?, --help    show this text\n"
          "  --version         show the version\n"
-         "Other words on the command line are ignored.\n"
+         "/S shows the fields only when it stands alone; other words are no switch.\n"
          "\n"
          "Files, in the current folder (names matched ignoring case):\n"
          "  DORINFO1.DEF         read     the board's drop file\n"
