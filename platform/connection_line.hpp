@@ -32,6 +32,7 @@ class ConnectionLine : public SerialLine {
   void DiscardInput() override;
   void Close() override;
   int Descriptor() const override { return in_.Descriptor(); }
+  int OutputDescriptor() const override { return out_.Descriptor(); }
   std::size_t Unsent() const override { return unsent_.Size(); }
   void SendUnsent() override { Push(0); }
   int OpenForProgram() override;

@@ -74,6 +74,9 @@ class SerialLine {
   virtual void Close() = 0;
   // The door's own descriptor, to wait on; -1 when none.
   virtual int Descriptor() const = 0;
+  // The one the caller's bytes leave by, to wait on for room: the same but for standard I/O on
+  // two files.
+  virtual int OutputDescriptor() const { return Descriptor(); }
 
   // A line that gathers what it is given hands it on here, in one piece; the door flushes before
   // it waits for anything and before another program runs.

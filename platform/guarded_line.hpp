@@ -26,6 +26,7 @@ class GuardedLine final : public SerialLine {
   void DiscardInput() override;
   void Close() override;
   int Descriptor() const override;
+  int OutputDescriptor() const override { return line_->OutputDescriptor(); }
   std::size_t Unsent() const override;
   void SendUnsent() override;
   int OpenForProgram() override;

@@ -27,6 +27,7 @@ class Utf8Line : public SerialLine {
   void DiscardInput() override;
   void Close() override { inner_->Close(); }
   int Descriptor() const override { return inner_->Descriptor(); }
+  int OutputDescriptor() const override { return inner_->OutputDescriptor(); }
   std::size_t Unsent() const override { return inner_->Unsent(); }
   void SendUnsent() override { inner_->SendUnsent(); }
   // A protocol program has the line beneath: transfers are never converted.

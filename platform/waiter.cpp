@@ -27,12 +27,15 @@ int PollWaiter::TimeoutMs(double until) const {
 
 // Output the line has not taken yet wakes the door as soon as the line has room for it.
 void PollWaiter::WaitForInput(double until, const SerialLine* line) {
-  pollfd fds[3];
+  pollfd fds[4];
   nfds_t count = 0;
   if (console_.KeyboardDescriptor() >= 0) fds[count++] = pollfd{console_.KeyboardDescriptor(), POLLIN, 0};
-  if (line && line->Descriptor() >= 0) {
-    const short room = line->Unsent() > 0 ? POLLOUT : 0;
-    fds[count++] = pollfd{line->Descriptor(), static_cast<short>(POLLIN | room), 0};
+  if (line && line->Descriptor() >= 0) fds[count++] = pollfd{line->Descriptor(), POLLIN, 0};
+  if (line && line->Unsent() > 0 && line->OutputDescriptor() >= 0) {
+    if (line->OutputDescriptor() == line->Descriptor())
+      fds[count - 1].events |= POLLOUT;
+    else
+      fds[count++] = pollfd{line->OutputDescriptor(), POLLOUT, 0};
   }
   WakeOnEndSignal(fds, count);
   const int timeout_ms = TimeoutMs(until);
@@ -43,7 +46,7 @@ void PollWaiter::WaitForInput(double until, const SerialLine* line) {
 void PollWaiter::WaitForRoom(double until, const SerialLine& line) {
   pollfd fds[2];
   nfds_t count = 0;
-  if (line.Descriptor() >= 0) fds[count++] = pollfd{line.Descriptor(), POLLOUT, 0};
+  if (line.OutputDescriptor() >= 0) fds[count++] = pollfd{line.OutputDescriptor(), POLLOUT, 0};
   WakeOnEndSignal(fds, count);
   const int timeout_ms = TimeoutMs(until);
   if (timeout_ms <= 0) return;
