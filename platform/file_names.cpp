@@ -72,11 +72,15 @@ std::string LinkTarget(std::string path) {
 
 // When the new file cannot take the old one's owner and group (they are another user's), the
 // old file is rewritten where it stands: it keeps them, and its mode, at the price of a moment
-// in which a reader could find it half written.
+// in which a reader could find it half written. The room is taken first, so that a full disk
+// leaves the old file whole, and it is cut to the new length only once the new bytes are in.
 bool RewriteInPlace(const std::string& path, const std::string& content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = WriteFully(fd, content, 0) && ::fsync(fd) == 0;
+  const off_t size = static_cast<off_t>(content.size());
+  int room = size > 0 ? ::posix_fallocate(fd, 0, size) : 0;
+  if (room != 0) errno = room;
+  bool ok = room == 0 && WriteFully(fd, content, 0) && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
   int saved = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
