@@ -210,8 +210,10 @@ void ConnectionLine::Close() {
   closed_ = true;
   for (int fd : raw_terminals_) RestoreTerminalMode(fd);
   raw_terminals_.clear();
-  in_.Release(close_board_);
+  // In the opposite order to taking them: where both borrow one open file, the flags the input
+  // found are the ones it had before the door came.
   out_.Release(close_board_ && !socket_shared_);
+  in_.Release(close_board_);
 }
 
 }  // namespace tardex
