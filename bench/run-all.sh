@@ -6,7 +6,7 @@
 # others still run; the exit status is then 1.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build}" && pwd)
+build=$(cd "${1:-$here/../build}" && pwd) || { echo "no build folder ${1:-$here/../build}: make build first" >&2; exit 2; }
 export BENCH_TABLE
 BENCH_TABLE=$(mktemp)
 trap 'rm -f "$BENCH_TABLE" "$gbench_json"' EXIT
