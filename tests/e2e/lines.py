@@ -54,7 +54,10 @@ class CallerLine:
         try:
             self.received += os.read(self.master, 65536)
         except OSError:
-            # No one holds the slave yet. The master shows that as a hang-up until someone opens
+            # Once the door has spoken, no one holding the slave means the door has let it go.
+            if self.received:
+                return False
+            # Before, no one holds it yet. The master shows that as a hang-up until someone opens
             # it, and nothing wakes a wait when someone does: the pause keeps the wait from spinning.
             time.sleep(0.02)
         return True
