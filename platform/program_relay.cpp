@@ -119,10 +119,22 @@ bool ProgramRelay::FromCaller() {
   return true;
 }
 
+// A full terminal whose other end no one holds: the program closed it and runs on.
+bool ProgramRelay::NoOneReadsTheTerminal() const {
+  pollfd p{master_, POLLOUT, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
+}
+
 bool ProgramRelay::ToProgram() {
   if (to_program_done_ >= to_program_.size()) return false;
   const ssize_t n =
       ::write(master_, to_program_.data() + to_program_done_, to_program_.size() - to_program_done_);
+  if (n < 0 && errno == EAGAIN && NoOneReadsTheTerminal()) {
+    // What the caller typed has no reader, and a wait for room on the terminal would wake at
+    // once, again and again: it is let go.
+    to_program_done_ = to_program_.size();
+    return false;
+  }
   if (n <= 0) return false;
   to_program_done_ += static_cast<std::size_t>(n);
   return true;

@@ -43,6 +43,7 @@ class ProgramRelay : public ProgramLink {
   ProgramRelay(ConnectionLine& line, int master, int slave, int pipe_out, int pipe_in);
   bool FromCaller();
   bool ToProgram();
+  bool NoOneReadsTheTerminal() const;
   bool FromProgram();
   bool ToCaller();
 

@@ -143,6 +143,29 @@ TEST(ProgramRelay, TheProgramEndingShowsOnTheDoorsSide) {
   ::waitpid(quiet, nullptr, 0);
 }
 
+// A program that closes its standard input and runs on takes nothing more the caller types: the
+// relay's waits do not wake at once for a terminal no one reads, or the door would turn in them.
+TEST(ProgramRelay, ATerminalTheProgramClosedDoesNotWakeTheWait) {
+  Call call(false);
+  std::string error;
+  auto relay = ProgramRelay::Open(*call.line, error);
+  ASSERT_NE(relay, nullptr) << error;
+  const pid_t pid = Start(*relay, {"sh", "-c", "exec 0<&-; echo closed; exec sleep 30"});
+  EXPECT_EQ(Relay(*relay, [&] { return call.CallerReads().find("closed") != std::string::npos; }),
+            ProgramRelay::State::Running);
+  // More than the terminal holds, as much as the connection takes without waiting.
+  const std::string typed(16384, 'k');
+  for (int i = 0; i < 40; ++i) {
+    ::send(call.caller, typed.data(), typed.size(), MSG_DONTWAIT);
+    for (int j = 0; j < 4; ++j) relay->Pump();
+  }
+  std::vector<pollfd> fds;
+  relay->AddWaits(fds);
+  EXPECT_EQ(::poll(fds.data(), fds.size(), 0), 0);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
 TEST(ProgramRelay, ACallerWhoHangsUpMidwayIsALostCarrier) {
   for (const bool telnet : {true, false}) {
     Call call(telnet);
