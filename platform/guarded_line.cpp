@@ -22,6 +22,12 @@ void GuardedLine::NoteProgress() {
   taken_ = taken;
 }
 
+void GuardedLine::PutBack(std::string_view bytes) {
+  LineFilter::Result result = filter_.Feed(bytes);
+  keys_ = keys_.substr(next_) + result.keys;
+  next_ = 0;
+}
+
 void GuardedLine::Write(std::string_view bytes) {
   gathered_ += bytes;
   if (gathered_.size() >= kGatheredLimit) Flush();

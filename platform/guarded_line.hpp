@@ -19,6 +19,10 @@ class GuardedLine final : public SerialLine {
  public:
   GuardedLine(std::unique_ptr<SerialLine> line, Clock& clock, double stall_limit_seconds);
 
+  // Bytes the caller sent that were read before this line was in place (while the terminal was
+  // asked its character set): they come first, through the filter like every other byte.
+  void PutBack(std::string_view bytes);
+
   void Write(std::string_view bytes) override;
   void Flush() override;
   std::optional<char> ReadByte() override;

@@ -2,8 +2,6 @@
 
 namespace tardex {
 
-void Utf8Line::PutBack(std::string_view bytes) { put_back_.append(bytes); }
-
 void Utf8Line::Write(std::string_view bytes) {
   if (utf8_)
     inner_->Write(Cp437TextToUtf8(bytes));
@@ -11,18 +9,9 @@ void Utf8Line::Write(std::string_view bytes) {
     inner_->Write(bytes);
 }
 
-std::optional<char> Utf8Line::NextRaw() {
-  if (!put_back_.empty()) {
-    const char c = put_back_.front();
-    put_back_.erase(0, 1);
-    return c;
-  }
-  return inner_->ReadByte();
-}
-
 std::optional<char> Utf8Line::ReadByte() {
   while (ready_.empty()) {
-    const auto raw = NextRaw();
+    const auto raw = inner_->ReadByte();
     if (!raw) return std::nullopt;  // a character half in stays until its rest arrives
     if (!utf8_) return raw;
     decoder_.Take(*raw, ready_);
@@ -33,7 +22,6 @@ std::optional<char> Utf8Line::ReadByte() {
 }
 
 void Utf8Line::DiscardInput() {
-  put_back_.clear();
   ready_.clear();
   decoder_ = Utf8ToCp437();
   inner_->DiscardInput();

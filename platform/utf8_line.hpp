@@ -16,8 +16,6 @@ class Utf8Line : public SerialLine {
 
   void SetUtf8(bool on) { utf8_ = on; }
   bool Utf8() const { return utf8_; }
-  // Bytes the caller sent that were read before the character set was known.
-  void PutBack(std::string_view bytes);
   SerialLine& Inner() { return *inner_; }
 
   void Write(std::string_view bytes) override;
@@ -36,13 +34,9 @@ class Utf8Line : public SerialLine {
   void TransferEnded(bool zmodem) override { inner_->TransferEnded(zmodem); }
 
  private:
-  // The caller's next raw byte: put-back ones first.
-  std::optional<char> NextRaw();
-
   std::unique_ptr<SerialLine> inner_;
   bool utf8_ = false;
   Utf8ToCp437 decoder_;
-  std::string put_back_;
   std::string ready_;  // converted and not read yet
 };
 

@@ -121,11 +121,12 @@ void OpenSerialLink(Session& s) {
                                                                    *line, s.waiter, s.clock,
                                                                    [&s] { s.sysop->PollHotKeys(s); }, typed));
   // A line that takes nothing for as long as a caller may sit silent at a prompt is gone.
-  line = std::make_unique<GuardedLine>(std::move(line), s.clock, kStallLimitSeconds);
+  auto guarded = std::make_unique<GuardedLine>(std::move(line), s.clock, kStallLimitSeconds);
+  guarded->PutBack(typed);
+  line = std::move(guarded);
   if (s.options.Utf8 || s.options.DetectUtf8) {
     auto converted = std::make_unique<Utf8Line>(std::move(line));
     converted->SetUtf8(utf8);
-    converted->PutBack(typed);
     line = std::move(converted);
   }
   s.line = std::move(line);

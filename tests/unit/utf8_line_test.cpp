@@ -10,6 +10,7 @@
 
 #include "platform/charset_probe.hpp"
 #include "platform/connection_line.hpp"
+#include "platform/guarded_line.hpp"
 #include "tests/support/fakes.hpp"
 
 namespace tardex {
@@ -40,10 +41,19 @@ TEST(Utf8Line, ConvertsBothWaysOnlyOnceSwitchedOn) {
   state->incoming.push_back('\xa9');
   state->incoming.push_back('\r');
   EXPECT_EQ(ReadAll(line), "\x82\r");
-  // Bytes read before the character set was known come first, converted.
-  line.PutBack("\xc3\xbc");
+}
+
+// What the caller typed while the terminal was asked its character set comes first, and as every
+// other byte does: through the line filter (CR LF one CR, DEL a backspace), then converted.
+TEST(Utf8Line, WhatWasTypedDuringTheQuestionComesFirstFilteredAndConverted) {
+  auto state = std::make_shared<FakeLineState>();
+  FakeClock clock;
+  auto guarded = std::make_unique<GuardedLine>(std::make_unique<FakeLine>(state), clock, 300);
+  guarded->PutBack("\xc3\xbc\r\n\x7f");
+  Utf8Line line(std::move(guarded));
+  line.SetUtf8(true);
   state->incoming.push_back('!');
-  EXPECT_EQ(ReadAll(line), "\x81!");
+  EXPECT_EQ(ReadAll(line), "\x81\r\b!");
 }
 
 TEST(CursorReportColumns, FindsTheReportsAmongOtherBytes) {
