@@ -19,18 +19,16 @@ namespace {
 
 const std::string kToday = "2026-12-22";  // the fake clock's day
 
-// DOOR32.SYS of a caller at the board's console (comm type 0) on `node`.
-std::string Door32(int node, const std::string& level = "20", const std::string& user = "2") {
-  return CrLf({"0", "-1", "38400", "Kestrel BBS", user, "Jane Caller", "jane", level, "60", "1",
-               std::to_string(node)});
-}
-
+// DOOR32.SYS of a caller at the board's console (comm type 0) on node 3, with lines changed.
 std::string Door32With(const std::map<int, std::string>& changes) {
   std::vector<std::string> lines{"0",    "-1", "38400", "Kestrel BBS", "2", "Jane Caller",
                                  "jane", "20", "60",    "1",           "3"};
   for (const auto& [line, value] : changes) lines[line - 1] = value;
   return CrLf(lines);
 }
+
+// The same caller on `node`.
+std::string Door32(int node) { return Door32With({{11, std::to_string(node)}}); }
 
 struct DropFileSession : ::testing::Test {
   Board board;
