@@ -21,9 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string answers = "\r1\r";
   for (int page = 0; page < 40; ++page) answers += quit && page == 1 ? "Q\r" : "\r";
   answers += "X\r";
-  const std::string users = fuzz::StockUserFile();
   fuzz::DoorRig rig(board);
   rig.Run(answers);
-  rig.CheckSession(users);
+  rig.CheckSession();
   return 0;
 }

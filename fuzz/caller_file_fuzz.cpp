@@ -23,9 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::UsualBoard usual(board);
   usual.files["CALLINFO.BBS"] = content;
   usual.Lay();
-  const std::string users = fuzz::StockUserFile();
   fuzz::DoorRig rig(board);
   rig.Run("\rD\rSMALL.TXT\rZ\r\rY\rTOOLS.ZIP\rM\r\rM\r1\r\r\rX\r");
-  rig.CheckSession(users);
+  rig.CheckSession();
   return 0;
 }

@@ -17,10 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   usual.CallerLine(kSecurityLevel) = level;
   usual.files["test.txt"] = content;
   usual.Lay();
-  const std::string users = fuzz::StockUserFile();
   fuzz::DoorRig rig(board);
   rig.Run("\r1\r\r\rH\r\rX\r");
-  rig.CheckSession(users);
+  rig.CheckSession();
   const LevelLimits& limits = rig.door.session.limits;
   if (limits.Rows.size() > static_cast<std::size_t>(kMaxLimitRows))
     fuzz::Finding("more than eleven limit rows read: " + std::to_string(limits.Rows.size()));

@@ -17,10 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   usual.CallerLine(kComPort) = port;
   usual.files[port + ".DEF"] = content;
   usual.Lay();
-  const std::string users = fuzz::StockUserFile();
   fuzz::DoorRig rig(board);
   rig.Run("\rX\r");
-  rig.CheckSession(users);
+  rig.CheckSession();
   const SerialLink& link = rig.door.session.state.Link;
   if (link.ControlRegister > 65535 || link.StatusRegister > 65535)
     fuzz::Finding("a register address beyond 16 bits: " + std::to_string(link.ControlRegister) + ", " +

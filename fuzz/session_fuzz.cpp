@@ -21,11 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (flag('K')) usual.CallerLine(kLoginType) = "LOCAL";
   if (flag('T')) usual.CallerLine(kMinutesLeft) = "3";
   if (flag('R')) usual.SettingsLine(12) = "RBBS";
-  std::string users = fuzz::StockUserFile();
-  if (flag('U')) {
-    usual.files["users.dat"] = std::nullopt;
-    users.clear();
-  }
+  if (flag('U')) usual.files["users.dat"] = std::nullopt;
   usual.Lay();
   fuzz::DoorRig rig(board);
   const std::string marker = board.Path("protocols/transfer.bad");
@@ -33,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (flag('F') && call.argv.size() == 4 && call.argv[1] != "RESTORE") fuzz::WriteFile(marker, "");
   };
   rig.Run(answers, flag('L') ? "LOCAL" : "");
-  rig.CheckSession(users);
+  rig.CheckSession();
   return 0;
 }

@@ -20,11 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadSettings(board.Path("tardex.cfg"));
   } catch (const RunError&) {
   }
-  const std::string users = fuzz::StockUserFile();
   fuzz::DoorRig rig(board);
   // The menu, every area, help, and the way out; no download, since the fuzzed folders and
   // restore paths could name anything.
   rig.Run("\r1\r\r\r2\r\r\r3\r\r\r4\r\r\rH\r\r\rX\r");
-  rig.CheckSession(users);
+  rig.CheckSession();
   return 0;
 }

@@ -286,6 +286,7 @@ DoorRig::DoorRig(testing::Board& board) : door(board, &waiter) {
 
 int DoorRig::Run(std::string answers, const std::string& command_line) {
   waiter.answers = std::move(answers);
+  user_file_before_ = ReadFile(door.board.Path("users.dat"));
   g_running = this;
   try {
     const int status = door.Run(command_line);
@@ -308,11 +309,11 @@ int DoorRig::Run(std::string answers, const std::string& command_line) {
   }
 }
 
-void DoorRig::CheckSession(const std::string& user_file_before) const {
+void DoorRig::CheckSession() const {
   const testing::Board& board = door.board;
   const std::string after = ReadFile(board.Path("users.dat"));
-  if (after.size() != user_file_before.size())
-    Finding("the user file changed its length from " + std::to_string(user_file_before.size()) + " to " +
+  if (after.size() != user_file_before_.size())
+    Finding("the user file changed its length from " + std::to_string(user_file_before_.size()) + " to " +
             std::to_string(after.size()));
   std::vector<std::string> folders;
   for (int k = 1; k <= 4; ++k)

@@ -100,11 +100,15 @@ class DoorRig {
   int Run(std::string answers, const std::string& command_line = "");
 
   // The properties every session keeps: no restore or send names a file outside its area's
-  // restore folder, and the user file keeps its length (the door never adds or drops records).
-  void CheckSession(const std::string& user_file_before) const;
+  // restore folder, and the user file keeps the length it had when the session began (the door
+  // never adds or drops records).
+  void CheckSession() const;
 
   AnswerWaiter waiter{*this};
   testing::DoorRun door;
+
+ private:
+  std::string user_file_before_;  // empty when there was none
 };
 
 }  // namespace tardex::fuzz
