@@ -19,9 +19,9 @@ import time
 import pexpect
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from bench_board import ENVIRONMENT, TOP, demo_board  # noqa: E402
 from paired import add_row  # noqa: E402
 
-TOP = pathlib.Path(__file__).resolve().parents[1]
 BUILD = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else TOP / "build").resolve()
 IDLE_SECONDS = 3
 ROUNDS = 3
@@ -33,17 +33,17 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / ticks  # utime + stime
 
 
-def board(folder):
-    subprocess.run(["sh", str(TOP / "scripts" / "setup-board.sh"), folder], check=True, stdout=subprocess.DEVNULL)
-    return folder
+def local_door(folder):
+    """The door started by the sysop at the console, as LOCAL."""
+    return pexpect.spawn(str(BUILD / "tardex"), ["LOCAL"], cwd=folder, dimensions=(25, 80), env=ENVIRONMENT,
+                         timeout=15)
 
 
 def start_to_menu(folder, runs=5):
     times = []
     for _ in range(runs):
         started = time.monotonic()
-        door = pexpect.spawn(str(BUILD / "tardex"), ["LOCAL"], cwd=folder, dimensions=(25, 80),
-                             env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"), timeout=15)
+        door = local_door(folder)
         door.expect_exact(b"<<<Press any Key>>>")
         shown_title = time.monotonic()
         door.send(b" ")
@@ -55,14 +55,11 @@ def start_to_menu(folder, runs=5):
         door.send(b"x\r")
         door.expect(pexpect.EOF)
         door.close()
-    titles = sorted(t for t, _ in times)
-    menus = sorted(m for _, m in times)
-    return titles[len(titles) // 2], menus[len(menus) // 2]
+    return statistics.median(t for t, _ in times), statistics.median(m for _, m in times)
 
 
 def idle_cpu(folder):
-    door = pexpect.spawn(str(BUILD / "tardex"), ["LOCAL"], cwd=folder, dimensions=(25, 80),
-                         env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"), timeout=15)
+    door = local_door(folder)
     door.expect_exact(b"<<<Press any Key>>>")
     door.send(b" ")
     door.expect_exact(b"PLEASE SELECT AN OPTION >> ")
@@ -87,7 +84,7 @@ def polling_loop_cpu():
 def main():
     rounds = []
     with tempfile.TemporaryDirectory() as tmp:
-        folder = board(os.path.join(tmp, "board"))
+        folder = str(demo_board(os.path.join(tmp, "board")))
         to_title, to_menu = start_to_menu(folder)
         for _ in range(ROUNDS):
             rounds.append((idle_cpu(folder), polling_loop_cpu()))
