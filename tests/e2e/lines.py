@@ -99,6 +99,21 @@ class CallerLine:
         return render(self.received)
 
 
+def live_processes():
+    """The processes that still run (a zombie holds nothing), each as its number and the fields of
+    its /proc stat after the name: state, parent, process group and on."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if fields[0] != "Z":
+            yield int(entry), fields
+
+
 def wait_for_text(text, line, beside=(), start=0, timeout=20, who="caller"):
     """Waits until line.received holds `text` at `start` or after, and returns where it ends. The
     line and the outputs beside it are read as they become ready; a line that closes ends the

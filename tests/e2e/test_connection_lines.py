@@ -12,7 +12,7 @@ import termios
 import pytest
 
 from conftest import ENVIRONMENT, HandedOverDoor, program, set_lines
-from lines import CallerLine, wait_for_text
+from lines import CallerLine, live_processes, wait_for_text
 from telnet_caller import BINARY, DO, ECHO, NAWS, SGA, WILL, TelnetCaller
 from termscreen import text_rows
 from test_download import (ANOTHER_FILE, FILE_PROMPT, MENU_PROMPT, PRESS_ANY_KEY, PROTOCOL_PROMPT, RECEIVE_NOW,
@@ -45,19 +45,15 @@ def stock_file(board, name, data):
 
 def running_in(board):
     """Processes still running with their current folder in the board (the door's children run in
-    its folders); zombies hold nothing."""
+    its folders)."""
     found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
+    for number, _ in live_processes():
         try:
-            with open(f"/proc/{entry}/stat") as stat:
-                state = stat.read().rsplit(")", 1)[1].split()[0]
-            folder = os.readlink(f"/proc/{entry}/cwd")
+            folder = os.readlink(f"/proc/{number}/cwd")
         except OSError:
             continue
-        if state != "Z" and folder.startswith(str(board)):
-            found.append((int(entry), open(f"/proc/{entry}/cmdline", "rb").read()))
+        if folder.startswith(str(board)):
+            found.append((number, open(f"/proc/{number}/cmdline", "rb").read()))
     return found
 
 

@@ -9,7 +9,7 @@ import subprocess
 import pytest
 
 from conftest import program
-from lines import run_rz, wait_for_text
+from lines import live_processes, run_rz, wait_for_text
 from termscreen import render, text_rows
 
 MENU_PROMPT = b"PLEASE SELECT AN OPTION >> "
@@ -238,19 +238,8 @@ def test_eight_nodes_updating_one_record_lose_nothing(tmp_path):
 
 
 def live_group_members(group):
-    """The processes of a process group that still run (a zombie holds nothing)."""
-    members = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if fields[0] != "Z" and int(fields[2]) == group:
-            members.append(int(entry))
-    return members
+    """The processes of a process group that still run."""
+    return [number for number, fields in live_processes() if int(fields[2]) == group]
 
 
 class NamedPipe:
