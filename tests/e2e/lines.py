@@ -134,6 +134,22 @@ def wait_for_text(text, line, beside=(), start=0, timeout=20, who="caller"):
                 outputs.remove(output)
 
 
+class InTurn:
+    """A caller who waits for the door's texts in the order they are expected and answers them. The
+    class using it gives `line` (the line read, which the answers go down), `seen` (where the last
+    text waited for ended) and, if it likes, `beside` (outputs always read meanwhile)."""
+
+    beside = ()
+
+    def wait(self, text, timeout=20, beside=()):
+        """Waits for `text` after the last text waited for, reading the outputs beside meanwhile."""
+        self.seen = wait_for_text(text, self.line, [*self.beside, *beside], self.seen, timeout)
+
+    def answer(self, cue, data, beside=()):
+        self.wait(cue, beside=beside)
+        self.line.send(data)
+
+
 # The start of the sender's ZFIN header, which it answers with "OO" (Over and Out) and ends.
 SENDERS_ZFIN = b"**\x18B08"
 

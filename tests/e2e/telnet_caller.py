@@ -17,7 +17,7 @@ with warnings.catch_warnings():
     warnings.simplefilter("ignore", DeprecationWarning)
     import telnetlib
 
-from lines import run_rz, wait_for_text
+from lines import InTurn, run_rz
 from termscreen import render
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
@@ -70,7 +70,7 @@ class TelnetDecoder:
         return bytes(out)
 
 
-class TelnetCaller:
+class TelnetCaller(InTurn):
     """telnetlib agreeing to what a BBS terminal agrees to: the door echoes, no go-ahead, 8 bits
     both ways, and the window size told (80 by 25)."""
 
@@ -85,6 +85,7 @@ class TelnetCaller:
         self.board_end, _ = listener.accept()
         listener.close()
         self.received = b""  # the door's data as the caller saw it
+        self.line = self  # what the caller waits on is the connection itself
         self.seen = 0
 
     def _negotiate(self, sock, command, option):
@@ -122,14 +123,6 @@ class TelnetCaller:
         except EOFError:
             return False
         return True
-
-    def wait(self, text, timeout=20, beside=()):
-        """Waits for `text` after the last text waited for, reading the outputs beside meanwhile."""
-        self.seen = wait_for_text(text, self, beside, self.seen, timeout)
-
-    def answer(self, cue, data, beside=()):
-        self.wait(cue, beside=beside)
-        self.send(data)
 
     def send(self, data):
         self.telnet.write(data)  # telnetlib doubles 0xFF

@@ -12,7 +12,7 @@ import termios
 import pytest
 
 from conftest import ENVIRONMENT, HandedOverDoor, program, set_lines
-from lines import CallerLine, live_processes, wait_for_text
+from lines import CallerLine, InTurn, live_processes
 from telnet_caller import BINARY, DO, ECHO, NAWS, SGA, WILL, TelnetCaller
 from termscreen import text_rows
 from test_download import (ANOTHER_FILE, FILE_PROMPT, MENU_PROMPT, PRESS_ANY_KEY, PROTOCOL_PROMPT, RECEIVE_NOW,
@@ -145,7 +145,7 @@ def test_a_caller_who_closes_the_connection_ends_the_door_and_leaves_nothing_run
     assert b"Carrier Dropped - Returning to Kestrel Archive BBS" in door.log.getvalue()
 
 
-class PtyCaller(CallerLine):
+class PtyCaller(CallerLine, InTurn):
     """The caller's side of a pty a board made for the door: the master end. The door has the
     slave as its standard input and output; the test keeps a copy to look at its settings, so
     the slave is always held."""
@@ -154,15 +154,8 @@ class PtyCaller(CallerLine):
         self.master, self.slave = os.openpty()
         self.received = b""
         self.who = "caller"
+        self.line = self  # what the caller waits on is the master itself
         self.seen = 0
-
-    def wait(self, text, timeout=20):
-        """Waits for `text` after the last text waited for."""
-        self.seen = wait_for_text(text, self, start=self.seen, timeout=timeout)
-
-    def answer(self, cue, data):
-        self.wait(cue)
-        self.send(data)
 
 
 def take_as_controlling_terminal():

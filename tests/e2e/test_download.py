@@ -9,7 +9,7 @@ import subprocess
 import pytest
 
 from conftest import program
-from lines import live_processes, run_rz, wait_for_text
+from lines import InTurn, live_processes, run_rz, wait_for_text
 from termscreen import render, text_rows
 
 MENU_PROMPT = b"PLEASE SELECT AN OPTION >> "
@@ -49,21 +49,15 @@ def user_counters(board, number=USER_RECORD):
     return files, bytes_a, bytes_b, word
 
 
-class Caller:
+class Caller(InTurn):
     """Waits on the caller's line for texts in the order they are expected, keeping the sysop's
     console read meanwhile."""
 
     def __init__(self, door):
         self.door = door
         self.line = door.line
+        self.beside = [door.output]
         self.seen = 0
-
-    def wait(self, text, timeout=20):
-        self.seen = wait_for_text(text, self.line, [self.door.output], self.seen, timeout)
-
-    def answer(self, cue, data):
-        self.wait(cue)
-        self.line.send(data)
 
     def since(self, mark):
         return self.line.received[mark:]
