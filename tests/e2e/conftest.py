@@ -13,7 +13,7 @@ import ptyprocess
 import pytest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from lines import CallerLine, ConsoleOutput  # noqa: E402
+from lines import CallerLine, ConsoleOutput, InTurn  # noqa: E402
 from telnet_caller import TelnetCaller  # noqa: E402
 from termscreen import render  # noqa: E402
 
@@ -106,9 +106,10 @@ class SpawnWithSocket(pexpect.spawn):
         return ptyprocess.PtyProcess.spawn(args, pass_fds=self._keep_fds, **kwargs)
 
 
-class HandedOverDoor:
+class HandedOverDoor(InTurn):
     """The door handed a telnet caller's connected socket, as a board hands it over; the sysop's
-    console on a pty. `arguments(fd)` is the door's command line once the socket has its number."""
+    console on a pty, read while the caller waits. `arguments(fd)` is the door's command line once the
+    socket has its number."""
 
     def __init__(self, board, arguments):
         self.caller = TelnetCaller()
@@ -118,13 +119,17 @@ class HandedOverDoor:
         self.log = io.BytesIO()
         self.console.logfile_read = self.log
         self.output = ConsoleOutput(self.console)
+        self.line = self.caller
+        self.beside = [self.output]
         self.caller.handed_over()
 
-    def answer(self, cue, data):
-        self.caller.answer(cue, data, beside=[self.output])
+    @property
+    def seen(self):
+        return self.caller.seen
 
-    def wait(self, cue, timeout=20):
-        self.caller.wait(cue, timeout=timeout, beside=[self.output])
+    @seen.setter
+    def seen(self, at):
+        self.caller.seen = at
 
     def exit_status(self, timeout=15):
         self.console.expect(pexpect.EOF, timeout=timeout)

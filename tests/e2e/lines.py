@@ -15,6 +15,14 @@ import pexpect
 
 from termscreen import render
 
+# The door's prompts on the way to a download, and its question after one.
+MENU_PROMPT = b"PLEASE SELECT AN OPTION >> "
+FILE_PROMPT = b"Enter The Filename or  Q to Quit"
+PROTOCOL_PROMPT = b"SELECT  PROTOCOL OR Q TO QUIT"
+PRESS_ANY_KEY = b"<<<Press any Key>>>"
+RECEIVE_NOW = b"activate your recieve Key Now!"
+ANOTHER_FILE = b"Do you wish to D/L another file? "
+
 
 class ConsoleOutput:
     """The sysop's console of a door run by pexpect, read beside the caller's line as it comes (into
@@ -148,6 +156,24 @@ class InTurn:
     def answer(self, cue, data, beside=()):
         self.wait(cue, beside=beside)
         self.line.send(data)
+
+
+def request(caller, name, protocol=b"z", at_file_prompt=False):
+    """From the title screen (or the file prompt just seen) to the moment the batch file starts, for
+    a caller who waits in turn (InTurn); returns the caller's screen as it stood with the estimate
+    shown."""
+    if not at_file_prompt:
+        caller.answer(PRESS_ANY_KEY, b" ")
+        caller.answer(MENU_PROMPT, b"d\r")
+        caller.wait(FILE_PROMPT)
+    caller.line.send(name + b"\r")
+    caller.answer(PROTOCOL_PROMPT, protocol + b"\r")
+    caller.wait(b"\x1b[21H\x1b[1C" + b" " * 75)  # the prompt's rows are blanked: the estimate stands
+    estimate_screen = render(caller.line.received[:caller.seen])
+    caller.wait(b"READY TO SEND")
+    caller.answer(PRESS_ANY_KEY, b" ")
+    caller.wait(RECEIVE_NOW)
+    return estimate_screen
 
 
 # The start of the sender's ZFIN header, which it answers with "OO" (Over and Out) and ends.

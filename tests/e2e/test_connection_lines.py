@@ -12,11 +12,11 @@ import termios
 import pytest
 
 from conftest import ENVIRONMENT, HandedOverDoor, program, set_lines
-from lines import CallerLine, InTurn, live_processes
+from lines import (ANOTHER_FILE, FILE_PROMPT, MENU_PROMPT, PRESS_ANY_KEY, CallerLine, InTurn, live_processes,
+                   request)
 from telnet_caller import BINARY, DO, ECHO, NAWS, SGA, WILL, TelnetCaller
 from termscreen import text_rows
-from test_download import (ANOTHER_FILE, FILE_PROMPT, MENU_PROMPT, PRESS_ANY_KEY, PROTOCOL_PROMPT, RECEIVE_NOW,
-                           receive_by_zmodem)
+from test_download import receive_by_zmodem
 
 LEAVING = b"Leaving Tape D/L Door and Returning to Kestrel Archive BBS"
 
@@ -69,16 +69,6 @@ def socket_door(board):
     yield start
     for door in doors:
         door.close()
-
-
-def request(door, name, protocol=b"z"):
-    door.answer(PRESS_ANY_KEY, b" ")
-    door.answer(MENU_PROMPT, b"d\r")
-    door.answer(FILE_PROMPT, name + b"\r")
-    door.answer(PROTOCOL_PROMPT, protocol + b"\r")
-    door.wait(b"READY TO SEND")
-    door.answer(PRESS_ANY_KEY, b" ")
-    door.wait(RECEIVE_NOW)
 
 
 def test_a_telnet_caller_is_greeted_browses_and_leaves(board, socket_door):
@@ -178,11 +168,8 @@ def test_the_same_download_over_standard_io_on_a_pty(board, tmp_path, controllin
         during = termios.tcgetattr(caller.slave)
         assert not during[3] & (termios.ICANON | termios.ECHO | termios.ISIG | termios.IEXTEN)
         caller.answer(MENU_PROMPT, b"d\r")
-        caller.answer(FILE_PROMPT, b"iacs.bin\r")
-        caller.answer(PROTOCOL_PROMPT, b"z\r")
-        caller.wait(b"READY TO SEND")
-        caller.answer(PRESS_ANY_KEY, b" ")
-        caller.wait(RECEIVE_NOW)
+        caller.wait(FILE_PROMPT)
+        request(caller, b"iacs.bin", at_file_prompt=True)
         inbox = tmp_path / "inbox"
         inbox.mkdir()
         status, errors = receive_by_zmodem(caller, inbox)

@@ -9,15 +9,10 @@ import subprocess
 import pytest
 
 from conftest import program
-from lines import InTurn, live_processes, run_rz, wait_for_text
-from termscreen import render, text_rows
+from lines import (ANOTHER_FILE, FILE_PROMPT, MENU_PROMPT, PRESS_ANY_KEY, PROTOCOL_PROMPT, InTurn, live_processes, request,
+                   run_rz, wait_for_text)
+from termscreen import text_rows
 
-MENU_PROMPT = b"PLEASE SELECT AN OPTION >> "
-FILE_PROMPT = b"Enter The Filename or  Q to Quit"
-PROTOCOL_PROMPT = b"SELECT  PROTOCOL OR Q TO QUIT"
-PRESS_ANY_KEY = b"<<<Press any Key>>>"
-RECEIVE_NOW = b"activate your recieve Key Now!"
-ANOTHER_FILE = b"Do you wish to D/L another file? "
 # The start of the sender's first header, which asks for a receiver.
 SENDERS_ZRQINIT = b"**\x18B00"
 USER_RECORD = 2  # Jane Caller's number in the demo caller file
@@ -100,23 +95,6 @@ def shows_success(caller):
     """The caller's own screen shows the success picture."""
     rows = text_rows(caller.line.screen())
     return any("YOUR FILE TRANSFER" in row for row in rows) and any("WAS  SUCCESSFUL" in row for row in rows)
-
-
-def request(caller, name, protocol, at_file_prompt=False):
-    """From the title screen (or the file prompt just seen) to the moment the batch file starts;
-    returns the caller's screen as it stood with the estimate shown."""
-    if not at_file_prompt:
-        caller.answer(PRESS_ANY_KEY, b" ")
-        caller.answer(MENU_PROMPT, b"d\r")
-        caller.wait(FILE_PROMPT)
-    caller.line.send(name + b"\r")
-    caller.answer(PROTOCOL_PROMPT, protocol + b"\r")
-    caller.wait(b"\x1b[21H\x1b[1C" + b" " * 75)  # the prompt's rows are blanked: the estimate stands
-    estimate_screen = render(caller.line.received[:caller.seen])
-    caller.wait(b"READY TO SEND")
-    caller.answer(PRESS_ANY_KEY, b" ")
-    caller.wait(RECEIVE_NOW)
-    return estimate_screen
 
 
 def test_a_zmodem_download_arrives_byte_for_byte_and_is_counted(board, door_factory, tmp_path):
