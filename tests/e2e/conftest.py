@@ -5,6 +5,7 @@ import io
 import os
 import pathlib
 import shutil
+import struct
 import subprocess
 import sys
 
@@ -40,6 +41,26 @@ def make_board(folder):
     subprocess.run(["sh", str(SOURCE / "scripts" / "setup-board.sh"), str(folder)], check=True,
                    stdout=subprocess.DEVNULL)
     return pathlib.Path(folder)
+
+
+USER_RECORD = 2  # Jane Caller's number in the demo caller file
+
+
+def user_counters(board, number=USER_RECORD):
+    """A caller's download counters in the board's caller file: files, the two byte counts, and
+    the day's files."""
+    data = (board / "rbbs" / "USERS").read_bytes()
+    record = data[(number - 1) * 128: number * 128]
+    files, bytes_a, bytes_b = struct.unpack_from("<fff", record, 89)
+    (word,) = struct.unpack_from("<h", record, 122)
+    return files, bytes_a, bytes_b, word
+
+
+def expected_contents(name, size):
+    """What make-tapes.sh puts on tape for a file: its name on a line, then every byte value."""
+    data = name.encode() + b"\n"
+    data += bytes(range(256)) * (size // 256 + 1)
+    return data[:size]
 
 
 def set_lines(path, changes):

@@ -1,6 +1,7 @@
 """What the tests' callers do alike, whatever their line: they wait for a text from the door on the
 descriptors themselves, reading the door's other outputs meanwhile so that it never blocks on one,
-and they receive a download with the real rz.
+they answer the door's prompts in turn on the way to a download, and they receive it with the real
+rz.
 
 A line or an output to read beside it has fileno() and take(): take() reads what is there and is
 false once that end has closed for good. A line keeps what came in `received`."""
@@ -22,6 +23,9 @@ PROTOCOL_PROMPT = b"SELECT  PROTOCOL OR Q TO QUIT"
 PRESS_ANY_KEY = b"<<<Press any Key>>>"
 RECEIVE_NOW = b"activate your recieve Key Now!"
 ANOTHER_FILE = b"Do you wish to D/L another file? "
+# The door's good-bye on the demo board; up to "and" it is the same whatever board it returns to.
+LEAVING = b"Leaving Tape D/L Door and Returning to Kestrel Archive BBS"
+LEAVING_ANY_BOARD = LEAVING.partition(b" and ")[0]
 
 
 class ConsoleOutput:
@@ -174,6 +178,53 @@ def request(caller, name, protocol=b"z", at_file_prompt=False):
     caller.answer(PRESS_ANY_KEY, b" ")
     caller.wait(RECEIVE_NOW)
     return estimate_screen
+
+
+class Caller(InTurn):
+    """The caller on the line of a door run by conftest's Door: waits on the line for texts in the
+    order they are expected, keeping the sysop's console read meanwhile."""
+
+    def __init__(self, door):
+        self.door = door
+        self.line = door.line
+        self.beside = [door.output]
+        self.seen = 0
+
+    def since(self, mark):
+        return self.line.received[mark:]
+
+
+def leave(caller):
+    """Answers X to the last question, once."""
+    caller.line.send(b"x\r")
+    caller.wait(LEAVING_ANY_BOARD, timeout=5)
+
+
+def receive_by_zmodem(line, folder, timeout=60, beside=()):
+    """The caller's terminal program receives with the real rz (lines.run_rz) over the caller's
+    pseudo-terminal as it is. Returns rz's exit status and error output."""
+
+    def read():
+        try:
+            return os.read(line.master, 65536)
+        except OSError:  # the door has let go of the line
+            return None
+
+    return run_rz(folder, line, read, line.send, beside=beside, timeout=timeout)
+
+
+def download(caller, inbox, name, at_file_prompt=False):
+    """From the title screen (or the file prompt) through a Zmodem receive to the last
+    question; returns the screen with the estimate and what the caller received after the
+    transfer."""
+    estimate_screen = request(caller, name, b"z", at_file_prompt)
+    inbox.mkdir(exist_ok=True)
+    mark = len(caller.line.received)
+    status, errors = receive_by_zmodem(caller.line, inbox, beside=[caller.door.output])
+    assert status == 0, errors
+    caller.seen = mark
+    caller.wait(ANOTHER_FILE)
+    return estimate_screen, caller.since(mark)
 
 
 # The start of the sender's ZFIN header, which it answers with "OO" (Over and Out) and ends.

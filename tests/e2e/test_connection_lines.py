@@ -12,14 +12,10 @@ import termios
 import pytest
 
 from conftest import ENVIRONMENT, HandedOverDoor, program, set_lines
-from lines import (ANOTHER_FILE, FILE_PROMPT, MENU_PROMPT, PRESS_ANY_KEY, CallerLine, InTurn, live_processes,
-                   request)
+from lines import (ANOTHER_FILE, FILE_PROMPT, LEAVING, MENU_PROMPT, PRESS_ANY_KEY, CallerLine, InTurn, live_processes,
+                   receive_by_zmodem, request)
 from telnet_caller import BINARY, DO, ECHO, NAWS, SGA, WILL, TelnetCaller
 from termscreen import text_rows
-from test_download import receive_by_zmodem
-
-LEAVING = b"Leaving Tape D/L Door and Returning to Kestrel Archive BBS"
-
 
 def full_of_0xff(size):
     """Bytes that a telnet line must carry with care: a third of them 0xFF, runs of it (IAC IAC on

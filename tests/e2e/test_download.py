@@ -8,25 +8,17 @@ import subprocess
 
 import pytest
 
-from conftest import program
-from lines import (ANOTHER_FILE, FILE_PROMPT, MENU_PROMPT, PRESS_ANY_KEY, PROTOCOL_PROMPT, InTurn, live_processes, request,
-                   run_rz, wait_for_text)
+from conftest import expected_contents, program, user_counters
+from lines import (ANOTHER_FILE, FILE_PROMPT, MENU_PROMPT, PRESS_ANY_KEY, PROTOCOL_PROMPT, Caller, download, leave,
+                   live_processes, request, wait_for_text)
 from termscreen import text_rows
 
 # The start of the sender's first header, which asks for a receiver.
 SENDERS_ZRQINIT = b"**\x18B00"
-USER_RECORD = 2  # Jane Caller's number in the demo caller file
 
 
 def catalogue_line(name, ext, size):
     return f"{name:<8}.{ext:<3}{size:>11}  12-01-92  10:00a\r\n".encode()
-
-
-def expected_contents(name, size):
-    """What make-tapes.sh puts on tape for a file: its name on a line, then every byte value."""
-    data = name.encode() + b"\n"
-    data += bytes(range(256)) * (size // 256 + 1)
-    return data[:size]
 
 
 def stock_tapes(board, files):
@@ -34,61 +26,6 @@ def stock_tapes(board, files):
     (board / "TLIST1.TXT").write_bytes(b"".join(catalogue_line(n, e, s) for n, e, s in files))
     (board / "tape-contents.txt").write_text("".join(f"1\t{n}.{e}\t{s}\n" for n, e, s in files))
     subprocess.run(["sh", str(board / "make-tapes.sh"), str(board)], check=True, stdout=subprocess.DEVNULL)
-
-
-def user_counters(board, number=USER_RECORD):
-    data = (board / "rbbs" / "USERS").read_bytes()
-    record = data[(number - 1) * 128: number * 128]
-    files, bytes_a, bytes_b = struct.unpack_from("<fff", record, 89)
-    (word,) = struct.unpack_from("<h", record, 122)
-    return files, bytes_a, bytes_b, word
-
-
-class Caller(InTurn):
-    """Waits on the caller's line for texts in the order they are expected, keeping the sysop's
-    console read meanwhile."""
-
-    def __init__(self, door):
-        self.door = door
-        self.line = door.line
-        self.beside = [door.output]
-        self.seen = 0
-
-    def since(self, mark):
-        return self.line.received[mark:]
-
-
-def leave(caller):
-    """Answers X to the last question, once."""
-    caller.line.send(b"x\r")
-    caller.wait(b"Leaving Tape D/L Door", timeout=5)
-
-
-def receive_by_zmodem(line, folder, timeout=60, beside=()):
-    """The caller's terminal program receives with the real rz (lines.run_rz) over the caller's
-    pseudo-terminal as it is. Returns rz's exit status and error output."""
-
-    def read():
-        try:
-            return os.read(line.master, 65536)
-        except OSError:  # the door has let go of the line
-            return None
-
-    return run_rz(folder, line, read, line.send, beside=beside, timeout=timeout)
-
-
-def download(caller, inbox, name, at_file_prompt=False):
-    """From the title screen (or the file prompt) through a Zmodem receive to the last
-    question; returns the screen with the estimate and what the caller received after the
-    transfer."""
-    estimate_screen = request(caller, name, b"z", at_file_prompt)
-    inbox.mkdir(exist_ok=True)
-    mark = len(caller.line.received)
-    status, errors = receive_by_zmodem(caller.line, inbox, beside=[caller.door.output])
-    assert status == 0, errors
-    caller.seen = mark
-    caller.wait(ANOTHER_FILE)
-    return estimate_screen, caller.since(mark)
 
 
 def shows_success(caller):

@@ -9,11 +9,9 @@ import threading
 
 import pytest
 
-from conftest import ENVIRONMENT, HandedOverDoor, program
-from test_connection_lines import request
-from test_download import ANOTHER_FILE, PRESS_ANY_KEY, Caller, download, expected_contents, leave, user_counters
+from conftest import ENVIRONMENT, HandedOverDoor, expected_contents, program, user_counters
+from lines import ANOTHER_FILE, LEAVING_ANY_BOARD, PRESS_ANY_KEY, Caller, download, leave, request
 
-LEAVING = b"Leaving Tape D/L Door"
 DAILY_FILE_NOTICE = b"SORRY, YOU HAVE ALREADY D/L'ed YOUR DAILEY LIMIT !"
 # Eight files of the demo's tape volume 1 (area 1), one for each node, with their sizes.
 NODE_FILES = {1: ("STARFALL.ZIP", 154210), 2: ("MAZERUN.ZIP", 48213), 3: ("CHESS40.ZIP", 96402),
@@ -121,14 +119,14 @@ def test_a_door32_caller_on_a_socket_has_one_daily_allowance_on_two_nodes(board,
     assert (inbox / "LANDER.ZIP").read_bytes() == expected_contents("LANDER.ZIP", 8431)
     first.wait(ANOTHER_FILE)
     first.caller.send(b"x\r")
-    first.wait(LEAVING)
+    first.wait(LEAVING_ANY_BOARD)
     assert first.exit_status() == 0
 
     # The same caller, later, on node 2: the day's one file is gone.
     second = door32_call(2)
     second.wait(DAILY_FILE_NOTICE)
     second.answer(PRESS_ANY_KEY, b" ")
-    second.wait(LEAVING)
+    second.wait(LEAVING_ANY_BOARD)
     assert second.exit_status() == 0
 
     with sqlite3.connect(board / "tardex.db") as db:
