@@ -4,6 +4,7 @@ pseudo-terminal (pexpect) and the caller's line as another, whose slave is the d
 import io
 import os
 import pathlib
+import re
 import shutil
 import struct
 import subprocess
@@ -27,6 +28,9 @@ if REPORTS:
     os.makedirs(REPORTS)
 # The sysop's terminal: UTF-8, as on most Linux consoles today.
 ENVIRONMENT = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm")
+# The same with no caller's line named for COM1, whatever the shell the tests run from names there.
+ENVIRONMENT_WITHOUT_COM1 = {name: value for name, value in ENVIRONMENT.items() if name != "TARDEX_COM1"}
+VERSION = re.search(r"project\(tardex VERSION (\S+)", (SOURCE / "CMakeLists.txt").read_text()).group(1)
 
 
 def program(name):
@@ -81,8 +85,7 @@ class Door:
     def __init__(self, board, args=(), remote=True, env=None):
         self.board = pathlib.Path(board)
         self.line = CallerLine() if remote else None
-        environment = dict(ENVIRONMENT)
-        environment.pop("TARDEX_COM1", None)
+        environment = dict(ENVIRONMENT_WITHOUT_COM1)
         if self.line:
             environment["TARDEX_COM1"] = self.line.device
         environment.update(env or {})

@@ -2,7 +2,6 @@
 and today's forms, with the exit status and the stream each answer goes to."""
 
 import io
-import os
 import pathlib
 import re
 import subprocess
@@ -10,11 +9,7 @@ import subprocess
 import pexpect
 import pytest
 
-from conftest import SOURCE, make_board, program
-
-VERSION = re.search(r"project\(tardex VERSION (\S+)", (SOURCE / "CMakeLists.txt").read_text()).group(1)
-ENV = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm")
-ENV.pop("TARDEX_COM1", None)
+from conftest import ENVIRONMENT_WITHOUT_COM1, SOURCE, VERSION, make_board, program
 
 
 def folder_state(folder):
@@ -27,7 +22,7 @@ def folder_state(folder):
 
 
 def run_with_pipes(name, args, folder):
-    done = subprocess.run([program(name), *args], cwd=folder, env=ENV, stdin=subprocess.DEVNULL,
+    done = subprocess.run([program(name), *args], cwd=folder, env=ENVIRONMENT_WITHOUT_COM1, stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=15)
     return done.returncode, done.stdout.decode(), done.stderr.decode()
 
@@ -37,7 +32,7 @@ def run_on_console(name, args, folder, keys):
     keys: (text to wait for on the terminal, bytes to type then) in order."""
     err = pathlib.Path(folder).parent / f"{name}-stderr.txt"
     child = pexpect.spawn("/bin/sh", ["-c", 'exec "$0" "$@" 2>"$ERRFILE"', program(name), *args],
-                          cwd=str(folder), env=dict(ENV, ERRFILE=str(err)), dimensions=(25, 80),
+                          cwd=str(folder), env=dict(ENVIRONMENT_WITHOUT_COM1, ERRFILE=str(err)), dimensions=(25, 80),
                           encoding=None, timeout=15)
     child.logfile_read = io.BytesIO()
     for wait_for, answer in keys:

@@ -3,14 +3,13 @@ TCP port, call after call, each caller on a pseudo-terminal that the door takes 
 connection ends when the door returns."""
 
 import io
-import os
 import select
 import socket
 import time
 
 import pexpect
 
-from conftest import BUILD, SOURCE
+from conftest import BUILD, ENVIRONMENT_WITHOUT_COM1, SOURCE
 from termscreen import render, text_rows
 
 MENU_PROMPT = b"PLEASE SELECT AN OPTION >> "
@@ -53,9 +52,7 @@ def read_until(connection, text, timeout=15):
 def test_the_demo_board_answers_call_after_call_and_hangs_up_when_the_door_returns(tmp_path):
     port = free_port()
     board = tmp_path / "board"
-    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm", TARDEX_DEMO_DIR=str(board),
-               TARDEX_BUILD=str(BUILD))
-    env.pop("TARDEX_COM1", None)
+    env = dict(ENVIRONMENT_WITHOUT_COM1, TARDEX_DEMO_DIR=str(board), TARDEX_BUILD=str(BUILD))
     sysop = pexpect.spawn("sh", [str(SOURCE / "scripts" / "demo.sh"), str(port)], cwd=str(tmp_path), env=env,
                           dimensions=(25, 80), encoding=None, timeout=15)
     sysop.logfile_read = io.BytesIO()

@@ -9,9 +9,8 @@ import subprocess
 
 import pytest
 
-from conftest import BUILD, SOURCE
+from conftest import BUILD, SOURCE, VERSION
 
-VERSION = re.search(r"project\(tardex VERSION (\S+)", (SOURCE / "CMakeLists.txt").read_text()).group(1)
 PREFIX = "/opt/tardex-install-test"  # never a real prefix: a stale manifest can point at nothing
 MAN_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "ENVIRONMENT", "EXIT STATUS",
                 "EXAMPLES", "SEE ALSO"]
