@@ -53,4 +53,9 @@ std::string BareNumberText(float value) {
   return text;
 }
 
+std::string WholeNumberText(std::int64_t value) {
+  if (value < 0) return "-" + std::to_string(-static_cast<std::uint64_t>(value));
+  return " " + std::to_string(value);
+}
+
 }  // namespace tardex

@@ -27,10 +27,10 @@ bool IsCounterByte(std::size_t offset) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string users(reinterpret_cast<const char*>(data), size);
   const std::string number = fuzz::TakeLine(users);
-  const float downloads = NumericValue(fuzz::TakeLine(users));
-  const float bytes = NumericValue(fuzz::TakeLine(users));
-  const float written_downloads = NumericValue(fuzz::TakeLine(users));
-  const float written_bytes = NumericValue(fuzz::TakeLine(users));
+  const std::int64_t downloads = WholeValue(fuzz::TakeLine(users));
+  const std::int64_t bytes = WholeValue(fuzz::TakeLine(users));
+  const std::int64_t written_downloads = WholeValue(fuzz::TakeLine(users));
+  const std::int64_t written_bytes = WholeValue(fuzz::TakeLine(users));
 
   testing::Board& board = fuzz::SharedBoard();
   board.Write("users.dat", users);
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.caller[kUserNumber] = number;
   s.limits.UserFilePath = "users.dat";
   s.tally.SessionDownloads = downloads;
-  s.tally.BytesToday = bytes;
+  s.tally.SessionBytes = bytes;
   s.tally.WrittenDownloads = written_downloads;
   s.tally.WrittenBytes = written_bytes;
   std::string note;

@@ -1,11 +1,18 @@
 #pragma once
-// The door's own record of every finished download. It is what tells the door how much a caller
+// The door's own record of every download, finished or not. It is what tells the door how much a caller
 // has fetched today when the board's drop file does not, on whichever node the caller came in;
 // the session flow attaches the real one (door/ledger/), and a session without one records
 // nothing.
 #include <string>
 
 namespace tardex {
+
+// How a download ended: the file reached the caller, the transfer failed, or the session ended
+// before the result was known (a hang-up, the board's signal, the caller's time).
+enum class DownloadOutcome { Sent, Failed, Interrupted };
+
+// The ledger's word for an outcome ("sent", "failed", "interrupted").
+const char* OutcomeName(DownloadOutcome outcome);
 
 struct DownloadRecord {
   std::string Caller;
@@ -18,7 +25,7 @@ struct DownloadRecord {
   // The board's local time, "yyyy-mm-dd hh:mm:ss". The download belongs to the day it ended on.
   std::string Started;
   std::string Ended;
-  bool Succeeded = false;
+  DownloadOutcome Result = DownloadOutcome::Failed;
 };
 
 struct DayTotals {

@@ -15,6 +15,8 @@ std::string ErrorMessage(int code) {
       return "File not found";
     case kCommPortError:
       return "Comm Port I/O Error";
+    case kDiskFull:
+      return "Disk full";
     case kBadFileName:
       return "Bad file name specified";
     case kPermissionDenied:
@@ -34,6 +36,8 @@ RunError FileError(const std::string& path, int err) {
     code = kBadFileName;
   else if (err == EIO)
     code = kCommPortError;
+  else if (err == ENOSPC || err == EDQUOT)
+    code = kDiskFull;
   return RunError{code, path + ": " + std::strerror(err)};
 }
 

@@ -15,6 +15,7 @@ enum ErrorCode : int {
   kInternalError = 51,
   kFileNotFound = 53,
   kCommPortError = 57,
+  kDiskFull = 61,
   kInputPastEnd = 62,
   kBadFileName = 64,
   kPermissionDenied = 70,

@@ -2,6 +2,7 @@
 // The records of one run of the door. They exist once, live until the door ends and are passed
 // by reference to every routine.
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -95,13 +96,18 @@ struct LevelLimits {
   LimitRow MatchedRow;
 };
 
+// Counts and bytes are exact whole numbers; only the user file's reals round them, as they are
+// written.
 struct DownloadTally {
-  float SessionDownloads = 0;
-  float BytesToday = 0;
-  float DailyByteLimit = 0;
+  std::int64_t SessionDownloads = 0;
+  // What the day's checks count: the bytes fetched before the door, from the first file that
+  // arrives, and the run's own.
+  std::int64_t BytesToday = 0;
+  std::int64_t SessionBytes = 0;  // the sizes of this run's files that arrived, nothing else
+  std::int64_t DailyByteLimit = 0;
   // What the user file has already been given in this run.
-  float WrittenDownloads = 0;
-  float WrittenBytes = 0;
+  std::int64_t WrittenDownloads = 0;
+  std::int64_t WrittenBytes = 0;
 };
 
 // What the drop file said beside the caller values.

@@ -2,6 +2,7 @@
 // The protocol the caller chose and the plan the door makes of a catalogue entry with it: the
 // size, how long it will take, and the batch file's command line.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,7 @@ struct ProtocolChoice {
 
 struct TransferPlan {
   const ProtocolChoice* Protocol = nullptr;
-  float SizeBytes = 0;
+  std::int64_t SizeBytes = 0;  // exact, however large the file
   float EstimateMinutes = 0;
   // The batch file's name, then its three arguments: speed, port digit, the restored file.
   std::vector<std::string> SendCommand;

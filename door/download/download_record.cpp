@@ -1,7 +1,6 @@
 #include "door/download/download_record.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include "door/core/errors.hpp"
 #include "door/core/session.hpp"
@@ -15,8 +14,8 @@ std::string LedgerNow(Session& s) {
   return LedgerTime(now.Date, now.TimeOfDay);
 }
 
-std::string RecordDownload(Session& s, const TapeEntry& entry, const TransferPlan& plan, bool failed,
-                           const std::string& started) {
+std::string RecordDownload(Session& s, const TapeEntry& entry, const TransferPlan& plan,
+                           DownloadOutcome outcome, const std::string& started) {
   if (!s.ledger) return s.ledgerFault.empty() ? "" : "Not in the ledger: " + s.ledgerFault;
   DownloadRecord record;
   record.Caller = s.state.CallerName;
@@ -24,11 +23,11 @@ std::string RecordDownload(Session& s, const TapeEntry& entry, const TransferPla
   record.Node = s.state.Node;
   record.File = entry.FileName;
   record.Area = entry.CatalogueNumber;
-  record.Bytes = std::llround(plan.SizeBytes);
+  record.Bytes = plan.SizeBytes;
   record.Protocol = plan.Protocol ? std::string(plan.Protocol->ShownName) : "";
   record.Started = started;
   record.Ended = LedgerNow(s);
-  record.Succeeded = !failed;
+  record.Result = outcome;
   try {
     s.ledger->Record(record);
   } catch (const RunError& error) {

@@ -1,6 +1,7 @@
 #include "door/download/eligibility.hpp"
 
 #include <cerrno>
+#include <cstdint>
 
 #include "door/core/colours.hpp"
 #include "door/core/errors.hpp"
@@ -62,14 +63,22 @@ void SecurityRefusal(Session& s, float required_level) {
   PressAnyKey(s);
 }
 
+// Kilobytes a day as bytes; nothing allowed means one byte, not unlimited, and an allowance
+// beyond counting stops at the largest.
+std::int64_t DailyBytes(std::int64_t kb) {
+  if (kb == 0) return 1;
+  if (kb > INT64_MAX / 1024) return INT64_MAX;
+  if (kb < INT64_MIN / 1024) return INT64_MIN;
+  return kb * 1024;
+}
+
 }  // namespace
 
 void PrepareDownloadLimits(Session& s) {
   CallerInfo& caller = s.caller;
   // The numeric levels were taken once at start-up, when the closed areas were marked.
   ReadLevelLimits(s);
-  const float kb = NumericValue(caller[kKbAllowed]);
-  s.tally.DailyByteLimit = kb == 0 ? 1 : kb * 1024;  // nothing allowed means one byte, not unlimited
+  s.tally.DailyByteLimit = DailyBytes(WholeValue(caller[kKbAllowed]));
   if (NumericValue(caller[kTotalUploads]) == 0) {
     caller[kTotalUploads] = "1";
     if (NumericValue(caller[kTotalDownloads]) == 0) caller[kTotalDownloads] = "1";
@@ -82,7 +91,7 @@ void PrepareDownloadLimits(Session& s) {
 
 void CheckDailyAllowance(Session& s) {
   const DownloadTally& t = s.tally;
-  if (NumericValue(s.caller[kDownloadedToday]) >= t.DailyByteLimit || t.BytesToday >= t.DailyByteLimit)
+  if (WholeValue(s.caller[kDownloadedToday]) >= t.DailyByteLimit || t.BytesToday >= t.DailyByteLimit)
     DailyByteNotice(s);
   if (s.state.LocalStart) s.caller[kDownloadsAllowed] = "1000000";
   if (NumericValue(s.caller[kDownloadsToday]) + t.SessionDownloads >=

@@ -44,11 +44,13 @@ const ProtocolChoice* FindProtocol(char letter) {
   return nullptr;
 }
 
-float EstimateMinutes(float size_bytes, const ProtocolChoice& protocol, std::string_view line_speed) {
+// The size goes in whole: a file above 16 MiB is not rounded before its minutes are worked out.
+float EstimateMinutes(std::int64_t size_bytes, const ProtocolChoice& protocol, std::string_view line_speed) {
   const float speed = NumericValue(line_speed);
   float minutes = 0;
   for (std::size_t i = 0; i < kKnownSpeeds.size(); ++i)
-    if (speed == static_cast<float>(kKnownSpeeds[i])) minutes = size_bytes / protocol.Rates[i];
+    if (speed == static_cast<float>(kKnownSpeeds[i]))
+      minutes = static_cast<float>(static_cast<double>(size_bytes) / protocol.Rates[i]);
   return RoundToTenths(minutes) + 2;
 }
 
@@ -70,7 +72,7 @@ std::string RestoredFilePath(const Session& s, const TapeEntry& entry) {
 TransferPlan BuildPlan(const Session& s, const TapeEntry& entry, const ProtocolChoice& protocol) {
   TransferPlan plan;
   plan.Protocol = &protocol;
-  plan.SizeBytes = NumericValue(entry.SizeText);
+  plan.SizeBytes = WholeValue(entry.SizeText);
   std::string batch(protocol.BatchWord);
   batch.pop_back();
   plan.SendCommand = {batch, s.caller[kLineSpeed], PortDigit(s.caller[kComPort]), RestoredFilePath(s, entry)};

@@ -3,6 +3,7 @@
 // that a chosen protocol makes of a catalogue entry: its size, how long it will take, and the
 // batch file's command line.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,7 @@ const ProtocolChoice* FindProtocol(char letter);
 
 // Minutes to send `size_bytes` at the speed of `line_speed`, in tenths, two minutes added for
 // the restore and the protocol's start.
-float EstimateMinutes(float size_bytes, const ProtocolChoice& protocol, std::string_view line_speed);
+float EstimateMinutes(std::int64_t size_bytes, const ProtocolChoice& protocol, std::string_view line_speed);
 
 // Where the tape utility leaves the entry's file: its area's restore path and the catalogue name;
 // on a node, the folder nodeN inside the restore path.

@@ -119,8 +119,8 @@ void SendCentredName(Session& s, int row, TextColour colour, const std::string& 
 }
 
 std::string StatisticsText(const Session& s) {
-  return "TODAYS D/L STATS ARE : " + NumberText(s.tally.SessionDownloads) + " DOWNLOADS      " +
-         NumberText(s.tally.BytesToday) + " TOTAL BYTES ";
+  return "TODAYS D/L STATS ARE : " + WholeNumberText(s.tally.SessionDownloads) + " DOWNLOADS      " +
+         WholeNumberText(s.tally.BytesToday) + " TOTAL BYTES ";
 }
 
 void ShowStatistics(Session& s) {
@@ -178,6 +178,7 @@ bool RunRestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& p
   SendInColour(
       s, TextColour::BrightRed,
       CursorTo(20, 1) + "  If using a protocol other than ZMODEM, Then activate your recieve Key Now!");
+  RemoveTransferMarker(s);
   EnterDirectory(s, s.settings.ProtocolDir);
   const auto failure = RunBatchFile(s, plan);
   EnterDirectory(s, s.settings.HomeDir);
@@ -234,6 +235,13 @@ std::string TransferMarkerPath(const Session& s) {
   return ResolvePath(ResolvePath(s.currentDir, s.settings.ProtocolDir), name);
 }
 
+// A marker left from before (a batch file of a door killed before it was tested) would make this
+// transfer count as failed: only the batch file that runs now may leave one.
+void RemoveTransferMarker(Session& s) {
+  const std::string marker = TransferMarkerPath(s);
+  if (::unlink(marker.c_str()) != 0 && errno != ENOENT) throw FileError(marker, errno);
+}
+
 bool CheckTransferMarker(Session& s, bool batch_ran) {
   const std::string marker = TransferMarkerPath(s);
   bool marked = false;
@@ -254,13 +262,16 @@ Next FinishTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan
   DownloadTally& t = s.tally;
   if (!transfer_failed) {
     t.SessionDownloads += 1;
-    // The first file of the run brings what the caller had fetched today before the door.
+    t.SessionBytes = SaturatedSum(t.SessionBytes, plan.SizeBytes);
+    // The day's checks count what the caller had fetched today before the door from the first
+    // file of the run on; the user file is given only what was sent (SessionBytes).
     if (t.SessionDownloads == 1)
-      t.BytesToday = NumericValue(s.caller[kDownloadedToday]) + plan.SizeBytes;
+      t.BytesToday = SaturatedSum(WholeValue(s.caller[kDownloadedToday]), plan.SizeBytes);
     else
-      t.BytesToday += plan.SizeBytes;
+      t.BytesToday = SaturatedSum(t.BytesToday, plan.SizeBytes);
   }
-  if (std::string note = RecordDownload(s, entry, plan, transfer_failed, started); !note.empty())
+  const DownloadOutcome outcome = transfer_failed ? DownloadOutcome::Failed : DownloadOutcome::Sent;
+  if (std::string note = RecordDownload(s, entry, plan, outcome, started); !note.empty())
     notes.push_back(std::move(note));
   if (std::string note = UpdateUserRecord(s); !note.empty()) notes.push_back(std::move(note));
   ShowTransferResult(s, !transfer_failed);
@@ -282,11 +293,20 @@ Next RestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& plan
   const std::string started = LedgerNow(s);
   std::vector<std::string> notes;
   bool batch_ran = false;
-  if (RestorableName(entry.FileName))
-    batch_ran = RunRestoreAndSend(s, entry, plan, RestoredFilePath(s, entry), notes);
-  else
-    notes.push_back("Not restored: the catalogue name " + entry.FileName + " would leave the restore path.");
-  const bool failed = CheckTransferMarker(s, batch_ran);
+  bool failed = true;
+  // A download that never reaches its result (a hang-up, the board's signal, the caller's time,
+  // a failing file operation) is still an attempt the sysop sees in the ledger.
+  try {
+    if (RestorableName(entry.FileName))
+      batch_ran = RunRestoreAndSend(s, entry, plan, RestoredFilePath(s, entry), notes);
+    else
+      notes.push_back("Not restored: the catalogue name " + entry.FileName +
+                      " would leave the restore path.");
+    failed = CheckTransferMarker(s, batch_ran);
+  } catch (...) {
+    RecordDownload(s, entry, plan, DownloadOutcome::Interrupted, started);
+    throw;
+  }
   return FinishTransfer(s, entry, plan, failed, std::move(notes), started);
 }
 

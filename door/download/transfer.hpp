@@ -31,6 +31,10 @@ ProgramCall SendCall(const Session& s, const TransferPlan& plan, int line);
 // folder, transferN.bad on node N.
 std::string TransferMarkerPath(const Session& s);
 
+// Removes a marker left from before, just ahead of the batch file; a marker that cannot be removed
+// fails like any file operation, before anything is sent.
+void RemoveTransferMarker(Session& s);
+
 // True when the transfer failed: the batch file did not run or left its marker, which is then
 // removed.
 bool CheckTransferMarker(Session& s, bool batch_ran);

@@ -1,5 +1,8 @@
 #include "door/download/transfer_checks.hpp"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "door/core/terminal.hpp"
 #include "door/download/pipeline.hpp"
 #include "door/download/transfer.hpp"
@@ -29,7 +32,7 @@ Next Refuse(Session& s) {
 Next SizeNotice(Session& s, const TapeEntry& entry) {
   ClearScreen(s);
   SendCentredName(s, 12, "Sorry " + entry.FileName + " was " + entry.SizeText + " bytes.");
-  SendCentred(s, 14, "Your Daily KB Limit is only " + NumberText(s.tally.DailyByteLimit) + " bytes.");
+  SendCentred(s, 14, "Your Daily KB Limit is only " + WholeNumberText(s.tally.DailyByteLimit) + " bytes.");
   return Refuse(s);
 }
 
@@ -38,7 +41,9 @@ Next RemainingBytesNotice(Session& s, const TapeEntry& entry) {
   SendCentredName(s, 12, "Sorry " + entry.FileName + " was " + entry.SizeText + " bytes.");
   SendCentred(
       s, 13,
-      "You only have " + NumberText(s.tally.DailyByteLimit - s.tally.BytesToday) + " bytes left to D/L.");
+      "You only have " +
+          WholeNumberText(SaturatedSum(s.tally.DailyByteLimit, -std::max(s.tally.BytesToday, -INT64_MAX))) +
+          " bytes left to D/L.");
   SendLine(s, CursorTo(14, 26) + "You might try a smaller file.");
   return Refuse(s);
 }
@@ -55,10 +60,11 @@ Next TimeNotice(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
 }  // namespace
 
 Next CheckTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
-  const float size = plan.SizeBytes;
-  const float limit = s.tally.DailyByteLimit;
+  const std::int64_t size = plan.SizeBytes;
+  const std::int64_t limit = s.tally.DailyByteLimit;
   if (size > limit) return SizeNotice(s, entry);
-  if (size + s.tally.BytesToday > limit) return RemainingBytesNotice(s, entry);
+  // Summed wider than the counts, so that no two large counts can overflow.
+  if (static_cast<__int128>(size) + s.tally.BytesToday > limit) return RemainingBytesNotice(s, entry);
   if (size == 0) return EmptyFileNotice(s, entry);
   if (plan.EstimateMinutes > NumericValue(s.state.ShownMinutes)) return TimeNotice(s, entry, plan);
   return RestoreAndSend(s, entry, plan);

@@ -72,15 +72,27 @@ bool WriteRecord(int fd, off_t start, const UserRecordBytes& record) {
   return true;
 }
 
-void AddDownloads(UserRecordBytes& record, float files, float bytes) {
+// What the record is owed: the run's count now, less what earlier writes gave it.
+std::int64_t Owed(std::int64_t now, std::int64_t written) {
+  std::int64_t owed = 0;
+  if (__builtin_sub_overflow(now, written, &owed)) return written < 0 ? INT64_MAX : INT64_MIN;
+  return owed;
+}
+
+// The record's reals are single precision; the sum is made wide and rounded once, as it is stored.
+void AddToReal(UserRecordBytes& record, std::size_t offset, std::int64_t amount) {
+  WriteReal(record, offset, static_cast<float>(static_cast<double>(ReadReal(record, offset)) + amount));
+}
+
+void AddDownloads(UserRecordBytes& record, std::int64_t files, std::int64_t bytes) {
   using namespace user_field;
-  WriteReal(record, kDownloadFilesReal.offset, ReadReal(record, kDownloadFilesReal.offset) + files);
-  WriteReal(record, kDownloadBytesA.offset, ReadReal(record, kDownloadBytesA.offset) + bytes);
-  WriteReal(record, kDownloadBytesB.offset, ReadReal(record, kDownloadBytesB.offset) + bytes);
+  AddToReal(record, kDownloadFilesReal.offset, files);
+  AddToReal(record, kDownloadBytesA.offset, bytes);
+  AddToReal(record, kDownloadBytesB.offset, bytes);
   // The word cannot count past 32767; wrapped round, the board would read a large negative total.
-  const float word = static_cast<float>(ReadWord(record, kDownloadFilesWord.offset)) + files;
-  const long long whole = std::clamp<long long>(RoundHalfEven(word), INT16_MIN, INT16_MAX);
-  WriteWord(record, kDownloadFilesWord.offset, static_cast<std::int16_t>(whole));
+  const std::int64_t word = SaturatedSum(ReadWord(record, kDownloadFilesWord.offset), files);
+  WriteWord(record, kDownloadFilesWord.offset,
+            static_cast<std::int16_t>(std::clamp<std::int64_t>(word, INT16_MIN, INT16_MAX)));
 }
 
 // The record could not be reached (a read-only or full disk, an I/O error) after the file had
@@ -99,8 +111,10 @@ std::string RecordFailure(Session& s, const std::string& what, const std::string
 std::string UpdateUserRecord(Session& s) {
   if (s.state.LocalStart) return "";
   DownloadTally& t = s.tally;
-  const float files = t.SessionDownloads - t.WrittenDownloads;
-  const float bytes = t.BytesToday - t.WrittenBytes;
+  // What was sent since the last write that succeeded: the day's bytes from before the door are
+  // on the record already (the board counted them), and are not given again.
+  const std::int64_t files = Owed(t.SessionDownloads, t.WrittenDownloads);
+  const std::int64_t bytes = Owed(t.SessionBytes, t.WrittenBytes);
   const std::string path = ResolvePath(s.currentDir, s.limits.UserFilePath);
   const long long number = RoundHalfEven(NumericValue(s.caller[kUserNumber]));
   // A record the board never wrote is not made up: the board would read a caller of its own
@@ -127,7 +141,7 @@ std::string UpdateUserRecord(Session& s) {
   AddDownloads(record, files, bytes);
   if (!WriteRecord(fd, start, record)) return RecordFailure(s, "cannot write " + record_of, path, errno);
   t.WrittenDownloads = t.SessionDownloads;
-  t.WrittenBytes = t.BytesToday;
+  t.WrittenBytes = t.SessionBytes;
   return "";
 }
 

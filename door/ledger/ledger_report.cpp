@@ -34,6 +34,12 @@ std::string Right(const std::string& text, std::size_t width) {
 
 std::string Right(long long number, std::size_t width) { return Right(std::to_string(number), width); }
 
+// The days' figures are summed in 64 bits; a total beyond them comes only from a damaged ledger.
+void AddTo(long long& total, long long value) {
+  if (__builtin_add_overflow(total, value, &total))
+    throw RunError{kFileAccessError, "the ledger's totals are beyond counting: is tardex.db damaged?"};
+}
+
 }  // namespace
 
 std::string DaysBefore(const std::string& day, int days) {
@@ -52,6 +58,7 @@ std::string DaysBefore(const std::string& day, int days) {
 
 std::string LedgerReport(SqliteLedger& ledger, const std::string& first_day, const std::string& last_day) {
   std::string out = "Downloads through the door from " + first_day + " to " + last_day + "\n\n";
+  ledger.CheckRows(first_day, last_day);
   const auto days = ledger.PerDay(first_day, last_day);
   if (days.empty()) return out + "No downloads in these days.\n";
 
@@ -59,7 +66,7 @@ std::string LedgerReport(SqliteLedger& ledger, const std::string& first_day, con
   SqliteLedger::DayLine total{"Total"};
   for (const auto& d : days) {
     out += Left(d.Day, 12) + Right(d.Files, 7) + Right(d.Failed, 8) + Right(d.Bytes, 14) + "\n";
-    total.Files += d.Files, total.Failed += d.Failed, total.Bytes += d.Bytes;
+    AddTo(total.Files, d.Files), AddTo(total.Failed, d.Failed), AddTo(total.Bytes, d.Bytes);
   }
   out +=
       Left(total.Day, 12) + Right(total.Files, 7) + Right(total.Failed, 8) + Right(total.Bytes, 14) + "\n\n";

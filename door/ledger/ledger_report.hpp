@@ -11,7 +11,8 @@ class SqliteLedger;
 std::string DaysBefore(const std::string& day, int days);
 
 // The report as text for the sysop's terminal, names and files as the drop files and catalogues
-// spelt them (the caller of the report shows them harmlessly).
+// spelt them (the caller of the report shows them harmlessly). Throws RunError when the ledger
+// cannot be read or holds what the door never writes.
 std::string LedgerReport(SqliteLedger& ledger, const std::string& first_day, const std::string& last_day);
 
 // `tardex --report DAYS`: the report of tardex.db in `folder` for today and the DAYS - 1 days

@@ -30,8 +30,21 @@ constexpr const char* kSchema =
     " protocol TEXT NOT NULL,"
     " started TEXT NOT NULL,"
     " ended TEXT NOT NULL,"
-    " succeeded INTEGER NOT NULL);"
+    " succeeded INTEGER NOT NULL,"         // 1 when the file reached the caller
+    " outcome TEXT NOT NULL DEFAULT '');"  // "sent", "failed" or "interrupted"
     "CREATE INDEX IF NOT EXISTS downloads_by_day ON downloads (day, user_number, caller);";
+
+// Ledgers made before downloads had an outcome get the column, their rows the outcome their
+// success flag gives; a door of that time still writing to the file leaves it empty, read the same.
+constexpr const char* kAddOutcome =
+    "ALTER TABLE downloads ADD COLUMN outcome TEXT NOT NULL DEFAULT '';"
+    "UPDATE downloads SET outcome = CASE succeeded WHEN 1 THEN 'sent' ELSE 'failed' END;";
+
+// The door writes nothing else: a row outside this was damaged (or written by hand), and the
+// report says which rather than adding it up.
+constexpr const char* kDamagedRow =
+    "SELECT id FROM downloads WHERE day BETWEEN ?1 AND ?2 AND (typeof(bytes) != 'integer' OR bytes < 0"
+    " OR typeof(succeeded) != 'integer' OR succeeded NOT IN (0, 1)) LIMIT 1";
 
 // Held while a node sets the ledger up. Switching a new file to the write-ahead log needs the file
 // to itself, and SQLite does not wait for that as it waits for a write: two nodes opening a new
@@ -112,6 +125,7 @@ SqliteLedger::SqliteLedger(const std::string& path, Mode mode) : path_(path) {
     Execute("PRAGMA synchronous=FULL");
     Execute("BEGIN IMMEDIATE");
     Execute(kSchema);
+    if (!HasOutcome()) Execute(kAddOutcome);
     Execute("COMMIT");
   } catch (...) {
     sqlite3_close(db_);
@@ -121,16 +135,45 @@ SqliteLedger::SqliteLedger(const std::string& path, Mode mode) : path_(path) {
 
 SqliteLedger::~SqliteLedger() { sqlite3_close(db_); }
 
+namespace {
+
+// A full disk is named as the board names it, not as a file that cannot be reached.
+int LedgerErrorCode(sqlite3* db) { return sqlite3_errcode(db) == SQLITE_FULL ? kDiskFull : kFileAccessError; }
+
+}  // namespace
+
 void SqliteLedger::Fail(const std::string& doing) const {
-  throw RunError{kFileAccessError, path_ + ": " + doing + ": " + sqlite3_errmsg(db_)};
+  throw RunError{LedgerErrorCode(db_), path_ + ": " + doing + ": " + sqlite3_errmsg(db_)};
 }
 
 void SqliteLedger::Execute(const char* sql) {
   if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const int code = LedgerErrorCode(db_);
     const std::string why = sqlite3_errmsg(db_);
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw RunError{kFileAccessError, path_ + ": " + why};
+    throw RunError{code, path_ + ": " + why};
   }
+}
+
+bool SqliteLedger::HasOutcome() {
+  Statement columns(db_, "SELECT 1 FROM pragma_table_info('downloads') WHERE name = 'outcome'");
+  if (!columns.ok()) Fail("reading the table");
+  bool failed = false;
+  const bool found = columns.Step(failed);
+  if (failed) Fail("reading the table");
+  return found;
+}
+
+void SqliteLedger::CheckRows(const std::string& first_day, const std::string& last_day) {
+  Statement query(db_, kDamagedRow);
+  if (!query.ok()) Fail("checking the rows");
+  query.Bind(1, first_day).Bind(2, last_day);
+  bool failed = false;
+  if (query.Step(failed))
+    throw RunError{kFileAccessError, path_ + ": row " + std::to_string(query.Number(0)) +
+                                         " of downloads is damaged (its bytes or its success are not"
+                                         " what the door writes)"};
+  if (failed) Fail("checking the rows");
 }
 
 void SqliteLedger::Record(const DownloadRecord& d) {
@@ -138,7 +181,8 @@ void SqliteLedger::Record(const DownloadRecord& d) {
   {
     Statement insert(db_,
                      "INSERT INTO downloads (day, caller, user_number, node, file, area, bytes, protocol,"
-                     " started, ended, succeeded) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+                     " started, ended, succeeded, outcome)"
+                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
     bool failed = !insert.ok();
     if (!failed) {
       insert.Bind(1, d.Ended.substr(0, 10))
@@ -151,13 +195,15 @@ void SqliteLedger::Record(const DownloadRecord& d) {
           .Bind(8, d.Protocol)
           .Bind(9, d.Started)
           .Bind(10, d.Ended)
-          .Bind(11, d.Succeeded ? 1LL : 0LL);
+          .Bind(11, d.Result == DownloadOutcome::Sent ? 1LL : 0LL)
+          .Bind(12, std::string(OutcomeName(d.Result)));
       insert.Step(failed);
     }
     if (failed) {
+      const int code = LedgerErrorCode(db_);
       const std::string why = sqlite3_errmsg(db_);
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-      throw RunError{kFileAccessError, path_ + ": recording " + d.File + ": " + why};
+      throw RunError{code, path_ + ": recording " + d.File + ": " + why};
     }
   }
   Execute("COMMIT");

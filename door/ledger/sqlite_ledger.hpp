@@ -45,10 +45,13 @@ class SqliteLedger : public DownloadLedger {
   std::vector<DayLine> PerDay(const std::string& first_day, const std::string& last_day);
   std::vector<CallerLine> PerCaller(const std::string& first_day, const std::string& last_day);
   std::vector<FileLine> TopFiles(const std::string& first_day, const std::string& last_day, int count);
+  // Throws RunError naming the first row of those days that the door cannot have written.
+  void CheckRows(const std::string& first_day, const std::string& last_day);
 
  private:
   [[noreturn]] void Fail(const std::string& doing) const;
   void Execute(const char* sql);
+  bool HasOutcome();
   std::string path_;
   sqlite3* db_ = nullptr;
 };

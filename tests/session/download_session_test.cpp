@@ -153,7 +153,7 @@ TEST_F(DownloadSession, ZmodemFromTheMenuThroughRestoreTransferAndCount) {
   EXPECT_NE(before_batch.find(kAnyKey), std::string::npos);
   EXPECT_EQ(before_batch.substr(before_batch.size() - kReceiveNow.size()), kReceiveNow);
 
-  // Success, counted with the bytes fetched before the door, shown and written.
+  // Success: the day's figures count the bytes fetched before the door, the record gains the file.
   const std::string after = caller.substr(sent_at.at(1));
   EXPECT_NE(after.find("\x1b[5;32mYOUR FILE TRANSFER"), std::string::npos);
   const std::string stats = "TODAYS D/L STATS ARE :  1 DOWNLOADS       1068576 TOTAL BYTES ";
@@ -164,8 +164,8 @@ TEST_F(DownloadSession, ZmodemFromTheMenuThroughRestoreTransferAndCount) {
   EXPECT_EQ(door->session.tally.BytesToday, 1068576.0f);
   const UserRecordBytes r = Record();
   EXPECT_EQ(ReadReal(r, 89), 1.0f);
-  EXPECT_EQ(ReadReal(r, 93), 1068576.0f);
-  EXPECT_EQ(ReadReal(r, 97), 1068576.0f);
+  EXPECT_EQ(ReadReal(r, 93), 1048576.0f);
+  EXPECT_EQ(ReadReal(r, 97), 1048576.0f);
   EXPECT_EQ(ReadWord(r, 122), 1);
   EXPECT_NE(caller.find("Leaving Tape D/L Door"), std::string::npos);
 
@@ -189,15 +189,39 @@ TEST_F(DownloadSession, AMarkerFromTheBatchFileMeansFailureAndNothingIsCounted) 
   EXPECT_EQ(Call(1).argv.at(0), board.Path("protocols/xtapeup"));
 }
 
-TEST_F(DownloadSession, AMarkerLeftFromBeforeCountsAsAFailure) {
+// A marker left from before (a door killed before it tested it) is gone before the batch file
+// starts: only the transfer that runs now decides.
+TEST_F(DownloadSession, AMarkerLeftFromBeforeIsRemovedBeforeTheTransfer) {
   board.Write("protocols/TRANSFER.BAD", "");
+  bool marker_at_send = true;
+  door->runner.effect = [&](const ProgramCall& call) {
+    if (call.argv.at(0).find("tapeup") != std::string::npos)
+      marker_at_send = board.Exists("protocols/TRANSFER.BAD") || board.Exists("protocols/transfer.bad");
+  };
   Requests("SMALL.TXT", "y");
   ThenSends();
   ThenAnswers("x");
   EXPECT_EQ(door->Run(), 0);
-  EXPECT_NE(Caller().find(kFailure), std::string::npos);
-  EXPECT_FALSE(board.Exists("protocols/TRANSFER.BAD"));
-  EXPECT_EQ(door->session.tally.SessionDownloads, 0.0f);
+  EXPECT_FALSE(marker_at_send);
+  EXPECT_NE(Caller().find(kSuccess), std::string::npos);
+  EXPECT_EQ(Caller().find(kFailure), std::string::npos);
+  EXPECT_EQ(door->session.tally.SessionDownloads, 1);
+  EXPECT_EQ(ReadReal(Record(), 97), 5000.0f);
+}
+
+// A marker the door may not remove could only turn the transfer into a failure: nothing is sent,
+// and the sysop learns which file stood in the way.
+TEST_F(DownloadSession, AMarkerThatCannotBeRemovedStopsBeforeTheTransfer) {
+  ASSERT_EQ(::mkdir(board.Path("protocols/transfer.bad").c_str(), 0755), 0);
+  board.Write("protocols/transfer.bad/keep", "");
+  Requests("SMALL.TXT", "z");
+  ThenSends();
+  EXPECT_EQ(door->Run(), 0);
+  EXPECT_EQ(door->runner.calls.size(), 1u);  // the restore only
+  EXPECT_EQ(Caller().find(kSuccess), std::string::npos);
+  EXPECT_EQ(board.Read("users.dat"), users);
+  EXPECT_NE(board.Read("tardex.err").find(board.Path("protocols/transfer.bad") + ": Is a directory"),
+            std::string::npos);
 }
 
 TEST_F(DownloadSession, ABatchFileThatCannotStartIsAFailedTransfer) {
@@ -271,7 +295,7 @@ TEST_F(DownloadSession, ACallerGoneRightAfterTheTransferIsStillCounted) {
     EXPECT_NE(door->console.screen.find(c.ending), std::string::npos) << c.what;
     EXPECT_EQ(Caller().find(kAnotherFile), std::string::npos) << c.what;
     EXPECT_EQ(ReadWord(Record(), 122), 1) << c.what;
-    EXPECT_EQ(ReadReal(Record(), 93), 25000.0f) << c.what;
+    EXPECT_EQ(ReadReal(Record(), 93), 5000.0f) << c.what;
   }
 }
 
@@ -380,11 +404,12 @@ TEST_F(DownloadSession, TheLastQuestionAsksAgainWithoutCountingTwiceThenLeadsOn)
   EXPECT_EQ(Count(caller, kFilePrompt), 2u);
   EXPECT_EQ(Count(caller, kMenuPrompt), 2u);
   EXPECT_EQ(ReadWord(Record(), 122), 1);
-  EXPECT_EQ(ReadReal(Record(), 97), 25000.0f);
+  EXPECT_EQ(ReadReal(Record(), 97), 5000.0f);
 }
 
-// The bytes fetched before the door join the total with the run's first file that arrives, even
-// when a failed transfer came before it; later files add only their own size.
+// The bytes fetched before the door join the day's total with the run's first file that arrives,
+// even when a failed transfer came before it; later files add only their own size. The record
+// gains the sizes alone.
 TEST_F(DownloadSession, TheDaysBytesJoinTheTotalWithTheFirstFileThatArrives) {
   int batches = 0;
   door->runner.effect = [&](const ProgramCall& call) {
@@ -411,8 +436,8 @@ TEST_F(DownloadSession, TheDaysBytesJoinTheTotalWithTheFirstFileThatArrives) {
   EXPECT_EQ(batches, 3);
   const UserRecordBytes r = Record();
   EXPECT_EQ(ReadReal(r, 89), 2.0f);
-  EXPECT_EQ(ReadReal(r, 93), 1015000.0f);
-  EXPECT_EQ(ReadReal(r, 97), 1015000.0f);
+  EXPECT_EQ(ReadReal(r, 93), 995000.0f);
+  EXPECT_EQ(ReadReal(r, 97), 995000.0f);
   EXPECT_EQ(ReadWord(r, 122), 2);
 }
 
@@ -449,8 +474,8 @@ TEST_F(DownloadSession, ARecordTheDiskTurnsAwayIsOwedToTheNextWrite) {
 
   const UserRecordBytes r = Record();
   EXPECT_EQ(ReadReal(r, 89), 2.0f);
-  EXPECT_EQ(ReadReal(r, 93), 30000.0f);
-  EXPECT_EQ(ReadReal(r, 97), 30000.0f);
+  EXPECT_EQ(ReadReal(r, 93), 10000.0f);
+  EXPECT_EQ(ReadReal(r, 97), 10000.0f);
   EXPECT_EQ(ReadWord(r, 122), 2);
 }
 

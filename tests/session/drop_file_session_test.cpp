@@ -131,9 +131,9 @@ TEST_F(DropFileSession, TheDaysBytesFromTheLedgerMeetTheTablesKbAllowance) {
     SqliteLedger ledger(board.Path("tardex.db"));
     // Yesterday's download does not count; today's, on another node, does.
     ledger.Record({"Jane Caller", 2, 5, "OLD.ZIP", 1, 90000, "Zmodem", "2026-12-21 23:00:00",
-                   "2026-12-21 23:59:59", true});
+                   "2026-12-21 23:59:59", DownloadOutcome::Sent});
     ledger.Record({"Jane Caller", 2, 5, "OTHER.TXT", 1, 3000, "Zmodem", "2026-12-22 09:00:00",
-                   "2026-12-22 09:01:00", true});
+                   "2026-12-22 09:01:00", DownloadOutcome::Sent});
   }
   board.Write("node3/DOOR32.SYS", Door32(3));
   DoorRun run(board);
@@ -177,8 +177,8 @@ TEST_F(DropFileSession, DoorSysCountsRuleAndTheLedgerOnlyRecords) {
   {
     SqliteLedger ledger(board.Path("tardex.db"));
     for (int i = 0; i < 9; ++i)
-      ledger.Record(
-          {"JIM CALLER", 2, 1, "X", 1, 10, "Zmodem", kToday + " 08:00:00", kToday + " 08:00:00", true});
+      ledger.Record({"JIM CALLER", 2, 1, "X", 1, 10, "Zmodem", kToday + " 08:00:00", kToday + " 08:00:00",
+                     DownloadOutcome::Sent});
   }
   DoorRun run(board);
   run.session.options.DropPath = ".";

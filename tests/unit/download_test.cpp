@@ -234,37 +234,58 @@ struct UserRecordTest : DownloadTest {
   }
 };
 
-TEST_F(UserRecordTest, TransfersAddFilesAndBytesLittleEndian) {
-  // One 5000-byte file, with 20000 bytes fetched today before the door.
+TEST_F(UserRecordTest, TransfersAddTheirFilesAndSizesLittleEndian) {
+  // One 5000-byte file, with 20000 bytes fetched today before the door: the day's total is
+  // 25000, but the record already holds the 20000 and gains only the file.
   s.tally.SessionDownloads = 1;
   s.tally.BytesToday = 25000;
+  s.tally.SessionBytes = 5000;
   EXPECT_EQ(UpdateUserRecord(s), "");
   UserRecordBytes r = Record(2);
   EXPECT_EQ(ReadReal(r, 89), 4.0f);
-  EXPECT_EQ(ReadReal(r, 93), 26000.0f);
-  EXPECT_EQ(ReadReal(r, 97), 75000.0f);
+  EXPECT_EQ(ReadReal(r, 93), 6000.0f);
+  EXPECT_EQ(ReadReal(r, 97), 55000.0f);
   EXPECT_EQ(ReadWord(r, 122), 4);
-  // The bytes themselves: 75000.0f is 0x47927C00, least significant first; the word 4 is 04 00.
-  EXPECT_EQ(std::vector<int>(r.begin() + 97, r.begin() + 101), (std::vector<int>{0x00, 0x7C, 0x92, 0x47}));
+  // The bytes themselves: 55000.0f is 0x4756D800, least significant first; the word 4 is 04 00.
+  EXPECT_EQ(std::vector<int>(r.begin() + 97, r.begin() + 101), (std::vector<int>{0x00, 0xD8, 0x56, 0x47}));
   EXPECT_EQ(std::vector<int>(r.begin() + 122, r.begin() + 124), (std::vector<int>{0x04, 0x00}));
   ExpectOnlyCountersChanged(2);
 
   // A second file of 3000 bytes adds only itself.
   s.tally.SessionDownloads = 2;
   s.tally.BytesToday = 28000;
+  s.tally.SessionBytes = 8000;
   EXPECT_EQ(UpdateUserRecord(s), "");
   r = Record(2);
   EXPECT_EQ(ReadReal(r, 89), 5.0f);
-  EXPECT_EQ(ReadReal(r, 93), 29000.0f);
-  EXPECT_EQ(ReadReal(r, 97), 78000.0f);
+  EXPECT_EQ(ReadReal(r, 93), 9000.0f);
+  EXPECT_EQ(ReadReal(r, 97), 58000.0f);
   EXPECT_EQ(ReadWord(r, 122), 5);
-  EXPECT_EQ(s.tally.WrittenDownloads, 2.0f);
-  EXPECT_EQ(s.tally.WrittenBytes, 28000.0f);
+  EXPECT_EQ(s.tally.WrittenDownloads, 2);
+  EXPECT_EQ(s.tally.WrittenBytes, 8000);
 
   // A failed transfer after them changes nothing.
   const std::string before = board.Read("USERS.DAT");
   EXPECT_EQ(UpdateUserRecord(s), "");
   EXPECT_EQ(board.Read("USERS.DAT"), before);
+}
+
+// A file above 16 MiB is added whole to a real that holds it exactly (a multiple of its step),
+// and rounded once, as it is stored, where the real cannot.
+TEST_F(UserRecordTest, LargeFilesAreRoundedOnlyAsTheRealIsWritten) {
+  board.Write("USERS.DAT", fixture);
+  UserRecordBytes record = Record(2);
+  WriteReal(record, 93, 0);
+  WriteReal(record, 97, 16777216.0f);
+  std::string file = fixture;
+  file.replace(128, 128, reinterpret_cast<const char*>(record.data()), 128);
+  board.Write("USERS.DAT", file);
+  s.tally.SessionDownloads = 1;
+  s.tally.SessionBytes = 16777218;
+  s.tally.BytesToday = 16777218;
+  EXPECT_EQ(UpdateUserRecord(s), "");
+  EXPECT_EQ(ReadReal(Record(2), 93), 16777218.0f);
+  EXPECT_EQ(ReadReal(Record(2), 97), 33554432.0f);  // 33554434 to the nearest real
 }
 
 // The word holds no more than 32767: a count already there stays there rather than turning
@@ -279,7 +300,7 @@ TEST_F(UserRecordTest, TheWholeNumberCounterStopsAtItsCeiling) {
     board.Write("USERS.DAT", file);
     s.tally = DownloadTally{};
     s.tally.SessionDownloads = 2;
-    s.tally.BytesToday = 5000;
+    s.tally.SessionBytes = 5000;
     EXPECT_EQ(UpdateUserRecord(s), "");
     EXPECT_EQ(ReadWord(Record(2), 122), 32767) << start;
     EXPECT_EQ(ReadReal(Record(2), 89), 5.0f) << start;
@@ -292,7 +313,7 @@ TEST_F(UserRecordTest, UserNumberWithALeadingBlankNamesItsRecord) {
   board.Write("USERS.DAT", big);
   s.caller[kUserNumber] = " 12";
   s.tally.SessionDownloads = 1;
-  s.tally.BytesToday = 100;
+  s.tally.SessionBytes = 100;
   EXPECT_EQ(UpdateUserRecord(s), "");
   const std::string file = board.Read("USERS.DAT");
   ASSERT_EQ(file.size(), big.size());
@@ -311,7 +332,7 @@ TEST_F(UserRecordTest, ALocalStartDoesNotOpenTheFile) {
   s.limits.UserFilePath = "folder";
   s.state.LocalStart = true;
   s.tally.SessionDownloads = 1;
-  s.tally.BytesToday = 5000;
+  s.tally.SessionBytes = 5000;
   EXPECT_EQ(UpdateUserRecord(s), "");
   s.state.LocalStart = false;
   EXPECT_NE(UpdateUserRecord(s).find("cannot open " + board.Path("folder") + ": Is a directory"),
@@ -320,12 +341,12 @@ TEST_F(UserRecordTest, ALocalStartDoesNotOpenTheFile) {
 
 TEST_F(UserRecordTest, RecordsThatDoNotExistAreNotMadeUp) {
   s.tally.SessionDownloads = 1;
-  s.tally.BytesToday = 5000;
+  s.tally.SessionBytes = 5000;
   for (const std::string number : {"4", "0", "-1", "", "40000"}) {
     s.caller[kUserNumber] = number;
     EXPECT_NE(UpdateUserRecord(s).find("the downloads were not added"), std::string::npos) << number;
     EXPECT_EQ(board.Read("USERS.DAT"), fixture) << number;
-    EXPECT_EQ(s.tally.WrittenDownloads, 0.0f);
+    EXPECT_EQ(s.tally.WrittenDownloads, 0);
   }
   // Half a record at the end is no record either.
   board.Write("USERS.DAT", fixture.substr(0, 128 + 64));
@@ -340,7 +361,7 @@ TEST_F(UserRecordTest, RecordsThatDoNotExistAreNotMadeUp) {
   EXPECT_FALSE(board.Exists("users.dat"));
   board.Write("USERS.DAT", fixture);
   s.tally.SessionDownloads = 2;
-  s.tally.BytesToday = 8000;
+  s.tally.SessionBytes = 8000;
   EXPECT_EQ(UpdateUserRecord(s), "");
   EXPECT_EQ(ReadReal(Record(2), 89), 5.0f);
   EXPECT_EQ(ReadReal(Record(2), 97), 58000.0f);

@@ -26,7 +26,16 @@ class LedgerTest : public ::testing::Test {
 
   static DownloadRecord Download(std::string caller, long long user, int node, std::string file,
                                  long long bytes, std::string ended, bool succeeded = true) {
-    return {std::move(caller), user, node, std::move(file), 1, bytes, "Zmodem", ended, ended, succeeded};
+    return {std::move(caller),
+            user,
+            node,
+            std::move(file),
+            1,
+            bytes,
+            "Zmodem",
+            ended,
+            ended,
+            succeeded ? DownloadOutcome::Sent : DownloadOutcome::Failed};
   }
 
   std::string dir_;
