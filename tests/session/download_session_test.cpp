@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,8 @@
 #include "door/download/pipeline.hpp"
 #include "door/download/transfer_checks.hpp"
 #include "door/flow/session_flow.hpp"
+#include "door/ledger/ledger_report.hpp"
+#include "door/ledger/sqlite_ledger.hpp"
 #include "door/sysop/hot_keys.hpp"
 #include "door/sysop/status_bar.hpp"
 #include "formats/user_record.hpp"
@@ -57,6 +60,22 @@ const std::string kReceiveNow =
     "  If using a protocol other than ZMODEM, Then activate your recieve Key Now!";
 const std::string kSuccess = "YOUR FILE TRANSFER";
 const std::string kFailure = "SORRY, YOUR FILE TRANSFER";
+
+// The outcome of every row of the ledger, in the order written.
+std::vector<std::string> LedgerOutcomes(const Board& board) {
+  sqlite3* db = nullptr;
+  std::vector<std::string> outcomes;
+  if (sqlite3_open_v2(board.Path("tardex.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db, "SELECT outcome || ' ' || succeeded || ' ' || bytes FROM downloads ORDER BY id",
+                       -1, &query, nullptr);
+    while (query && sqlite3_step(query) == SQLITE_ROW)
+      outcomes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
+    sqlite3_finalize(query);
+  }
+  sqlite3_close(db);
+  return outcomes;
+}
 
 struct DownloadSession : ::testing::Test {
   Board board;
@@ -339,6 +358,13 @@ TEST_F(DownloadSession, AProgramThatRunsIsWatchedAndEndedWithTheSession) {
     EXPECT_EQ(Caller().find(kSuccess), std::string::npos) << c.what;
     EXPECT_EQ(board.Read("users.dat"), users) << c.what;
     EXPECT_EQ(door->opener.line->closes, 1) << c.what;
+    // The attempt is in the ledger all the same, and the report counts it among the failed.
+    EXPECT_EQ(LedgerOutcomes(board), std::vector<std::string>{"interrupted 0 5000"}) << c.what;
+    SqliteLedger ledger(board.Path("tardex.db"), SqliteLedger::Mode::ReadOnly);
+    EXPECT_NE(LedgerReport(ledger, "2026-12-22", "2026-12-22").find("2026-12-22        0       1"),
+              std::string::npos)
+        << c.what << LedgerReport(ledger, "2026-12-22", "2026-12-22");
+    ::unlink(board.Path("tardex.db").c_str());
   }
 }
 
@@ -477,6 +503,171 @@ TEST_F(DownloadSession, ARecordTheDiskTurnsAwayIsOwedToTheNextWrite) {
   EXPECT_EQ(ReadReal(r, 93), 10000.0f);
   EXPECT_EQ(ReadReal(r, 97), 10000.0f);
   EXPECT_EQ(ReadWord(r, 122), 2);
+}
+
+// The caller's record holds what was sent through the door, whatever the drop file says of the
+// day so far: the day's checks count the bytes fetched before the door, the record gains only the
+// sizes of the files that arrived. A write the disk turns away is made good by the next one.
+struct RecordArithmetic : DownloadSession {
+  enum class Drop { CallInfo, Door32 };
+  struct Transfer {
+    const char* file;
+    std::int64_t size;
+    bool fails;
+  };
+  struct Case {
+    Drop drop;
+    std::int64_t before;  // bytes fetched today before the door: in CALLINFO.BBS, or in the ledger
+    std::vector<Transfer> transfers;
+    int refused_write = -1;  // the transfer whose record write the disk turns away
+  };
+};
+
+TEST_F(RecordArithmetic, TheRecordGainsTheSizesOfTheFilesThatArrived) {
+  const Transfer small{"SMALL.TXT", 5000, false}, mid{"MID.ZIP", 990000, false};
+  const Transfer small_fails{"SMALL.TXT", 5000, true}, mid_fails{"MID.ZIP", 990000, true};
+  const std::vector<Case> cases = {
+      {Drop::CallInfo, 0, {small}},
+      {Drop::CallInfo, 20000, {small}},
+      {Drop::CallInfo, 20000, {small, mid_fails, mid}},
+      {Drop::CallInfo, 20000, {small, small_fails}, 0},
+      {Drop::CallInfo, 20000, {small_fails}},
+      {Drop::Door32, 0, {small, mid}},
+      {Drop::Door32, 20000, {small_fails, small, mid}, 1},
+      {Drop::Door32, 20000, {mid, small_fails}, 0},
+      {Drop::Door32, 1000000, {mid_fails}},
+  };
+  // The record before: 3 files, 1000 and 50000 bytes, and 3 in the word.
+  UserRecordBytes start{};
+  WriteReal(start, 89, 3);
+  WriteReal(start, 93, 1000);
+  WriteReal(start, 97, 50000);
+  WriteWord(start, 122, 3);
+  const std::string record_before(reinterpret_cast<const char*>(start.data()), 128);
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    const Case& c = cases[n];
+    const bool door32 = c.drop == Drop::Door32;
+    ::unlink(board.Path("tardex.db").c_str());
+    board.Write("users.dat", std::string(128, 'x') + record_before);
+    if (door32) {
+      board.Write("allowances.cfg", "20,2000,10\n");
+      board.Write("DOOR32.SYS", CrLf({"0", "-1", "38400", "Kestrel BBS", "2", "Jane Caller", "jane", "20",
+                                      "120", "1", "3"}));
+      SqliteLedger ledger(board.Path("tardex.db"));
+      if (c.before > 0)
+        ledger.Record({"Jane Caller", 2, 5, "EARLIER.ZIP", 1, c.before, "Zmodem", "2026-12-22 08:00:00",
+                       "2026-12-22 08:05:00", DownloadOutcome::Sent});
+    } else {
+      board.SetCallerLine(kDownloadedToday, std::to_string(c.before));
+      board.SetCallerLine(kDownloadsAllowed, "10");
+    }
+    door = std::make_unique<DoorRun>(board);
+    if (door32) door->session.options.DropPath = ".";
+    int batch = 0;
+    door->runner.effect = [&](const ProgramCall& call) {
+      if (call.argv.at(0).find("tapeup") == std::string::npos) return;
+      const Transfer& now = c.transfers.at(batch);
+      const std::string marker = call.environment.at(0).substr(std::string("TARDEX_TRANSFER_BAD=").size());
+      if (now.fails) ::close(::open(marker.c_str(), O_WRONLY | O_CREAT, 0644));
+      if (batch == c.refused_write) {
+        g_refusing_file = board.Path("users.dat");
+        g_refused_writes = 1;
+      }
+      ++batch;
+    };
+    // At the console for DOOR32.SYS (comm type 0), on the line for CALLINFO.BBS.
+    auto answer = [&](const std::string& cue, const std::string& text) {
+      if (door32)
+        door->waiter.SysopPresses(cue, Keys(text));
+      else
+        door->waiter.CallerTypes(cue, text);
+    };
+    if (door32) answer(kAnyKey, " ");
+    if (door32) answer(kMenuPrompt, "d\r");
+    if (!door32) CallerAnswers(*door, {"d\r"});
+    for (std::size_t i = 0; i < c.transfers.size(); ++i) {
+      answer(kFilePrompt, std::string(c.transfers[i].file) + "\r");
+      answer(kProtocolPrompt, "z\r");
+      answer(kReadyToSend, " ");
+      answer(kAnotherFile, i + 1 < c.transfers.size() ? "y\r" : "x\r");
+    }
+    EXPECT_EQ(door->Run(), 0) << n;
+    EXPECT_EQ(batch, static_cast<int>(c.transfers.size())) << n;
+    EXPECT_EQ(g_refused_writes, 0) << n;
+    g_refused_writes = 0;
+
+    std::int64_t files = 0, sent = 0;
+    for (const Transfer& x : c.transfers)
+      if (!x.fails) ++files, sent += x.size;
+    const UserRecordBytes r = Record();
+    EXPECT_EQ(ReadReal(r, 89), 3.0f + files) << n;
+    EXPECT_EQ(ReadReal(r, 93), 1000.0f + sent) << n;
+    EXPECT_EQ(ReadReal(r, 97), 50000.0f + sent) << n;
+    EXPECT_EQ(ReadWord(r, 122), 3 + files) << n;
+    EXPECT_EQ(board.Read("users.dat").substr(0, 128), std::string(128, 'x')) << n;
+    // The day's figures still count what came before the door, from the first file that arrived.
+    EXPECT_EQ(door->session.tally.BytesToday, files > 0 ? c.before + sent : 0) << n;
+    EXPECT_EQ(door->session.tally.WrittenBytes, sent) << n;
+  }
+}
+
+// Three calls of one caller on one day, on two nodes: each leaves the record's bytes at the sizes
+// of all the files sent so far, while each call's allowance counts the calls before it.
+TEST_F(DownloadSession, ThreeDoor32CallsInADayLeaveTheRecordAtTheSumOfTheSizes) {
+  board.Write("allowances.cfg", "20,2000,10\n");
+  ASSERT_EQ(::mkdir(board.Path("node5").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(board.Path("node3").c_str(), 0755), 0);
+  const struct {
+    int node;
+    std::vector<std::string> files;
+    std::int64_t sizes;
+  } calls[] = {{3, {"SMALL.TXT"}, 5000}, {5, {"MID.ZIP", "SMALL.TXT"}, 995000}, {3, {"MID.ZIP"}, 990000}};
+  std::int64_t sent = 0;
+  for (const auto& call : calls) {
+    const std::string folder = "node" + std::to_string(call.node);
+    board.Write(folder + "/DOOR32.SYS", CrLf({"0", "-1", "38400", "Kestrel BBS", "2", "Jane Caller", "jane",
+                                              "20", "120", "1", std::to_string(call.node)}));
+    door = std::make_unique<DoorRun>(board);
+    door->session.options.DropPath = folder;
+    door->waiter.SysopPresses(kAnyKey, Keys(" "));
+    door->waiter.SysopPresses(kMenuPrompt, Keys("d\r"));
+    for (std::size_t i = 0; i < call.files.size(); ++i) {
+      door->waiter.SysopPresses(kFilePrompt, Keys(call.files[i] + "\r"));
+      door->waiter.SysopPresses(kProtocolPrompt, Keys("z\r"));
+      door->waiter.SysopPresses(kReadyToSend, Keys(" "));
+      door->waiter.SysopPresses(kAnotherFile, Keys(i + 1 < call.files.size() ? "y\r" : "x\r"));
+    }
+    EXPECT_EQ(door->Run(), 0) << call.node;
+    EXPECT_EQ(door->session.tally.BytesToday, sent + call.sizes) << call.node;
+    sent += call.sizes;
+    EXPECT_EQ(ReadReal(Record(), 93), static_cast<float>(sent)) << call.node;
+    EXPECT_EQ(ReadReal(Record(), 97), static_cast<float>(sent)) << call.node;
+  }
+  EXPECT_EQ(sent, 1990000);
+  EXPECT_EQ(ReadWord(Record(), 122), 4);
+}
+
+// A file one byte above 16 MiB, where a single-precision count would have rounded it: the
+// estimate's size, the day's figure and the ledger's row are the whole number; only the record's
+// reals round it, as they are written.
+TEST_F(DownloadSession, AFileAbove16MiBIsCountedToTheByte) {
+  board.Write("TLIST1.TXT", CatalogueLine("LARGE", "ISO", "16777217"));
+  board.SetCallerLine(kKbAllowed, "20000");
+  board.SetCallerLine(kDownloadedToday, "3");
+  board.SetCallerLine(kMinutesLeft, "1440");
+  door = std::make_unique<DoorRun>(board);
+  Requests("LARGE.ISO", "z");
+  ThenSends();
+  ThenAnswers("x");
+  EXPECT_EQ(door->Run(), 0);
+  EXPECT_NE(Caller().find("TODAYS D/L STATS ARE :  1 DOWNLOADS       16777220 TOTAL BYTES "),
+            std::string::npos);
+  // 16777217 / 12800 = 1310.72 minutes at 2400 by Zmodem, 1310.7 + 2 shown.
+  EXPECT_NE(Caller().find(" 1312.7"), std::string::npos);
+  EXPECT_EQ(LedgerOutcomes(board), std::vector<std::string>{"sent 1 16777217"});
+  SqliteLedger ledger(board.Path("tardex.db"), SqliteLedger::Mode::ReadOnly);
+  EXPECT_EQ(ledger.Day("2026-12-22", 2, "JOHN CALLER").Bytes, 16777217);
+  EXPECT_EQ(ReadReal(Record(), 93), 16777216.0f);
 }
 
 // Relative folders in the settings are seen from where the door started, whichever folder the
