@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "door/core/errors.hpp"
@@ -183,6 +185,29 @@ TEST_F(DownloadTest, EnterDirectoryFailsLikeAFileOperationOnAMissingFolder) {
   EXPECT_THROW(EnterDirectory(s, board.Path("plain")), RunError);
   EnterDirectory(s, "\\");
   EXPECT_EQ(s.currentDir, "/");
+}
+
+// A full disk or a spent quota is the board's "Disk full", so that the sysop looks for space,
+// not for a missing file.
+TEST(FileErrors, EachErrnoHasTheBoardsNumber) {
+  const struct {
+    int err;
+    int code;
+    const char* message;
+  } cases[] = {
+      {ENOSPC, 61, "Disk full"},
+      {EDQUOT, 61, "Disk full"},
+      {ENOENT, 53, "File not found"},
+      {EROFS, 70, "Permission denied"},
+      {EISDIR, 64, "Bad file name specified"},
+      {EIO, 57, "Comm Port I/O Error"},
+  };
+  for (const auto& c : cases) {
+    const RunError error = FileError("/board/users.dat", c.err);
+    EXPECT_EQ(error.code, c.code) << c.err;
+    EXPECT_EQ(ErrorMessage(error.code), c.message) << c.err;
+    EXPECT_EQ(error.detail, "/board/users.dat: " + std::string(std::strerror(c.err)));
+  }
 }
 
 TEST_F(DownloadTest, MarkerLiesInTheProtocolDirectory) {

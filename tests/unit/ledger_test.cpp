@@ -1,5 +1,6 @@
 // The download ledger in SQLite: the day's figures a caller brings to the next call, on any node.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,9 +39,44 @@ class LedgerTest : public ::testing::Test {
             succeeded ? DownloadOutcome::Sent : DownloadOutcome::Failed};
   }
 
+  // Runs statements on the file as another program (or an older door) would.
+  void Sql(const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+  }
+  std::vector<std::string> Outcomes() {
+    std::vector<std::string> outcomes;
+    sqlite3* db = nullptr;
+    sqlite3_open(path_.c_str(), &db);
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db, "SELECT file || ' ' || outcome || ' ' || succeeded FROM downloads ORDER BY id", -1,
+                       &query, nullptr);
+    while (query && sqlite3_step(query) == SQLITE_ROW)
+      outcomes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return outcomes;
+  }
+
   std::string dir_;
   std::string path_;
 };
+
+// The table as the door made it before downloads had an outcome, with one row of each kind.
+const char* kLedgerWithoutOutcomes =
+    "CREATE TABLE downloads (id INTEGER PRIMARY KEY, day TEXT NOT NULL, caller TEXT NOT NULL,"
+    " user_number INTEGER NOT NULL, node INTEGER NOT NULL, file TEXT NOT NULL, area INTEGER NOT NULL,"
+    " bytes INTEGER NOT NULL, protocol TEXT NOT NULL, started TEXT NOT NULL, ended TEXT NOT NULL,"
+    " succeeded INTEGER NOT NULL);"
+    "CREATE INDEX downloads_by_day ON downloads (day, user_number, caller);"
+    "INSERT INTO downloads VALUES (1, '2026-12-22', 'Jane Caller', 12, 1, 'A.ZIP', 1, 5000, 'Zmodem',"
+    " '2026-12-22 09:00:00', '2026-12-22 09:01:00', 1);"
+    "INSERT INTO downloads VALUES (2, '2026-12-22', 'Jane Caller', 12, 1, 'B.ZIP', 1, 700, 'Zmodem',"
+    " '2026-12-22 09:02:00', '2026-12-22 09:03:00', 0);";
 
 TEST_F(LedgerTest, TheDayCountsEveryNodeAndEndsAtMidnight) {
   {
@@ -162,6 +198,70 @@ TEST_F(LedgerTest, TheReportShowsDaysCallersAndTopFiles) {
             "ORBIT.ZIP                           1      1           500\n");
   EXPECT_EQ(LedgerReport(ledger, "2027-01-01", "2027-01-07"),
             "Downloads through the door from 2027-01-01 to 2027-01-07\n\nNo downloads in these days.\n");
+}
+
+// A ledger of an older door is read as it stands by the report, and brought up to date by the
+// first node that opens it: its rows keep their meaning, new rows say how they ended, and a node
+// still running the older door goes on writing to it.
+TEST_F(LedgerTest, ALedgerWithoutOutcomesIsReadAndBroughtUpToDate) {
+  Sql(kLedgerWithoutOutcomes);
+  {
+    SqliteLedger report(path_, SqliteLedger::Mode::ReadOnly);
+    const auto days = report.PerDay("2026-12-22", "2026-12-22");
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0].Files, 1);
+    EXPECT_EQ(days[0].Failed, 1);
+  }
+  {
+    SqliteLedger ledger(path_);
+    EXPECT_EQ(ledger.Day("2026-12-22", 12, "").Bytes, 5000);
+    DownloadRecord cut = Download("Jane Caller", 12, 2, "C.ZIP", 16777217, "2026-12-22 10:00:00");
+    cut.Result = DownloadOutcome::Interrupted;
+    ledger.Record(cut);
+    ledger.Record(Download("Jane Caller", 12, 2, "D.ZIP", 16777217, "2026-12-22 10:05:00"));
+  }
+  SqliteLedger(path_).Day("2026-12-22", 12, "");  // a second opening changes nothing
+  Sql("INSERT INTO downloads (day, caller, user_number, node, file, area, bytes, protocol, started, ended,"
+      " succeeded) VALUES ('2026-12-22', 'Jane Caller', 12, 4, 'E.ZIP', 1, 10, 'Zmodem', '', '', 1)");
+  EXPECT_EQ(Outcomes(), (std::vector<std::string>{"A.ZIP sent 1", "B.ZIP failed 0", "C.ZIP interrupted 0",
+                                                  "D.ZIP sent 1", "E.ZIP  1"}));
+  SqliteLedger ledger(path_, SqliteLedger::Mode::ReadOnly);
+  EXPECT_EQ(ledger.Day("2026-12-22", 12, "").Bytes, 5000 + 16777217 + 10);
+  const std::string report = LedgerReport(ledger, "2026-12-22", "2026-12-22");
+  EXPECT_NE(report.find("2026-12-22        3       2      16782227\n"), std::string::npos) << report;
+}
+
+// What the door never writes is refused with the row that holds it, and totals beyond 64 bits
+// are refused rather than wrapped round.
+TEST_F(LedgerTest, ADamagedLedgerIsNamedNotAddedUp) {
+  const struct {
+    const char* rows;  // bytes, succeeded of rows on 2026-12-21 and 2026-12-22
+    const char* says;
+  } cases[] = {
+      {"('2026-12-22', 'abc', 1)", "row 1 of downloads is damaged"},
+      {"('2026-12-22', 5000, 1), ('2026-12-22', -4, 1)", "row 2 of downloads is damaged"},
+      {"('2026-12-22', 1.5, 1)", "row 1 of downloads is damaged"},
+      {"('2026-12-22', 10, 7)", "row 1 of downloads is damaged"},
+      {"('2026-12-22', 9223372036854775807, 1), ('2026-12-22', 1, 1)", "integer overflow"},
+      {"('2026-12-21', 9223372036854775807, 1), ('2026-12-22', 9223372036854775807, 1)",
+       "the ledger's totals are beyond counting"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(path_);
+    { SqliteLedger make(path_); }
+    Sql(std::string(
+            "INSERT INTO downloads (day, bytes, succeeded, caller, user_number, node, file, area,"
+            " protocol, started, ended) SELECT column1, column2, column3, 'Jane Caller', 12, 1, 'F', 1,"
+            " 'Z', '', '' FROM (VALUES ") +
+        c.rows + ")");
+    SqliteLedger ledger(path_, SqliteLedger::Mode::ReadOnly);
+    try {
+      LedgerReport(ledger, "2026-12-21", "2026-12-22");
+      ADD_FAILURE() << c.rows;
+    } catch (const RunError& error) {
+      EXPECT_NE(error.detail.find(c.says), std::string::npos) << c.rows << ": " << error.detail;
+    }
+  }
 }
 
 TEST(DaysBefore, CountsBackOverMonthsAndYears) {
