@@ -3,6 +3,7 @@ send with lrzsz over the caller's pseudo-terminal, and rz on the other side rece
 
 import os
 import signal
+import sqlite3
 import struct
 import subprocess
 
@@ -48,7 +49,8 @@ def test_a_zmodem_download_arrives_byte_for_byte_and_is_counted(board, door_fact
     # The result reaches the caller's own screen, whatever rz did with the sender's "OO".
     assert b"\x1b[5;32mYOUR FILE TRANSFER" in after_transfer
     assert shows_success(caller)
-    # The caller file says 20000 bytes were fetched today before the door.
+    # The caller file says 20000 bytes were fetched today before the door: the day's figure counts
+    # them, the record gains the file alone.
     assert b"TODAYS D/L STATS ARE :  1 DOWNLOADS       174210 TOTAL BYTES " in after_transfer
     # 154210 bytes at 9600 by Zmodem: 3.15 minutes, 3.2 in tenths, and two more.
     rows = text_rows(estimate_screen)
@@ -57,7 +59,7 @@ def test_a_zmodem_download_arrives_byte_for_byte_and_is_counted(board, door_fact
 
     files, bytes_a, bytes_b, word = user_counters(board)
     assert files == before[0] + 1 and word == before[3] + 1
-    assert bytes_a == before[1] + 174210 and bytes_b == before[2] + 174210
+    assert bytes_a == before[1] + 154210 and bytes_b == before[2] + 154210
     assert not (board / "protocols" / "transfer.bad").exists()
 
     # The first answer after the transfer is the caller's answer.
@@ -104,6 +106,45 @@ def test_a_transfer_the_caller_cancels_fails_and_counts_nothing(board, door_fact
     assert (board / "rbbs" / "USERS").read_bytes() == before
     leave(caller)
     assert door.exit_status() == 0
+
+
+def test_a_marker_left_from_before_does_not_fail_the_next_transfer(board, door_factory, tmp_path):
+    # A door killed before its batch file's marker was tested left one behind.
+    (board / "protocols" / "transfer.bad").write_bytes(b"")
+    before = user_counters(board)
+    door = door_factory(board)
+    caller = Caller(door)
+    inbox = tmp_path / "inbox"
+    _, after_transfer = download(caller, inbox, b"starfall.zip")
+    assert (inbox / "STARFALL.ZIP").read_bytes() == expected_contents("STARFALL.ZIP", 154210)
+    assert b"\x1b[5;32mYOUR FILE TRANSFER" in after_transfer
+    assert b"TODAYS D/L STATS ARE :  1 DOWNLOADS       174210 TOTAL BYTES " in after_transfer
+    assert user_counters(board)[1] == before[1] + 154210
+    assert not (board / "protocols" / "transfer.bad").exists()
+    leave(caller)
+    assert door.exit_status() == 0
+    with sqlite3.connect(board / "tardex.db") as db:
+        assert db.execute("SELECT file, bytes, succeeded, outcome FROM downloads").fetchall() == [
+            ("STARFALL.ZIP", 154210, 1, "sent")]
+
+
+def test_a_caller_who_hangs_up_mid_transfer_leaves_an_interrupted_row(board, door_factory):
+    # sz has asked for a receiver and is waiting when the line drops.
+    stock_tapes(board, [("ORBIT", "ISO", 1000000)])
+    before = user_counters(board)
+    door = door_factory(board)
+    caller = Caller(door)
+    request(caller, b"orbit.iso", b"z")
+    caller.wait(SENDERS_ZRQINIT)
+    caller.line.hang_up()
+    assert door.exit_status(timeout=30) == 0
+    assert user_counters(board) == before
+    with sqlite3.connect(board / "tardex.db") as db:
+        assert db.execute("SELECT file, bytes, succeeded, outcome FROM downloads").fetchall() == [
+            ("ORBIT.ISO", 1000000, 0, "interrupted")]
+    report = subprocess.run([program("tardex"), "--report", "1"], cwd=board, capture_output=True, timeout=30)
+    assert report.returncode == 0, report.stderr
+    assert f"Total{0:>14}{1:>8}{0:>14}" in report.stdout.decode(), report.stdout.decode()
 
 
 def test_a_local_start_copies_the_file_into_downloads(board, door_factory):

@@ -62,9 +62,10 @@ def test_eight_doors_at_once_lose_no_row_and_mix_up_no_file(board, door_factory,
                           " ORDER BY node").fetchall()
     assert rows == [(node, name, size, 1, "JANE CALLER", 2) for node, (name, size) in NODE_FILES.items()]
 
-    # Every node's downloads reached the one record, each with the 20000 bytes of the caller file.
+    # Every node's download reached the one record, each with its size alone: the 20000 bytes the
+    # caller file names as fetched today are the board's already.
     files, bytes_a, bytes_b, word = user_counters(board)
-    total = sum(size + 20000 for _, size in NODE_FILES.values())
+    total = sum(size for _, size in NODE_FILES.values())
     assert files == before[0] + 8 and word == before[3] + 8
     assert bytes_a == before[1] + total and bytes_b == before[2] + total
 

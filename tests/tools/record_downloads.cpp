@@ -71,11 +71,12 @@ int main(int argc, char** argv) {
   s.limits.UserFilePath = argv[1];
   s.caller[kUserNumber] = argv[2];
   const int transfers = std::atoi(argv[3]);
-  const float bytes = std::strtof(argv[4], nullptr);
+  const long long bytes = std::strtoll(argv[4], nullptr, 10);
   try {
     for (int i = 1; i <= transfers; ++i) {
-      s.tally.SessionDownloads = static_cast<float>(i);
-      s.tally.BytesToday = static_cast<float>(i) * bytes;
+      s.tally.SessionDownloads = i;
+      s.tally.SessionBytes = i * bytes;
+      s.tally.BytesToday = i * bytes;
       const std::string note = UpdateUserRecord(s);
       if (!note.empty()) {
         std::fprintf(stderr, "record_downloads: %s\n", note.c_str());
