@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   tardex::InstallEndSignals();  // after the console's crash handlers, which it replaces for these
   tardex::SystemClock clock;
   tardex::PollWaiter waiter(console, clock);
-  tardex::ForkRunner runner(Environment("SHELL"), console_in, console_out);
+  tardex::ForkRunner runner(Environment("SHELL"), console_in, console_out, &console);
   tardex::TtyLineOpener opener;
   tardex::Session session(console, clock, waiter, runner, opener);
   session.env = Environment;

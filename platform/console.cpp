@@ -27,11 +27,24 @@ constexpr int kEscapeGapMs = 30;
 
 constexpr double kStallSeconds = kConsoleStallMs / 1000.0;
 constexpr std::string_view kClear = "\x1b[2J";
-// A screen redrawn after a stall starts from a known state: no scroll region, plain colours on
-// black, cleared, the cursor home.
+// A screen redrawn after a stall starts from a known state: plain colours on black, cleared,
+// the cursor home; then the scroll region that was in force when it was last cleared.
 constexpr std::string_view kRedrawStart = "\x1b[r\x1b[0m\x1b[40m\x1b[2J\x1b[H";
 // What is kept of a screen that has not been cleared for long (a long chat): its latest part.
 constexpr std::size_t kRecordLimit = 2 * kGatheredScreenLimit;
+
+// The last scroll region set in `bytes` (ESC [ top ; bottom r), or empty.
+std::string_view LastScrollRegion(std::string_view bytes) {
+  for (std::size_t r = bytes.rfind('r'); r != std::string_view::npos && r > 0; r = bytes.rfind('r', r - 1)) {
+    std::size_t start = r;
+    while (start > 0 && ((bytes[start - 1] >= '0' && bytes[start - 1] <= '9') || bytes[start - 1] == ';'))
+      --start;
+    if (start >= 2 && bytes[start - 1] == '[' && bytes[start - 2] == '\x1b')
+      return bytes.substr(start - 2, r - start + 3);
+    if (r == 0) break;
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -109,6 +122,8 @@ void TerminalConsole::Suspend() {
   Flush();
   LastWords("\x1b[r\x1b[0m\x1b[?25h");
   since_clear_.clear();
+  region_.clear();
+  region_at_clear_.clear();
   if (raw_ && has_found_mode_) ::tcsetattr(in_fd_, TCSANOW, &found_mode_);
   raw_ = false;
 }
@@ -153,6 +168,12 @@ int TerminalConsole::ScreenDescriptorToWatch() const {
   return !gone_ && (stalled_ || unsent_.Size() > 0) ? screen_fd_ : -1;
 }
 
+int TerminalConsole::MsUntilStall() const {
+  if (gone_ || stalled_ || unsent_.Size() == 0) return -1;
+  const double left = kStallSeconds - (MonotonicSeconds() - last_progress_);
+  return left <= 0 ? 0 : static_cast<int>(left * 1000) + 1;
+}
+
 void TerminalConsole::SendUnsent() {
   if (gone_) return;
   const PendingOutput::WriteSome write = [this](const char* b, std::size_t n, std::size_t& put) {
@@ -169,6 +190,7 @@ void TerminalConsole::SendUnsent() {
     // Room again: the screen is drawn anew, since what it missed is gone.
     stalled_ = false;
     unsent_.Add(kRedrawStart);
+    unsent_.Add(region_at_clear_);
     unsent_.Add(since_clear_);
     last_progress_ = MonotonicSeconds();
   }
@@ -207,10 +229,15 @@ void TerminalConsole::LastWords(std::string_view bytes) {
 void TerminalConsole::Record(std::string_view bytes) {
   const std::size_t clear = bytes.rfind(kClear);
   if (clear != std::string_view::npos) {
+    if (const auto region = LastScrollRegion(bytes.substr(0, clear)); !region.empty()) region_ = region;
+    region_at_clear_ = region_;
     since_clear_.assign(bytes.substr(clear));
   } else {
     since_clear_ += bytes;
   }
+  if (const auto region = LastScrollRegion(bytes.substr(clear == std::string_view::npos ? 0 : clear));
+      !region.empty())
+    region_ = region;
   if (since_clear_.size() > kRecordLimit) {
     // Cut at a line's start, so that no escape sequence is cut in half.
     std::size_t cut = since_clear_.find('\n', since_clear_.size() - kRecordLimit);

@@ -26,6 +26,7 @@ class TerminalConsole : public LocalConsole {
 
   void Write(std::string_view text) override;
   void WriteOutside(std::string_view bytes) override;
+  void WriteProgramOutput(std::string_view bytes) override { Gather(bytes); }
   void WriteLeadingOutside(std::string_view door_text, std::string_view outside) override;
   std::optional<Key> ReadKey() override;
   void Suspend() override;
@@ -40,6 +41,9 @@ class TerminalConsole : public LocalConsole {
   // Hands the screen what it takes now of the output waiting; a screen that has room again after
   // a stall is drawn again.
   void SendUnsent();
+  // Milliseconds until output waiting now counts as a stall, so that a wait ends in time to see
+  // it; -1 when nothing waits.
+  int MsUntilStall() const;
   // Called once, the first time the screen stalls or goes, with what happened: the door logs it.
   void OnStall(std::function<void(const std::string&)> note) { on_stall_ = std::move(note); }
   // Puts the terminal back as the door found it (also called from the crash handler's path).
@@ -68,6 +72,8 @@ class TerminalConsole : public LocalConsole {
   std::function<void(const std::string&)> on_stall_;
   // What the screen shows, as the bytes since it was last cleared: sent again to draw it anew.
   std::string since_clear_;
+  std::string region_;           // the scroll region last set
+  std::string region_at_clear_;  // the one in force at that clear
   bool utf8_ = false;
   bool raw_ = false;
   bool keyboard_ended_ = false;

@@ -44,7 +44,8 @@ void PollWaiter::WaitForInput(double until, const SerialLine* line) {
   WakeOnEndSignal(fds, count);
   const int timeout_ms = TimeoutMs(until);
   if (timeout_ms <= 0) return;
-  ::poll(fds, count, timeout_ms);
+  const int stall_ms = console_.MsUntilStall();
+  ::poll(fds, count, stall_ms >= 0 && stall_ms < timeout_ms ? stall_ms : timeout_ms);
 }
 
 void PollWaiter::WaitForRoom(double until, const SerialLine& line) {
