@@ -41,9 +41,13 @@ std::string_view LastScrollRegion(std::string_view bytes) {
       --start;
     if (start >= 2 && bytes[start - 1] == '[' && bytes[start - 2] == '\x1b')
       return bytes.substr(start - 2, r - start + 3);
-    if (r == 0) break;
   }
   return {};
+}
+
+std::string StallNote() {
+  return "the sysop's screen took no output for " + std::to_string(kConsoleStallMs / 1000) +
+         " seconds: the door's output to it is dropped until it takes some again";
 }
 
 }  // namespace
@@ -206,8 +210,7 @@ void TerminalConsole::SendUnsent() {
     last_progress_ = now;
   } else if (now - last_progress_ >= kStallSeconds) {
     stalled_ = true;
-    Stalled("the sysop's screen took no output for " + std::to_string(kConsoleStallMs / 1000) +
-            " seconds: the door's output to it is dropped until it takes some again");
+    Stalled(StallNote());
   }
 }
 
@@ -222,6 +225,10 @@ void TerminalConsole::LastWords(std::string_view bytes) {
   };
   const double left = kStallSeconds - (MonotonicSeconds() - last_progress_);
   if (left > 0 && !unsent_.PushLastWords(screen_fd_, left, left, write)) gone_ = true;
+  if (!gone_ && unsent_.Size() > 0) {
+    stalled_ = true;
+    Stalled(StallNote());
+  }
   unsent_ = PendingOutput();
 }
 
