@@ -6,6 +6,11 @@
 # Only these are installed: test programs and benchmarks have no install rules.
 include(GNUInstallDirs)
 
+# Every rule belongs to one component. A plain install (`make install`) takes all of them and
+# leaves its list in install_manifest.txt, which `make uninstall` reads; the package's staging
+# install names the component, so its own list goes to install_manifest_tardex.txt instead.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME tardex)
+
 install(TARGETS tardex dropcvt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES ${CMAKE_SOURCE_DIR}/man/tardex.1 ${CMAKE_SOURCE_DIR}/man/dropcvt.1

@@ -4,6 +4,9 @@ set(TARDEX_PACKAGE_MAINTAINER "tardex maintainers <tardex@example.org>"
     CACHE STRING "Maintainer field of the Debian package: a name and an address")
 
 set(CPACK_GENERATOR DEB)
+# The staging install takes the door's component by name, so that it keeps its list of files
+# apart from the one the last `make install` left (see Install.cmake).
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};tardex;/")
 set(CPACK_PACKAGE_NAME tardex)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -1,6 +1,7 @@
 #include "converter/command_line.hpp"
 
 #include "formats/letter_case.hpp"
+#include "formats/shown_text.hpp"
 #include "tardex_version.hpp"
 
 namespace tardex::dropcvt {
@@ -67,7 +68,8 @@ std::string ConverterUsage() {
 std::string ConverterVersion() { return std::string("dropcvt (tardex) ") + kPackageVersion + "\n"; }
 
 std::string RefusedSwitchLine(const std::string& which) {
-  return "dropcvt: unknown switch '" + which + "' (usage: dropcvt [/S]; dropcvt --help tells more)\n";
+  return "dropcvt: unknown switch '" + ShownEscaped(which) +
+         "' (usage: dropcvt [/S]; dropcvt --help tells more)\n";
 }
 
 }  // namespace tardex::dropcvt

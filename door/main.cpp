@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "door/core/drop_file.hpp"
+#include "door/core/error_log.hpp"
+#include "door/core/errors.hpp"
 #include "door/core/session.hpp"
 #include "door/flow/command_line.hpp"
 #include "door/flow/session_flow.hpp"
@@ -123,11 +125,18 @@ int main(int argc, char** argv) {
   tardex::InstallEndSignals();  // after the console's crash handlers, which it replaces for these
   tardex::SystemClock clock;
   tardex::PollWaiter waiter(console, clock);
-  tardex::ForkRunner runner(Environment("SHELL"), console_in, console_out);
+  tardex::ForkRunner runner(Environment("SHELL"), console_in, console_out, &console);
   tardex::TtyLineOpener opener;
   tardex::Session session(console, clock, waiter, runner, opener);
   session.env = Environment;
   session.options = options;
   session.currentDir = folder;
-  return tardex::RunDoor(session, command.words);
+  // A sysop's screen that stops taking output is named once in tardex.err, as a device time-out;
+  // the session goes on without it.
+  console.OnStall([&session](const std::string& what) {
+    tardex::AppendErrorLog(session, tardex::RunError{tardex::kPrinterNotOnline, what, 0, true});
+  });
+  const int status = tardex::RunDoor(session, command.words);
+  console.OnStall(nullptr);  // the session ends here; the console outlives it
+  return status;
 }

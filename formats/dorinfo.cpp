@@ -1,5 +1,7 @@
 #include "formats/dorinfo.hpp"
 
+#include <algorithm>
+
 #include "formats/letter_case.hpp"
 #include "formats/line_fault.hpp"
 
@@ -16,7 +18,10 @@ bool DorInfoNamesTheSysop(const DorInfo& dor) { return UpperCase(dor[kDorFirstNa
 
 DorConnection DorInfoConnection(const DorInfo& dor) {
   const std::string& speed_line = dor[kDorSpeed];
-  DorConnection c{speed_line.substr(0, 4), "REMOTE"};
+  // "57600", "115200" and "19200 BAUD,N,8,1" are read whole; a line that does not begin with a
+  // digit gives its first four characters, as it always did.
+  const std::size_t digits = std::min(speed_line.find_first_not_of("0123456789"), speed_line.size());
+  DorConnection c{speed_line.substr(0, digits > 0 ? digits : 4), "REMOTE"};
   // A speed of 0 is the board's console; the door needs some speed for its estimates.
   if (!speed_line.empty() && speed_line[0] == '0') {
     c.LoginType = "LOCAL";

@@ -36,7 +36,7 @@ bool DorInfoNamesTheSysop(const DorInfo& dor);
 
 // Line 5 begins with the speed; a speed of 0 is a caller at the board's console, and so is port 0.
 struct DorConnection {
-  std::string Speed;      // its first four characters, "9600" for a caller at the console
+  std::string Speed;      // the digits it begins with, "9600" for a caller at the console
   std::string LoginType;  // "LOCAL" or "REMOTE"
 };
 DorConnection DorInfoConnection(const DorInfo& dor);

@@ -185,7 +185,7 @@ DropFile FromDorInfo(const std::string& path, const std::string& content, const 
   const DorInfo dor = ParseDorInfo(path, content);
   const DropLines lines(path, {dor.lines.begin() + 1, dor.lines.end()});
   const DorConnection connection = DorInfoConnection(dor);
-  // The speed is the first four characters of "300 BAUD,N,8,1": a blank may end it.
+  // A line that does not begin with the speed's digits gives four characters, a blank among them.
   const std::string speed = Trimmed(connection.Speed);
   DropFile drop;
   drop.Kind = DropFileKind::DorInfo;

@@ -29,6 +29,8 @@ class LocalConsole {
   virtual void Write(std::string_view text) = 0;
   // Bytes that came from outside (a caller, a drop file): shown, never obeyed.
   virtual void WriteOutside(std::string_view bytes) = 0;
+  // What a program the door runs writes to the door's screen, as the program wrote it.
+  virtual void WriteProgramOutput(std::string_view bytes) { WriteOutside(bytes); }
   // The door's own bytes (a colour code) and the outside bytes they lead in, in one piece, so the
   // code reaches the screen in the same write as the text it colours.
   virtual void WriteLeadingOutside(std::string_view door_text, std::string_view outside) {

@@ -119,9 +119,31 @@ bool HasEnded(pid_t pid) {
          info.si_pid == pid;
 }
 
+// What the program wrote for the screen so far, shown as it wrote it; false once every writer
+// has closed the pipe.
+bool ShowProgramOutput(int fd, LocalConsole& screen) {
+  char buf[4096];
+  bool shown = false, open = true;
+  // A program that writes without pause is taken a part at each wake, the relay carried between.
+  for (int part = 0; part < 16; ++part) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      screen.WriteProgramOutput(std::string_view(buf, static_cast<std::size_t>(n)));
+      shown = true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    open = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    break;
+  }
+  if (shown) screen.Flush();
+  return open;
+}
+
 // Sits with the running program until it ends, the door is told to end, or its watch says the
-// program must go. A relay for the program is carried at every wake.
-void Watch(pid_t pid, const ProgramCall& call) {
+// program must go. A relay for the program is carried at every wake, and what the program writes
+// for the screen is shown as it comes.
+void Watch(pid_t pid, const ProgramCall& call, int screen_fd, LocalConsole* screen) {
   const int pidfd = OpenPidfd(pid);
   int watch_fd = call.watch_fd;
   std::vector<pollfd> fds;
@@ -134,11 +156,15 @@ void Watch(pid_t pid, const ProgramCall& call) {
     const std::size_t line_at = fds.size();
     if (watch_fd >= 0) fds.push_back(pollfd{watch_fd, 0, 0});
     if (call.relay) call.relay->AddWaits(fds);
+    const std::size_t screen_at = fds.size();
+    if (screen_fd >= 0) fds.push_back(pollfd{screen_fd, POLLIN, 0});
     const long long until_ask = next_ask - MonotonicMs();
     ::poll(fds.data(), static_cast<nfds_t>(fds.size()),
            static_cast<int>(until_ask < 0              ? 0
                             : until_ask > kWatchTickMs ? kWatchTickMs
                                                        : until_ask));
+    if (screen_fd >= 0 && fds[screen_at].revents != 0 && !ShowProgramOutput(screen_fd, *screen))
+      screen_fd = -1;
     if (pidfd >= 0 ? (fds[0].revents & POLLIN) != 0 : HasEnded(pid)) break;
     if (EndRequested()) {
       EndGroup(pid, pidfd);
@@ -161,10 +187,15 @@ void Watch(pid_t pid, const ProgramCall& call) {
   if (pidfd >= 0) ::close(pidfd);
 }
 
-std::optional<std::string> Spawn(const ProgramCall& call, int terminal) {
+std::optional<std::string> Spawn(const ProgramCall& call, int terminal, LocalConsole* screen = nullptr) {
   if (call.argv.empty()) return std::string("nothing to run");
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return std::string("pipe: ") + std::strerror(errno);
+  // The pipe for what the program writes to the door's own output and error, when it has one.
+  int shown[2] = {-1, -1};
+  const bool own_stdout = call.stdout_fd < 0 && !call.stdout_to_null;
+  if (screen && (own_stdout || call.stderr_fd < 0) && ::pipe2(shown, O_CLOEXEC) == 0)
+    ::fcntl(shown[0], F_SETFL, ::fcntl(shown[0], F_GETFL) | O_NONBLOCK);
   const pid_t door = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -182,10 +213,11 @@ std::optional<std::string> Spawn(const ProgramCall& call, int terminal) {
     if (in < 0 && call.stdin_path.empty() && call.stdin_fd < 0)
       in = OpenOrFail(report[1], "/dev/null", O_RDONLY);
     if (in >= 0) Redirect(report[1], in, 0, "stdin");
-    int out = call.stdout_fd;
+    int out = own_stdout ? shown[1] : call.stdout_fd;
     if (call.stdout_to_null) out = OpenOrFail(report[1], "/dev/null", O_WRONLY);
     if (out >= 0) Redirect(report[1], out, 1, "stdout");
-    if (call.stderr_fd >= 0) Redirect(report[1], call.stderr_fd, 2, "stderr");
+    const int err = call.stderr_fd >= 0 ? call.stderr_fd : shown[1];
+    if (err >= 0) Redirect(report[1], err, 2, "stderr");
     for (const auto& variable : call.environment) ::putenv(const_cast<char*>(variable.c_str()));
     CloseTheRestOnExec();
     std::vector<char*> argv;
@@ -195,8 +227,10 @@ std::optional<std::string> Spawn(const ProgramCall& call, int terminal) {
     ChildFails(report[1], call.argv[0]);
   }
   ::close(report[1]);
+  if (shown[1] >= 0) ::close(shown[1]);
   if (pid < 0) {
     ::close(report[0]);
+    if (shown[0] >= 0) ::close(shown[0]);
     return std::string("fork: ") + std::strerror(errno);
   }
   // Both sides set the group, so that it stands whichever runs first.
@@ -216,11 +250,15 @@ std::optional<std::string> Spawn(const ProgramCall& call, int terminal) {
   }
   ::close(report[0]);
   if (failure.empty() && call.relay) call.relay->ProgramStarted();
-  if (failure.empty()) Watch(pid, call);
+  if (failure.empty()) Watch(pid, call, shown[0], screen);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   EndLeftovers(pid);
+  if (shown[0] >= 0) {
+    ShowProgramOutput(shown[0], *screen);  // its last words
+    ::close(shown[0]);
+  }
   NoteRunningGroup(0);
   if (terminal >= 0) GiveTerminalTo(terminal, ::getpgrp());
   if (!failure.empty()) return failure;
@@ -233,7 +271,9 @@ std::optional<std::string> Spawn(const ProgramCall& call, int terminal) {
 // doors on a pty of their own) gets the terminal's foreground while it runs: in a group of its
 // own it would be stopped at its first read or change of the line's settings. On any other
 // descriptor giving the foreground does nothing.
-std::optional<std::string> ForkRunner::Run(const ProgramCall& call) { return Spawn(call, call.stdin_fd); }
+std::optional<std::string> ForkRunner::Run(const ProgramCall& call) {
+  return Spawn(call, call.stdin_fd, screen_);
+}
 
 // The shell is the sysop's: it has the terminal's keyboard (Ctrl+C reaches it, not the door) and
 // no watch but the door's own end.

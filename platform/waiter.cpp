@@ -26,10 +26,14 @@ int PollWaiter::TimeoutMs(double until) const {
 }
 
 // Output the line has not taken yet wakes the door as soon as the line has room for it.
+// So does a sysop's screen with output waiting, or owed a redraw after a stall.
 void PollWaiter::WaitForInput(double until, const SerialLine* line) {
-  pollfd fds[4];
+  pollfd fds[5];
   nfds_t count = 0;
+  console_.SendUnsent();
   if (console_.KeyboardDescriptor() >= 0) fds[count++] = pollfd{console_.KeyboardDescriptor(), POLLIN, 0};
+  if (console_.ScreenDescriptorToWatch() >= 0)
+    fds[count++] = pollfd{console_.ScreenDescriptorToWatch(), POLLOUT, 0};
   if (line && line->Descriptor() >= 0) fds[count++] = pollfd{line->Descriptor(), POLLIN, 0};
   if (line && line->Unsent() > 0 && line->OutputDescriptor() >= 0) {
     if (line->OutputDescriptor() == line->Descriptor())
@@ -40,7 +44,8 @@ void PollWaiter::WaitForInput(double until, const SerialLine* line) {
   WakeOnEndSignal(fds, count);
   const int timeout_ms = TimeoutMs(until);
   if (timeout_ms <= 0) return;
-  ::poll(fds, count, timeout_ms);
+  const int stall_ms = console_.MsUntilStall();
+  ::poll(fds, count, stall_ms >= 0 && stall_ms < timeout_ms ? stall_ms : timeout_ms);
 }
 
 void PollWaiter::WaitForRoom(double until, const SerialLine& line) {

@@ -36,6 +36,7 @@ void ShowSearching(Session& s) {
 std::optional<TapeEntry> SearchCatalogues(Session& s, const std::string& requested) {
   for (int n = 1; n <= 4; ++n) {
     ShowSearching(s);
+    if (s.AbsentCatalogues[n]) continue;  // missing, and the folder could not take it: empty
     const auto match = SearchCatalogue(ResolvePath(s.currentDir, CatalogueFile(n)), requested);
     if (match) return MakeTapeEntry(*match, n, s.settings, requested);
   }

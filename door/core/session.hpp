@@ -170,7 +170,10 @@ struct Session {
   std::array<float, 5> AreaLevels{};  // numeric required level of each area
 
   std::string currentDir = ".";  // where bare file names are opened
-  std::deque<Key> keys;          // keys from the sysop's keyboard that are not hot keys
+  // Catalogues that were missing at start-up and could not be made (a read-only folder): searched
+  // as empty. [1..4]
+  std::array<bool, 5> AbsentCatalogues{};
+  std::deque<Key> keys;  // keys from the sysop's keyboard that are not hot keys
   HotKeysBusy busy;
 };
 

@@ -1,10 +1,13 @@
 #include "door/core/start_up.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
+#include "door/core/error_log.hpp"
 #include "door/core/errors.hpp"
 #include "door/core/session.hpp"
 #include "formats/numeric_value.hpp"
@@ -18,13 +21,32 @@ void ReadCallerInfo(Session& s, const std::string& path) {
   s.caller = ParseCallerInfo(*content);
 }
 
+// A catalogue that is there is left alone: a read-only one serves as well as any. One that is
+// missing is made empty; where the folder takes no new file, it counts as empty, and the sysop
+// finds one line in tardex.err.
 void EnsureCatalogues(Session& s) {
+  std::string absent;
+  int reason = 0;
   for (int k = 1; k <= 4; ++k) {
-    const std::string path = ResolvePath(s.currentDir, "TLIST" + std::to_string(k) + ".TXT");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) throw FileError(path, errno);
-    ::close(fd);
+    const std::string name = "TLIST" + std::to_string(k) + ".TXT";
+    const std::string path = ResolvePath(s.currentDir, name);
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) continue;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+    } else if (errno != EEXIST) {
+      reason = errno;
+      s.AbsentCatalogues[k] = true;
+      absent += (absent.empty() ? "" : ", ") + name;
+    }
   }
+  if (absent.empty()) return;
+  RunError note = FileError(absent, reason);
+  note.detail = absent + " could not be created (" + std::strerror(reason) + "): searched as empty";
+  note.location = s.state.StartStep;
+  note.logged = true;
+  AppendErrorLog(s, note);
 }
 
 void MarkClosedAreas(Session& s) {

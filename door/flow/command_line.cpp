@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "formats/shown_text.hpp"
+
 namespace tardex {
 
 namespace {
@@ -181,8 +183,9 @@ std::string UsageText() {
          "The manual page tardex(1) and the guide docs/boards.md tell more.\n";
 }
 
+// What was refused stands on the line shown escaped: the board keeps this line in its log.
 std::string RefusalLine(const std::string& refusal) {
-  return "tardex: " + refusal +
+  return "tardex: " + ShownEscaped(refusal) +
          " (usage: tardex [SWITCHES] [LOCAL | SETTINGS-FILE]; tardex --help tells more)\n";
 }
 

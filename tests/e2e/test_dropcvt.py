@@ -5,7 +5,6 @@ it writes is a UTF-8 terminal's bytes, rendered by pyte and read back by row and
 """
 
 import os
-import pathlib
 import re
 import struct
 import subprocess
@@ -13,9 +12,9 @@ import subprocess
 import pexpect
 import pytest
 
+from conftest import BUILD
 from termscreen import cell, render, text_rows
 
-BUILD = pathlib.Path(os.environ.get("TARDEX_BUILD", "/work/main/build"))
 RIGHT = 50  # the right column starts in column 50
 
 
@@ -125,7 +124,7 @@ def test_display_screen_shows_both_columns_and_hides_the_password(board):
         10: "Type of Login:       REMOTE",
         11: "Port:                COM2",
         12: "Date of Birth:       0",
-        13: "Connected at:        1440",
+        13: "Connected at:        14400",
         14: "Connection is:       TRUE",
         15: "Type of Connection:  Normal",
         16: "Not Used             0",
@@ -160,7 +159,7 @@ def test_converting_lines_are_centred_in_red_for_an_unknown_caller(board):
     rows = text_rows(screen)
     # 39 characters start in column 20 (40 - 19.5, the half to the even column), 38 in column 21.
     assert rows[9].index("CONVERTING") == 19
-    assert rows[10].rstrip() == " " * 20 + "JOAN CALLER IS ENTERING DOOR AT 1440 !"
+    assert rows[10].rstrip() == " " * 19 + "JOAN CALLER IS ENTERING DOOR AT 14400 !"
     assert rows[11].rstrip() == " " * 20 + "USING COLOR VIDEO MODE AT SEC. LEVEL 5"
     assert rows[12].rstrip() == "USER NOT FOUND"
     assert rows[13].startswith("PRESS ANY KEY")

@@ -13,10 +13,10 @@ import subprocess
 import pexpect
 import pytest
 
+from conftest import BUILD
 from lines import ANOTHER_FILE, FILE_PROMPT, MENU_PROMPT, PRESS_ANY_KEY, PROTOCOL_PROMPT
 from termscreen import render, text_rows
 
-BUILD = pathlib.Path(os.environ.get("TARDEX_BUILD", "/work/main/build"))
 SOURCE = pathlib.Path(os.environ.get("TARDEX_SOURCE", pathlib.Path(__file__).resolve().parents[2]))
 
 TARDEX_CFG = [

@@ -2,6 +2,8 @@
 the manual pages, the guide and the demo board in place, the programs run from there, the pages
 render cleanly, and the uninstall takes it all away again. The Debian package holds the same."""
 
+import contextlib
+import fcntl
 import os
 import re
 import shutil
@@ -41,21 +43,30 @@ def installed_tree(root):
     return {str(p.relative_to(root)): os.access(p, os.X_OK) for p in sorted(root.rglob("*")) if not p.is_dir()}
 
 
+@contextlib.contextmanager
+def build_manifest():
+    """The build folder's install manifest, held by one test at a time and put back as it was."""
+    manifest = BUILD / "install_manifest.txt"
+    with open(BUILD / ".install-test.lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        kept = manifest.read_bytes() if manifest.exists() else None
+        try:
+            yield manifest
+        finally:
+            if kept is None:
+                manifest.unlink(missing_ok=True)
+            else:
+                manifest.write_bytes(kept)
+
+
 @pytest.fixture
 def staged(tmp_path):
-    """An install into tmp_path/stage; the build folder's own manifest is put back afterwards."""
-    manifest = BUILD / "install_manifest.txt"
-    kept = manifest.read_bytes() if manifest.exists() else None
+    """An install into tmp_path/stage, with a copy of the manifest it left."""
     stage = tmp_path / "stage"
-    try:
+    with build_manifest() as manifest:
         subprocess.run(["cmake", "--install", str(BUILD), "--prefix", PREFIX], check=True,
                        env=dict(os.environ, DESTDIR=str(stage)), stdout=subprocess.DEVNULL)
         shutil.copy(manifest, tmp_path / "manifest.txt")
-    finally:
-        if kept is None:
-            manifest.unlink(missing_ok=True)
-        else:
-            manifest.write_bytes(kept)
     yield stage, tmp_path / "manifest.txt"
 
 
@@ -98,6 +109,24 @@ def test_the_uninstall_takes_away_what_was_installed_and_no_more(staged, tmp_pat
     assert installed_tree(stage) == {f"{PREFIX.lstrip('/')}/bin/keep-me": False}
     assert not (root / "share" / "tardex").exists() and not (root / "share" / "doc" / "tardex").exists()
     assert (root / "share" / "man" / "man1").is_dir()  # shared folders stay
+
+
+def test_make_uninstall_takes_away_the_last_install_whatever_the_package_staged(tmp_path):
+    """make install, then the package made from the same build folder, then make uninstall: what the
+    install put there goes, and the package's staging list plays no part."""
+    if not shutil.which("dpkg-shlibdeps"):
+        pytest.skip("dpkg-dev is not installed")
+    stage = tmp_path / "stage"
+    make = ["make", "-s", "-C", str(SOURCE), f"BUILD={BUILD}", f"PREFIX={PREFIX}", f"DESTDIR={stage}"]
+    with build_manifest():
+        # The build is up to date: the install's own recipe runs, not the build's (-o).
+        subprocess.run(make + ["-o", "build", "install"], check=True, stdout=subprocess.DEVNULL)
+        assert installed_tree(stage / PREFIX.lstrip("/")) == expected_tree()
+        subprocess.run(["cpack", "-G", "DEB", "-B", str(tmp_path / "deb")], cwd=BUILD, check=True,
+                       stdout=subprocess.DEVNULL)
+        subprocess.run(make + ["uninstall"], check=True, stdout=subprocess.DEVNULL)
+    assert installed_tree(stage) == {}
+    assert not (stage / PREFIX.lstrip("/") / "share" / "tardex").exists()
 
 
 def test_the_debian_package_holds_the_install_and_its_dependencies(tmp_path):

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "converter/command_line.hpp"
+
 namespace tardex {
 namespace {
 
@@ -78,6 +80,41 @@ TEST(CommandLineTest, HelpVersionAndRefusals) {
     EXPECT_EQ(command.action, Action::Refuse) << c.names;
     EXPECT_NE(command.refusal.find(c.names), std::string::npos) << command.refusal;
   }
+}
+
+// The refusal goes to the board's log: whatever the words hold, it is one line and nothing in it
+// acts on a terminal.
+TEST(CommandLineTest, RefusedWordsAreShownEscapedOnOneLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown;  // how the refused word stands in the line
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--bogus\x1b[2J\nFAKE: node 3 logged in"}, "'--bogus\\e[2J\\nFAKE: node 3 logged in'"},
+           {{"--socket", "3\r\n"}, "'3\\r\\n'"},
+           {{"-N", "\t7"}, "'\\t7'"},
+           {{"--x\x07\x7f"}, "'--x\\x07\\x7f'"},
+           {{"--back\\slash"}, "'--back\\\\slash'"},
+           {{"--\xc2\x9b"
+             "31m"},
+            "'--\\xc2\\x9b31m'"},  // the 8-bit CSI, written in UTF-8
+           {{"--\x9b"
+             "31m"},
+            "'--\\x9b31m'"},                        // and as a bare byte
+           {{"--caf\xc3\xa9"}, "'--caf\xc3\xa9'"},  // UTF-8 text stays readable
+           {{"--\xe2\x82"}, "'--\\xe2\\x82'"},      // a character cut short
+       }) {
+    const std::string line = RefusalLine(ParseCommandLine(c.args).refusal);
+    EXPECT_NE(line.find(c.shown), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(line[i]);
+      EXPECT_TRUE(byte >= 0x20 && byte != 0x7f) << "byte " << i << " of " << line;
+    }
+  }
+  EXPECT_EQ(
+      dropcvt::RefusedSwitchLine("-x\x1b]0;owned\x07\n"),
+      "dropcvt: unknown switch '-x\\e]0;owned\\x07\\n' (usage: dropcvt [/S]; dropcvt --help tells more)\n");
 }
 
 }  // namespace

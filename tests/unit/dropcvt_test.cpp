@@ -20,6 +20,7 @@
 #include "converter/converter_screen.hpp"
 #include "converter/user_search.hpp"
 #include "formats/callinfo.hpp"
+#include "formats/drop_files.hpp"
 #include "formats/user_record.hpp"
 #include "platform/file_names.hpp"
 
@@ -286,9 +287,9 @@ const EdgeCase kEdgeCases[] = {
     {"port COM0: at the console, the speed kept",
      [](Board& b) { b.dorinfo[3] = "COM0"; },
      {{kLoginType, "LOCAL"}, {kLineSpeed, "2400"}, {kComPort, "COM0"}}},
-    {"a five-digit speed keeps its first four digits",
+    {"a five-digit speed is read whole",
      [](Board& b) { b.dorinfo[4] = "19200 BAUD,E,7,1"; },
-     {{kLineSpeed, "1920"}, {kLoginType, "REMOTE"}, {kDataBits, "7"}}},
+     {{kLineSpeed, "19200"}, {kLoginType, "REMOTE"}, {kDataBits, "7"}}},
     {"a speed line of two characters has no data bits",
      [](Board& b) { b.dorinfo[4] = "24"; },
      {{kLineSpeed, "24"}, {kDataBits, ""}}},
@@ -391,6 +392,35 @@ INSTANTIATE_TEST_SUITE_P(Board, EdgeCases, ::testing::ValuesIn(kEdgeCases), [](c
     name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return name;
 });
+
+// The converter and the door read line 5 of the same file alike: the speed is the digits it
+// begins with, however many there are.
+TEST_F(ConverterTest, SpeedsOfAnyLengthAreReadWholeByBothReaders) {
+  const struct {
+    const char* line;
+    const char* speed;
+    const char* code;  // the door's speed code: 9 for a speed without one
+  } cases[] = {
+      {"57600", "57600", "9"}, {"115200", "115200", "9"},      {"19200 BAUD,N,8,1", "19200", "9"},
+      {"300", "300", "1"},     {"300 BAUD,N,8,1", "300", "1"}, {"9600 BAUD,N,8,1", "9600", "3"},
+  };
+  for (const auto& c : cases) {
+    Board board;
+    board.dorinfo[4] = c.line;
+    Lay(board);
+    ASSERT_EQ(Run().Status, kConverted) << c.line;
+    const CallerInfo converted = Written();
+    EXPECT_EQ(converted[kLineSpeed], c.speed) << "dropcvt, " << c.line;
+    EXPECT_EQ(converted[kLoginType], "REMOTE") << "dropcvt, " << c.line;
+    EXPECT_NE(console_.screen.find(std::string(" IS ENTERING DOOR AT ") + c.speed + " !"), std::string::npos)
+        << c.line;
+    const DropFile read =
+        ParseDropFile(DropFileKind::DorInfo, "DORINFO1.DEF", DosLines(board.dorinfo), "Pat Operator");
+    EXPECT_EQ(read.Caller[kLineSpeed], c.speed) << "door, " << c.line;
+    EXPECT_EQ(read.Caller[kSpeedCode], c.code) << "door, " << c.line;
+    console_.screen.clear();
+  }
+}
 
 TEST(UserRecordAt, MissingBytesAreBlanksInTextAndZerosInNumbers) {
   const std::string file = RecordBytes(Caller{"FIRST"}) + CutRecord(Jane(), 70);

@@ -46,6 +46,46 @@ bool Running(pid_t pid) {
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
 
+// The door's screen as the runner hands it what a program writes there.
+class ScreenOfRecord : public LocalConsole {
+ public:
+  void Write(std::string_view) override {}
+  void WriteOutside(std::string_view) override {}
+  void WriteProgramOutput(std::string_view bytes) override { shown += bytes; }
+  std::optional<Key> ReadKey() override { return std::nullopt; }
+  void Suspend() override {}
+  void Resume() override {}
+  void Flush() override { ++flushes; }
+
+  std::string shown;
+  int flushes = 0;
+};
+
+// What a program writes to the door's own output and error reaches the screen through the door,
+// all of it, far more than a pipe holds; what it writes elsewhere does not.
+TEST(ForkRunner, AProgramsScreenOutputComesThroughTheDoor) {
+  ScreenOfRecord screen;
+  ForkRunner runner("/bin/sh", 0, 1, &screen);
+  ProgramCall call;
+  call.argv = {"/bin/sh", "-c",
+               "i=0; while [ $i -lt 3000 ]; do echo \"out $i of the program\"; echo \"err $i\" >&2; "
+               "i=$((i + 1)); done"};
+  EXPECT_FALSE(runner.Run(call));
+  EXPECT_NE(screen.shown.find("out 2999 of the program\n"), std::string::npos);
+  EXPECT_NE(screen.shown.find("err 2999\n"), std::string::npos);
+  EXPECT_EQ(screen.shown.size(), 3000 * std::string("out N of the program\nerr N\n").size() +
+                                     2 * (10 * 0 + 90 * 1 + 900 * 2 + 2000 * 3));
+  EXPECT_GT(screen.flushes, 0);
+
+  screen.shown.clear();
+  call.argv = {"/bin/sh", "-c", "echo gone >&2"};
+  call.stdout_to_null = true;
+  call.stderr_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  EXPECT_FALSE(runner.Run(call));
+  ::close(call.stderr_fd);
+  EXPECT_EQ(screen.shown, "");
+}
+
 TEST(ForkRunner, AProgramGetsStandardInputOutputAndErrorOnly) {
   // Descriptors the door holds open, as its line and files are.
   const int held = ::open("/dev/null", O_RDONLY);
