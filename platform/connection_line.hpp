@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/channel.hpp"
@@ -17,6 +18,10 @@
 namespace tardex {
 
 class ProgramRelay;
+
+// Turns Nagle's algorithm off on a TCP socket; what it was before (1 off, 0 on), or -1 when the
+// descriptor is no TCP socket.
+int SendAtOnceOnTcp(int fd);
 
 class ConnectionLine : public SerialLine {
  public:
@@ -67,7 +72,10 @@ class ConnectionLine : public SerialLine {
   bool close_board_;
   bool socket_shared_ = false;      // one socket both ways: a single descriptor to close
   std::vector<int> raw_terminals_;  // put in raw mode, put back on close
-  bool one_terminal_ = false;       // standard input and output are one terminal
+  // The board's TCP sockets and whether Nagle's algorithm was off on each (1) or on (0) before
+  // the door turned it off; -1 for a descriptor that is no TCP socket.
+  std::vector<std::pair<int, int>> board_nodelay_;
+  bool one_terminal_ = false;  // standard input and output are one terminal
   bool hung_up_ = false;
   bool closed_ = false;
   std::string buffer_;  // read, not yet taken by the door

@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -161,6 +163,28 @@ TEST(ConnectionLine, TellsWhatIsWrongWithADescriptorThatIsNoCaller) {
   ::close(unconnected);
 }
 
+int NoDelay(int fd) {
+  int on = -1;
+  socklen_t length = sizeof on;
+  ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &length);
+  return on ? 1 : 0;
+}
+
+// While the door has the caller's socket, what it writes leaves at once, not behind the caller's
+// delayed acknowledgement; the board gets its socket back as it gave it.
+TEST(ConnectionLine, NagleIsOffWhileTheDoorHasTheSocket) {
+  for (const int board_setting : {0, 1}) {
+    LoopbackConnection c;
+    ::setsockopt(c.door, IPPROTO_TCP, TCP_NODELAY, &board_setting, sizeof board_setting);
+    const int boards_copy = ::dup(c.door);
+    auto line = OpenOrFail(c.door, false);
+    EXPECT_EQ(NoDelay(boards_copy), 1) << "the board had " << board_setting;
+    line->Close();
+    EXPECT_EQ(NoDelay(boards_copy), board_setting);
+    ::close(boards_copy);
+  }
+}
+
 // A caller who takes nothing holds the door up for a moment only; the rest waits its turn.
 TEST(ConnectionLine, AWriteToACallerWhoTakesNothingIsKeptForLater) {
   LoopbackConnection c;
@@ -259,12 +283,13 @@ TEST(ConnectionLine, AProgramGetsTheBoardsTerminalOnlyWhereItIsBothEnds) {
   auto line = ConnectionLine::OpenStdio(true, error);
   if (!line) std::fprintf(stderr, "%s\n", error.c_str()), std::_Exit(2);
   const bool greeted = c.CallerReads() == testing::kTelnetGreeting;
+  const bool at_once = NoDelay(0) == 1;
   c.CallerSends("q\r\n");
   const bool read = DoorReads(*line) == "q\r";
   c.CallerHangsUp();
   pollfd p{line->Descriptor(), POLLIN, 0};
   ::poll(&p, 1, 1000);
-  std::_Exit(greeted && read && !line->CarrierPresent() ? 0 : 1);
+  std::_Exit(greeted && at_once && read && !line->CarrierPresent() ? 0 : 1);
 }
 
 // inetd and a systemd socket unit give the connection as descriptors 0 and 1.
