@@ -149,19 +149,25 @@ TEST_F(DropFileSession, TheDaysBytesFromTheLedgerMeetTheTablesKbAllowance) {
   EXPECT_EQ(Ledger().Bytes, 8000);
 }
 
-TEST_F(DropFileSession, ALevelTheTableDoesNotListGetsNoDownloads) {
-  board.Write("allowances.cfg", "10,100,5\n30,100,5\n");
+TEST_F(DropFileSession, ALevelBelowEveryRowGetsNoDownloads) {
+  board.Write("allowances.cfg", "50,100,5\n30,100,5\n");
   board.Write("node3/DOOR32.SYS", Door32(3));
+  const std::string table_path = board.Path("allowances.cfg");
   for (const bool table : {true, false}) {
-    if (!table) ::unlink(board.Path("allowances.cfg").c_str());
+    if (!table) ::unlink(table_path.c_str());
+    ::unlink(board.Path("tardex.err").c_str());
     DoorRun run(board);
     run.session.options.DropPath = "node3";
     run.waiter.SysopPresses(kAnyKey, Keys(" "));
     EXPECT_EQ(run.Run(), 0);
     const std::string& screen = run.console.screen;
     EXPECT_NE(screen.find("SORRY, NO DOWNLOADS ARE SET UP FOR YOUR SECURITY LEVEL"), std::string::npos);
-    EXPECT_NE(screen.find("Security level 20 has no row in allowances.cfg: no downloads."),
-              std::string::npos);
+    // The sysop's screen and tardex.err name the file and the level.
+    const std::string why = table
+                                ? "Security level 20 is below every row of " + table_path + ": no downloads."
+                                : "Security level 20: " + table_path + " is missing: no downloads.";
+    EXPECT_NE(screen.find(why), std::string::npos) << screen;
+    EXPECT_NE(board.Read("tardex.err").find(why + "\r\n"), std::string::npos) << board.Read("tardex.err");
     EXPECT_NE(screen.find("Leaving Tape D/L Door"), std::string::npos);
     EXPECT_EQ(screen.find("Brought to you by"), std::string::npos) << "no title screen";
   }
