@@ -1,6 +1,7 @@
 #include "platform/connection_line.hpp"
 
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -48,6 +49,34 @@ bool IsTcp(int fd) {
          ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_length) == 0 && type == SOCK_STREAM;
 }
 
+// One attempt at one address, waiting for the answer until `give_up`; the connected descriptor,
+// or -1 with `why` saying what went wrong.
+int ConnectOnce(const addrinfo& address, double give_up, std::string& why) {
+  const int fd =
+      ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return -1;
+  }
+  int failure = 0;
+  if (::connect(fd, address.ai_addr, address.ai_addrlen) != 0) failure = errno;
+  while (failure == EINPROGRESS || failure == EINTR) {
+    const double left = give_up - MonotonicSeconds();
+    if (left <= 0) {
+      failure = ETIMEDOUT;
+      break;
+    }
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0) continue;
+    socklen_t length = sizeof failure;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &length) != 0) failure = errno;
+  }
+  if (failure == 0) return fd;
+  why = std::strerror(failure);
+  ::close(fd);
+  return -1;
+}
+
 }  // namespace
 
 // A screen leaves as soon as it is written: with Nagle's algorithm on, a write that follows a
@@ -83,6 +112,34 @@ std::unique_ptr<ConnectionLine> ConnectionLine::OpenSocket(int fd, bool telnet, 
   std::unique_ptr<ConnectionLine> line(new ConnectionLine(std::move(in), std::move(out), telnet, true));
   line->socket_shared_ = true;
   line->board_nodelay_ = {{fd, nodelay}};
+  return line;
+}
+
+std::unique_ptr<ConnectionLine> ConnectionLine::Connect(const std::string& host, const std::string& port,
+                                                        bool telnet, double seconds, std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (const int failure = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); failure != 0) {
+    error = "no address for " + host + ": " + ::gai_strerror(failure);
+    return nullptr;
+  }
+  const double give_up = MonotonicSeconds() + seconds;
+  int fd = -1;
+  std::string why;
+  for (const addrinfo* a = found; a && fd < 0; a = a->ai_next) fd = ConnectOnce(*a, give_up, why);
+  ::freeaddrinfo(found);
+  if (fd < 0) {
+    error = "nothing answers at " + host + " port " + port + ": " + why;
+    return nullptr;
+  }
+  SendAtOnceOnTcp(fd);
+  Channel in = Channel::Attach(fd, false, error);
+  Channel out = Channel::Attach(fd, true, error);
+  std::unique_ptr<ConnectionLine> line(new ConnectionLine(std::move(in), std::move(out), telnet, true));
+  line->socket_shared_ = true;
   return line;
 }
 

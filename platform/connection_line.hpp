@@ -27,6 +27,12 @@ class ConnectionLine : public SerialLine {
  public:
   // The socket whose number the board gave, which may be any number, 0 included.
   static std::unique_ptr<ConnectionLine> OpenSocket(int fd, bool telnet, std::string& error);
+  // The board's port, connected to by the door: a board that cannot hand a child its socket
+  // listens and waits for its door to call back. `host` is a name or an IPv4 or IPv6 address;
+  // every address it has is tried within `seconds` in all. The connection is the door's own, and
+  // closing the line ends it: that is how the board learns that its caller is back.
+  static std::unique_ptr<ConnectionLine> Connect(const std::string& host, const std::string& port,
+                                                 bool telnet, double seconds, std::string& error);
   // Descriptors 0 and 1. A terminal there is put in raw mode until the line is closed.
   static std::unique_ptr<ConnectionLine> OpenStdio(bool telnet, std::string& error);
   ~ConnectionLine() override;

@@ -17,6 +17,21 @@ bool ReadNumber(const std::string& text, long low, long high, int& value) {
   return true;
 }
 
+// HOST:PORT, with an IPv6 address in brackets ([::1]:2323); the port a number from 1 to 65535.
+bool ReadHostAndPort(const std::string& text, std::string& host, std::string& port) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string::npos) return false;
+  host = text.substr(0, colon);
+  port = text.substr(colon + 1);
+  int number = 0;
+  if (!ReadNumber(port, 1, 65535, number)) return false;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+    return host.find_first_of("[]") == std::string::npos;
+  }
+  return !host.empty() && host.find_first_of(":[]") == std::string::npos;
+}
+
 struct SwitchReader {
   const std::vector<std::string>& args;
   std::size_t at = 0;
@@ -68,6 +83,13 @@ struct SwitchReader {
         if (!ReadNumber(value, 0, 1 << 20, o.SocketDescriptor))
           Refuse("the switch --socket needs a descriptor number, not '" + value + "'");
         o.Line = DoorOptions::LineKind::Socket;
+      }
+    } else if (name == "--connect") {
+      if (Value(name, glued, has_glued, value)) {
+        if (!ReadHostAndPort(value, o.ConnectHost, o.ConnectPort))
+          Refuse("the switch --connect needs HOST:PORT (an IPv6 address in brackets: [::1]:2323), not '" +
+                 value + "'");
+        o.Line = DoorOptions::LineKind::Connect;
       }
     } else if (name == "--stdio") {
       o.Line = DoorOptions::LineKind::Stdio;
@@ -137,10 +159,11 @@ std::string UsageText() {
          "  SETTINGS-FILE    read another settings file\n"
          "\n"
          "  --socket N       the caller is on the connected socket N\n"
+         "  --connect HOST:PORT  connect to the board's port, where the board waits with the caller\n"
          "  --stdio          the caller is on standard input and output\n"
          "  --console DEV    with --stdio: the sysop's screen\n"
          "  --telnet         with --stdio: the line speaks telnet\n"
-         "  --raw            no telnet on the socket: the board strips it\n"
+         "  --raw            no telnet on the socket or port: the board strips it\n"
          "  --utf8           the caller's terminal speaks UTF-8\n"
          "  --detect-utf8    ask the caller's terminal whether it speaks UTF-8\n"
          "  -D PATH          the drop file, or the folder that holds it\n"

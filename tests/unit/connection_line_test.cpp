@@ -185,6 +185,62 @@ TEST(ConnectionLine, NagleIsOffWhileTheDoorHasTheSocket) {
   }
 }
 
+// A board that cannot hand its door a socket listens on a port and waits for the door to connect;
+// the door's closing the line is the caller's return to the board.
+TEST(ConnectionLine, ConnectsToTheBoardsPort) {
+  const struct {
+    int family;
+    const char* host;
+  } boards[] = {{AF_INET, "127.0.0.1"}, {AF_INET6, "::1"}, {AF_INET, "localhost"}};
+  for (const auto& b : boards) {
+    SCOPED_TRACE(b.host);
+    const int board = ::socket(b.family, SOCK_STREAM, 0);
+    sockaddr_storage address{};
+    socklen_t length = b.family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+    address.ss_family = static_cast<sa_family_t>(b.family);
+    if (b.family == AF_INET)
+      reinterpret_cast<sockaddr_in&>(address).sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    else
+      reinterpret_cast<sockaddr_in6&>(address).sin6_addr = in6addr_loopback;
+    ASSERT_EQ(::bind(board, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(board, 1), 0);
+    ASSERT_EQ(::getsockname(board, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(b.family == AF_INET ? reinterpret_cast<sockaddr_in&>(address).sin_port
+                                               : reinterpret_cast<sockaddr_in6&>(address).sin6_port);
+    std::string error;
+    auto line = ConnectionLine::Connect(b.host, std::to_string(port), false, 5, error);
+    ASSERT_NE(line, nullptr) << error;
+    const int caller = ::accept(board, nullptr, nullptr);
+    ASSERT_GE(caller, 0);
+    EXPECT_EQ(NoDelay(line->Descriptor()), 1);
+    line->Write("raw \xff");
+    char buf[16];
+    EXPECT_EQ(::read(caller, buf, sizeof buf), 5);
+    EXPECT_EQ(std::string(buf, 5), "raw \xff");
+    EXPECT_EQ(::write(caller, "x\r", 2), 2);
+    EXPECT_EQ(DoorReads(*line), "x\r");
+    line->Close();
+    EXPECT_EQ(::read(caller, buf, sizeof buf), 0) << "the door has let the connection go";
+    ::close(caller);
+    ::close(board);
+  }
+}
+
+TEST(ConnectionLine, SaysWhyTheBoardsPortDoesNotAnswer) {
+  const int board = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(board, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(::getsockname(board, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+  ::close(board);  // bound once, now nobody listens there
+  std::string error;
+  EXPECT_EQ(ConnectionLine::Connect("127.0.0.1", port, true, 5, error), nullptr);
+  EXPECT_EQ(error, "nothing answers at 127.0.0.1 port " + port + ": Connection refused");
+}
+
 // A caller who takes nothing holds the door up for a moment only; the rest waits its turn.
 TEST(ConnectionLine, AWriteToACallerWhoTakesNothingIsKeptForLater) {
   LoopbackConnection c;
