@@ -108,6 +108,20 @@ std::unique_ptr<SerialLine> OpenSerialDevice(Session& s) {
 
 }  // namespace
 
+std::string LineKindText(const Session& s) {
+  if (s.state.LocalMode) return "local";
+  switch (s.options.Line) {
+    case DoorOptions::LineKind::CallerFile:
+      return "serial";
+    case DoorOptions::LineKind::Socket:
+    case DoorOptions::LineKind::Connect:
+      return "socket";
+    case DoorOptions::LineKind::Stdio:
+      break;
+  }
+  return "stdio";
+}
+
 std::string OpenRequestText(Session& s) {
   const SerialLink& link = s.state.Link;
   return link.PortName + ":" + link.OpenSpeed + link.Framing;

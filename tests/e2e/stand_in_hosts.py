@@ -18,6 +18,7 @@ import socket
 import subprocess
 import threading
 import time
+import tty
 
 import pexpect
 
@@ -137,8 +138,7 @@ class LineEndRewritingHost(HostedDoor):
     def __init__(self, board):
         folder = write_node_door32(board)
         self.master, slave = os.openpty()
-        import tty  # noqa: PLC0415 - the host's pty is raw, as the board makes it for a binary door
-        tty.setraw(slave)
+        tty.setraw(slave)  # as the board makes it for a door it runs in binary mode
         self.door = subprocess.Popen([program("tardex"), "-D", str(folder / "door32.sys"), "--stdio", "-N", "1"],
                                      cwd=board, env=ENVIRONMENT, stdin=slave, stdout=slave,
                                      stderr=subprocess.PIPE, start_new_session=True)

@@ -53,3 +53,15 @@ def test_a_port_where_nothing_answers_stops_the_door_at_start_up(board, hosts):
     assert host.exit_status() == 0
     log = (board / "tardex.err").read_text()
     assert "ERROR 57" in log and "nothing answers at 127.0.0.1 port" in log and "Connection refused" in log, log
+
+
+def test_a_host_that_rewrites_line_ends_on_standard_io_still_gets_the_file_whole(board, hosts, tmp_path):
+    host = hosts(LineEndRewritingHost, board)
+    request(host, b"starfall.zip")
+    host.receive(tmp_path / "inbox")  # a plain rz, as the caller's terminal runs it
+    name, size = STARFALL
+    assert (tmp_path / "inbox" / name).read_bytes() == expected_contents(name, size)
+    host.wait(ANOTHER_FILE)
+    leave(host)
+    assert host.exit_status() == 0
+    assert downloads(board) == [(1, name, size, 1)]
