@@ -97,7 +97,8 @@ std::string RecordFailure(Session& s, const std::string& what, const std::string
 }  // namespace
 
 std::string UpdateUserRecord(Session& s) {
-  if (s.state.LocalStart) return "";
+  // No user file (test.txt says NONE): the ledger is the only record of the downloads.
+  if (s.state.LocalStart || s.limits.UserFilePath.empty()) return "";
   DownloadTally& t = s.tally;
   const float files = t.SessionDownloads - t.WrittenDownloads;
   const float bytes = t.BytesToday - t.WrittenBytes;
