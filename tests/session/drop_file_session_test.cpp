@@ -328,6 +328,10 @@ const FaultCase kFaults[] = {
      "node3/DOOR32.SYS ends after line 2, 11 lines are needed"},
     {"a telnet handle that is no socket", "node3", "node3/DOOR32.SYS", Door32With({{1, "2"}, {2, "987"}}), 57,
      "node3/DOOR32.SYS line 2: handle 987 is no open socket"},
+    {"a telnet handle of -1 and no switch for the line", "node3", "node3/DOOR32.SYS",
+     Door32With({{1, "2"}, {2, "-1"}}), 57,
+     "node3/DOOR32.SYS line 2: handle -1 names no socket; a board that waits on a port for its door wants "
+     "--connect HOST:PORT, one that runs it on standard I/O --stdio"},
     {"a serial handle", "node3", "node3/DOOR32.SYS", Door32With({{1, "1"}}), 57,
      "node3/DOOR32.SYS line 1: comm type 1 (a serial handle) is not served; give the door DOOR.SYS or "
      "CALLINFO.BBS, which name the port"},
