@@ -92,15 +92,18 @@ class ConnectBackHost(HostedDoor):
     """Socket mode: the host listens on loopback (IPv4 or IPv6), starts the door with
     `--connect ADDRESS:PORT --raw` and takes the connection it makes as its caller's line."""
 
-    def __init__(self, board, address="127.0.0.1", extra=()):
+    def __init__(self, board, address="127.0.0.1", listening=True):
         family = socket.AF_INET6 if ":" in address else socket.AF_INET
         self.listener = socket.socket(family, socket.SOCK_STREAM)
         self.listener.bind((address, 0))
-        self.listener.listen(1)
         port = self.listener.getsockname()[1]
+        if listening:
+            self.listener.listen(1)
+        else:
+            self.listener.close()  # the board has given up on the call: nobody listens there now
         named = f"[{address}]:{port}" if family == socket.AF_INET6 else f"{address}:{port}"
         folder = write_node_door32(board)
-        args = ["-D", str(folder / "door32.sys"), "--connect", named, "--raw", "-N", "1", *extra]
+        args = ["-D", str(folder / "door32.sys"), "--connect", named, "--raw", "-N", "1"]
         self.console = pexpect.spawn(program("tardex"), args, cwd=str(board), env=ENVIRONMENT, dimensions=(25, 80),
                                      encoding=None, timeout=15)
         self.beside = [ConsoleOutput(self.console)]

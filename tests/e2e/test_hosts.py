@@ -48,8 +48,7 @@ def test_a_door_that_connects_to_the_boards_port_downloads_and_returns_to_the_bo
 
 
 def test_a_port_where_nothing_answers_stops_the_door_at_start_up(board, hosts):
-    host = hosts(ConnectBackHost, board)
-    host.listener.close()  # the board gave up before the door called
+    host = hosts(ConnectBackHost, board, listening=False)
     assert host.exit_status() == 0
     log = (board / "tardex.err").read_text()
     assert "ERROR 57" in log and "nothing answers at 127.0.0.1 port" in log and "Connection refused" in log, log
