@@ -39,6 +39,7 @@ bool SameDevice(int a, int b) {
   return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev && sa.st_ino == sb.st_ino;
 }
 
+// Nagle's algorithm is TCP's: a socket pair or a Unix socket from inetd has none to turn off.
 bool IsTcp(int fd) {
   sockaddr_storage own;
   socklen_t length = sizeof own;
@@ -298,7 +299,7 @@ void ConnectionLine::Close() {
   closed_ = true;
   for (int fd : raw_terminals_) RestoreTerminalMode(fd);
   raw_terminals_.clear();
-  // The board's socket gets its own setting back; the door's last words have left by now.
+  // The board's socket gets its own setting back; the door's last words are in the socket by now.
   for (const auto& [fd, before] : board_nodelay_)
     if (before == 0) ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &before, sizeof before);
   board_nodelay_.clear();
