@@ -34,9 +34,10 @@ std::vector<DailyAllowance> ParseAllowanceTable(const std::string& file, const s
 }
 
 std::optional<DailyAllowance> FindAllowance(const std::vector<DailyAllowance>& table, long long level) {
+  std::optional<DailyAllowance> found;
   for (const auto& row : table)
-    if (row.Level == level) return row;
-  return std::nullopt;
+    if (row.Level <= level && (!found || row.Level > found->Level)) found = row;
+  return found;
 }
 
 }  // namespace tardex

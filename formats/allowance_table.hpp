@@ -1,7 +1,8 @@
 #pragma once
 // The door's own table of daily allowances per security level, for boards whose drop file carries
 // none (DOOR32.SYS, DORINFO1.DEF). One row a line: level, KB a day, files a day. Blank lines and
-// lines that begin with # are the sysop's own.
+// lines that begin with # are the sysop's own. A row is a threshold: it serves its level and
+// every level above it up to the next row, so a sysop need not know every level his board uses.
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,8 +21,8 @@ struct DailyAllowance {
 // three items.
 std::vector<DailyAllowance> ParseAllowanceTable(const std::string& file, const std::string& content);
 
-// The first row of `level`; nothing when the table does not list it, and such a caller gets no
-// downloads at all.
+// The row with the highest level not above `level` (of two rows of one level, the first);
+// nothing when `level` is below every row, and such a caller gets no downloads at all.
 std::optional<DailyAllowance> FindAllowance(const std::vector<DailyAllowance>& table, long long level);
 
 }  // namespace tardex

@@ -1,6 +1,9 @@
 #include "platform/connection_line.hpp"
 
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -36,7 +39,59 @@ bool SameDevice(int a, int b) {
   return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev && sa.st_ino == sb.st_ino;
 }
 
+// Nagle's algorithm is TCP's: a socket pair or a Unix socket from inetd has none to turn off.
+bool IsTcp(int fd) {
+  sockaddr_storage own;
+  socklen_t length = sizeof own;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &length) != 0) return false;
+  int type = 0;
+  socklen_t type_length = sizeof type;
+  return (own.ss_family == AF_INET || own.ss_family == AF_INET6) &&
+         ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_length) == 0 && type == SOCK_STREAM;
+}
+
+// One attempt at one address, waiting for the answer until `give_up`; the connected descriptor,
+// or -1 with `why` saying what went wrong.
+int ConnectOnce(const addrinfo& address, double give_up, std::string& why) {
+  const int fd =
+      ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return -1;
+  }
+  int failure = 0;
+  if (::connect(fd, address.ai_addr, address.ai_addrlen) != 0) failure = errno;
+  while (failure == EINPROGRESS || failure == EINTR) {
+    const double left = give_up - MonotonicSeconds();
+    if (left <= 0) {
+      failure = ETIMEDOUT;
+      break;
+    }
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0) continue;
+    socklen_t length = sizeof failure;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &length) != 0) failure = errno;
+  }
+  if (failure == 0) return fd;
+  why = std::strerror(failure);
+  ::close(fd);
+  return -1;
+}
+
 }  // namespace
+
+// A screen leaves as soon as it is written: with Nagle's algorithm on, a write that follows a
+// small one sits in the socket until the caller's delayed acknowledgement comes, some 40 ms
+// on loopback and 200 ms on some callers' systems. Returns the board's setting to put back.
+int SendAtOnceOnTcp(int fd) {
+  if (!IsTcp(fd)) return -1;
+  int before = 0;
+  socklen_t length = sizeof before;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &before, &length) != 0) return -1;
+  const int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return before ? 1 : 0;
+}
 
 std::unique_ptr<ConnectionLine> ConnectionLine::OpenSocket(int fd, bool telnet, std::string& error) {
   int type = 0;
@@ -53,6 +108,36 @@ std::unique_ptr<ConnectionLine> ConnectionLine::OpenSocket(int fd, bool telnet, 
   }
   Channel in = Channel::Attach(fd, false, error);
   if (in.Descriptor() < 0) return nullptr;
+  Channel out = Channel::Attach(fd, true, error);
+  const int nodelay = SendAtOnceOnTcp(fd);
+  std::unique_ptr<ConnectionLine> line(new ConnectionLine(std::move(in), std::move(out), telnet, true));
+  line->socket_shared_ = true;
+  line->board_nodelay_ = {{fd, nodelay}};
+  return line;
+}
+
+std::unique_ptr<ConnectionLine> ConnectionLine::Connect(const std::string& host, const std::string& port,
+                                                        bool telnet, double seconds, std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (const int failure = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); failure != 0) {
+    error = "no address for " + host + ": " + ::gai_strerror(failure);
+    return nullptr;
+  }
+  const double give_up = MonotonicSeconds() + seconds;
+  int fd = -1;
+  std::string why;
+  for (const addrinfo* a = found; a && fd < 0; a = a->ai_next) fd = ConnectOnce(*a, give_up, why);
+  ::freeaddrinfo(found);
+  if (fd < 0) {
+    error = "nothing answers at " + host + " port " + port + ": " + why;
+    return nullptr;
+  }
+  SendAtOnceOnTcp(fd);
+  Channel in = Channel::Attach(fd, false, error);
   Channel out = Channel::Attach(fd, true, error);
   std::unique_ptr<ConnectionLine> line(new ConnectionLine(std::move(in), std::move(out), telnet, true));
   line->socket_shared_ = true;
@@ -76,8 +161,12 @@ std::unique_ptr<ConnectionLine> ConnectionLine::OpenStdio(bool telnet, std::stri
     }
     terminals.push_back(fd);
   }
+  std::vector<std::pair<int, int>> nodelay;
+  for (int fd : {0, 1})
+    if (!(fd == 1 && shared)) nodelay.emplace_back(fd, SendAtOnceOnTcp(fd));
   std::unique_ptr<ConnectionLine> line(new ConnectionLine(std::move(in), std::move(out), telnet, false));
   line->socket_shared_ = shared;
+  line->board_nodelay_ = std::move(nodelay);
   line->one_terminal_ = ::isatty(0) && ::isatty(1) && SameDevice(0, 1);
   line->raw_terminals_ = std::move(terminals);
   return line;
@@ -210,6 +299,10 @@ void ConnectionLine::Close() {
   closed_ = true;
   for (int fd : raw_terminals_) RestoreTerminalMode(fd);
   raw_terminals_.clear();
+  // The board's socket gets its own setting back; the door's last words are in the socket by now.
+  for (const auto& [fd, before] : board_nodelay_)
+    if (before == 0) ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &before, sizeof before);
+  board_nodelay_.clear();
   // In the opposite order to taking them: where both borrow one open file, the flags the input
   // found are the ones it had before the door came.
   out_.Release(close_board_ && !socket_shared_);

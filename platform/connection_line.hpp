@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/channel.hpp"
@@ -18,10 +19,20 @@ namespace tardex {
 
 class ProgramRelay;
 
+// Turns Nagle's algorithm off on a TCP socket; what it was before (1 off, 0 on), or -1 when the
+// descriptor is no TCP socket.
+int SendAtOnceOnTcp(int fd);
+
 class ConnectionLine : public SerialLine {
  public:
   // The socket whose number the board gave, which may be any number, 0 included.
   static std::unique_ptr<ConnectionLine> OpenSocket(int fd, bool telnet, std::string& error);
+  // The board's port, connected to by the door: a board that cannot hand a child its socket
+  // listens and waits for its door to call back. `host` is a name or an IPv4 or IPv6 address;
+  // every address it has is tried within `seconds` in all. The connection is the door's own, and
+  // closing the line ends it: that is how the board learns that its caller is back.
+  static std::unique_ptr<ConnectionLine> Connect(const std::string& host, const std::string& port,
+                                                 bool telnet, double seconds, std::string& error);
   // Descriptors 0 and 1. A terminal there is put in raw mode until the line is closed.
   static std::unique_ptr<ConnectionLine> OpenStdio(bool telnet, std::string& error);
   ~ConnectionLine() override;
@@ -67,7 +78,10 @@ class ConnectionLine : public SerialLine {
   bool close_board_;
   bool socket_shared_ = false;      // one socket both ways: a single descriptor to close
   std::vector<int> raw_terminals_;  // put in raw mode, put back on close
-  bool one_terminal_ = false;       // standard input and output are one terminal
+  // The board's TCP sockets and whether Nagle's algorithm was off on each (1) or on (0) before
+  // the door turned it off; -1 for a descriptor that is no TCP socket.
+  std::vector<std::pair<int, int>> board_nodelay_;
+  bool one_terminal_ = false;  // standard input and output are one terminal
   bool hung_up_ = false;
   bool closed_ = false;
   std::string buffer_;  // read, not yet taken by the door

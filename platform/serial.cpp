@@ -205,7 +205,12 @@ std::unique_ptr<SerialLine> TtyLineOpener::Open(const SerialRequest& request, st
 
 std::unique_ptr<SerialLine> TtyLineOpener::OpenConnection(const ConnectionRequest& request,
                                                           std::string& error) {
+  // The board waits on its port as long as it likes; the door gives it a few seconds to answer.
+  constexpr double kConnectSeconds = 10;
   if (request.stdio) return ConnectionLine::OpenStdio(request.telnet, error);
+  if (!request.connect_host.empty())
+    return ConnectionLine::Connect(request.connect_host, request.connect_port, request.telnet,
+                                   kConnectSeconds, error);
   return ConnectionLine::OpenSocket(request.fd, request.telnet, error);
 }
 

@@ -17,8 +17,10 @@ struct SerialRequest {
 };
 
 struct ConnectionRequest {
-  bool stdio = false;  // descriptors 0 and 1; otherwise the socket `fd`
+  bool stdio = false;  // descriptors 0 and 1; otherwise the socket `fd`, or the board's port
   int fd = -1;
+  std::string connect_host;  // not empty: the door connects to the board's port
+  std::string connect_port;
   bool telnet = true;
 };
 

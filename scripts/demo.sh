@@ -1,12 +1,15 @@
 #!/bin/sh
 # Starts the door on the demo board, in a scratch copy so the demo can be run again and again.
 #   demo.sh         the door on this terminal, started LOCAL: you are the caller and the sysop
-#   demo.sh PORT    the board answers calls on TCP port PORT, one at a time, call after call;
-#                   this terminal is the sysop's console, and Jane Caller is the caller
+#   demo.sh PORT [HOST]  the board answers telnet calls on TCP port PORT, one at a time, call
+#                   after call; this terminal is the sysop's console, and Jane Caller is the caller.
+#                   The port listens on HOST, 127.0.0.1 unless given: only callers on this machine.
+# UTF8=1 in the environment sends callers UTF-8 instead of code page 437 (--utf8).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 door=$(cd "${TARDEX_BUILD:-$top/build}" && pwd)/tardex
 port=${1:-}
+host=${2:-127.0.0.1}
 board=${TARDEX_DEMO_DIR:-$(mktemp -d /tmp/tardex-demo.XXXXXX)}
 "$top/scripts/setup-board.sh" "$board" >/dev/null
 echo "Demo board in $board"
@@ -15,13 +18,16 @@ if [ -z "$port" ]; then
   exec "$door" LOCAL
 fi
 
-# Each call gets a pseudo-terminal of its own, joined to the connection, and the door is started
-# on it as the board would start it over a modem: CALLINFO.BBS says COM1, and COM1 is that
-# pseudo-terminal. The door's screen and keys are this terminal's. When the door returns, nothing
-# holds the pseudo-terminal any more and socat ends the connection; then it waits for the next.
-echo "Answering on TCP port $port; call with:"
-echo "  socat tcp:localhost:$port system:'minicom -o -D \$(tty) -R CP437 </dev/tty >/dev/tty',pty,raw,echo=0"
+# Each call is handed to the door as its standard input and output, as inetd or a systemd socket
+# unit hands it, and the door speaks telnet on it (--stdio --telnet); the door's screen and keys
+# are this terminal's (--console). When the door returns, the call ends; socat waits for the next.
 TARDEX_DOOR=$door
-export TARDEX_DOOR
-exec socat tcp-listen:"$port",reuseaddr,fork,max-children=1 \
-  system:'TARDEX_COM1=$(tty) && export TARDEX_COM1 && exec \"$TARDEX_DOOR\" </dev/tty >/dev/tty',pty,raw,echo=0
+TARDEX_CONSOLE=$(tty 2>/dev/null) || TARDEX_CONSOLE=
+TARDEX_UTF8=
+case ${UTF8:-} in "" | 0) ;; *) TARDEX_UTF8=--utf8 ;; esac
+export TARDEX_DOOR TARDEX_CONSOLE TARDEX_UTF8
+case $host in *:*) listen=tcp6-listen bind="[$host]" ;; *) listen=tcp4-listen bind=$host ;; esac
+echo "Answering telnet calls on $host port $port; call with:"
+echo "  telnet -8 ${host%%%*} $port"
+exec socat "$listen:$port,bind=$bind,reuseaddr,fork,max-children=1" \
+  system:'exec "$TARDEX_DOOR" --stdio --telnet ${TARDEX_CONSOLE:+--console "$TARDEX_CONSOLE"} $TARDEX_UTF8',nofork

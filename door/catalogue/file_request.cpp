@@ -25,17 +25,18 @@ std::string AskForName(Session& s) {
 }
 
 // The word covers the prompt; black on white is then chosen again for the size to come. It is on
-// both screens while the catalogue is read.
-void ShowSearching(Session& s) {
+// both screens while the catalogues are read: it goes out before the first, and the same word
+// written again for each later one goes with the answer, so the answer is one write.
+void ShowSearching(Session& s, int catalogue) {
   SendInColour(s, TextColour::BrightRed, CursorTo(17, 20) + "               SEARCHING                   ");
   SendInColour(s, TextColour::BlackOnWhite, "");
-  FlushOutput(s);
+  if (catalogue == 1) FlushOutput(s);
 }
 
 // The catalogues in order, lowest first; a catalogue is open only while it is searched.
 std::optional<TapeEntry> SearchCatalogues(Session& s, const std::string& requested) {
   for (int n = 1; n <= 4; ++n) {
-    ShowSearching(s);
+    ShowSearching(s, n);
     if (s.AbsentCatalogues[n]) continue;  // missing, and the folder could not take it: empty
     const auto match = SearchCatalogue(ResolvePath(s.currentDir, CatalogueFile(n)), requested);
     if (match) return MakeTapeEntry(*match, n, s.settings, requested);

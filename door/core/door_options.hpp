@@ -7,10 +7,13 @@ namespace tardex {
 
 struct DoorOptions {
   // Where the caller's line comes from: the port named in the caller file (a serial device), a
-  // connected socket the board passes, or the door's own standard input and output.
-  enum class LineKind { CallerFile, Socket, Stdio };
+  // connected socket the board passes, the board's port the door connects to, or the door's own
+  // standard input and output.
+  enum class LineKind { CallerFile, Socket, Connect, Stdio };
   LineKind Line = LineKind::CallerFile;
   int SocketDescriptor = -1;  // --socket N
+  std::string ConnectHost;    // --connect HOST:PORT
+  std::string ConnectPort;
   std::string ConsoleDevice;  // --console DEV: the sysop's screen when the caller is on stdio
   bool Telnet = false;        // --telnet: telnet on standard I/O too
   bool Raw = false;           // --raw: the board strips telnet itself

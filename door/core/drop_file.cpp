@@ -48,6 +48,12 @@ void TakeNodeAndLine(DoorOptions& options, int& node, const std::string& path, c
                     "comm type 1 (a serial handle) is not served; give the door DOOR.SYS or CALLINFO.BBS, "
                     "which name the port");
   if (drop.Comm != CommType::Telnet || options.Line != DoorOptions::LineKind::CallerFile) return;
+  // Boards that hand a door no socket still say comm type 2, with handle -1.
+  if (drop.Handle < 0)
+    throw LineError(path, 2,
+                    "handle " + std::to_string(drop.Handle) +
+                        " names no socket; a board that waits on a port for its door wants --connect "
+                        "HOST:PORT, one that runs it on standard I/O --stdio");
   if (!IsOpenSocket(drop.Handle))
     throw LineError(path, 2, "handle " + std::to_string(drop.Handle) + " is no open socket");
   options.Line = DoorOptions::LineKind::Socket;

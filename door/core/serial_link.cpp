@@ -56,19 +56,31 @@ std::string DeviceFor(Session& s) {
   return "";
 }
 
-// The board's connection: a socket named on the command line, or standard I/O. Telnet is spoken
-// on a socket unless the board strips it, and on standard I/O when asked for.
+// What the sysop reads of the connection in an error.
+std::string ConnectionName(const ConnectionRequest& request) {
+  if (request.stdio) return "standard input and output";
+  if (!request.connect_host.empty())
+    return "--connect " + request.connect_host + " port " + request.connect_port;
+  return "socket " + std::to_string(request.fd);
+}
+
+// The board's connection: a socket named on the command line, the board's port, or standard
+// I/O. Telnet is spoken on a socket unless the board strips it, and on standard I/O when asked
+// for.
 std::unique_ptr<SerialLine> OpenConnection(Session& s) {
   ConnectionRequest request;
   request.stdio = s.options.Line == DoorOptions::LineKind::Stdio;
   request.fd = request.stdio ? 0 : s.options.SocketDescriptor;
+  if (s.options.Line == DoorOptions::LineKind::Connect) {
+    request.connect_host = s.options.ConnectHost;
+    request.connect_port = s.options.ConnectPort;
+  }
   request.telnet = !s.options.Raw && (!request.stdio || s.options.Telnet);
   std::string error;
   auto line = s.opener.OpenConnection(request, error);
+  // A board that waits on its port shows no door's screen: the log names what did not answer.
   if (!line)
-    throw RunError{kCommPortError, (request.stdio ? std::string("standard input and output")
-                                                  : "socket " + std::to_string(request.fd)) +
-                                       ": " + error};
+    throw RunError{kCommPortError, ConnectionName(request) + ": " + error, 0, !request.connect_host.empty()};
   return line;
 }
 
@@ -95,6 +107,20 @@ std::unique_ptr<SerialLine> OpenSerialDevice(Session& s) {
 }
 
 }  // namespace
+
+std::string LineKindText(const Session& s) {
+  if (s.state.LocalMode) return "local";
+  switch (s.options.Line) {
+    case DoorOptions::LineKind::CallerFile:
+      return "serial";
+    case DoorOptions::LineKind::Socket:
+    case DoorOptions::LineKind::Connect:
+      return "socket";
+    case DoorOptions::LineKind::Stdio:
+      break;
+  }
+  return "stdio";
+}
 
 std::string OpenRequestText(Session& s) {
   const SerialLink& link = s.state.Link;

@@ -1,10 +1,13 @@
 #include "door/download/day_counts.hpp"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <optional>
 
 #include "door/core/colours.hpp"
+#include "door/core/error_log.hpp"
 #include "door/core/errors.hpp"
 #include "door/core/exits.hpp"
 #include "door/core/session.hpp"
@@ -61,14 +64,20 @@ void TakeDayCounts(Session& s) {
 
 void CheckLevelListed(Session& s) {
   if (s.drop.LevelListed) return;
+  // The sysop learns which file to mend and for which level, on his screen and in tardex.err.
+  const std::string path = ResolvePath(s.currentDir, kAllowanceTableName);
+  const bool missing = ::access(path.c_str(), F_OK) != 0;
+  const std::string why = "Security level " + s.caller[kSecurityLevel] +
+                          (missing ? ": " + path + " is missing" : " is below every row of " + path) +
+                          ": no downloads.";
+  RunError note{missing ? kFileNotFound : kInputPastEnd, why, s.state.StartStep, true};
+  AppendErrorLog(s, note);
   ClearScreen(s);
   const std::string text = "SORRY, NO DOWNLOADS ARE SET UP FOR YOUR SECURITY LEVEL";
   SendLine(s, CursorTo(12, CentredColumn(text.size())) + text);
   const std::string notify = "PLEASE NOTIFY THE SYSOP";
   SendLine(s, CursorTo(14, CentredColumn(notify.size())) + notify);
-  NoteForSysop(s, 16,
-               "Security level " + s.caller[kSecurityLevel] + " has no row in " + kAllowanceTableName +
-                   ": no downloads.");
+  NoteForSysop(s, 16, why);
   PressAnyKey(s);
   ExitToBbs(s);
 }

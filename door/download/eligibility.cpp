@@ -10,6 +10,7 @@
 #include "door/core/terminal.hpp"
 #include "door/screens/screens.hpp"
 #include "formats/comma_items.hpp"
+#include "formats/letter_case.hpp"
 #include "formats/number_text.hpp"
 #include "formats/numeric_value.hpp"
 #include "platform/file_names.hpp"
@@ -17,6 +18,14 @@
 namespace tardex {
 
 namespace {
+
+// Line 1 of test.txt on a board that keeps no 128-byte user file (a board of today): empty, or
+// the word NONE.
+bool NamesAUserFile(const std::string& line) {
+  const auto first = line.find_first_not_of(' ');
+  if (first == std::string::npos) return false;
+  return UpperCase(line.substr(first, line.find_last_not_of(' ') + 1 - first)) != "NONE";
+}
 
 // "test.txt": the user file's path, then one row per security level. Reading stops at the
 // caller's row; rows after the eleventh are not read.
@@ -28,7 +37,7 @@ void ReadLevelLimits(Session& s) {
   LevelLimits& limits = s.limits;
   limits = LevelLimits{};
   if (lines.empty()) throw RunError{kInputPastEnd, path + ": empty"};
-  limits.UserFilePath = lines[0];
+  limits.UserFilePath = NamesAUserFile(lines[0]) ? lines[0] : "";
   for (std::size_t i = 1; i < lines.size() && limits.Rows.size() < kMaxLimitRows; ++i) {
     const auto items = CommaItems(lines[i]);
     limits.Rows.push_back(LimitRow{ItemAt(items, 1), ItemAt(items, 4)});

@@ -12,6 +12,7 @@
 #include "door/core/colours.hpp"
 #include "door/core/errors.hpp"
 #include "door/core/exits.hpp"
+#include "door/core/serial_link.hpp"
 #include "door/core/terminal.hpp"
 #include "door/core/watchdogs.hpp"
 #include "door/download/download_record.hpp"
@@ -151,10 +152,11 @@ std::optional<std::string> MakeNodeFolder(Session& s, const TapeEntry& entry) {
   return "Cannot make " + folder + ": " + std::strerror(errno);
 }
 
-// What the programs the door runs learn of it: the node, and where a failed transfer leaves its
-// marker, so that a batch file serves every node.
+// What the programs the door runs learn of it: the node, where a failed transfer leaves its
+// marker, so that a batch file serves every node, and the kind of line the caller is on.
 std::vector<std::string> ChildEnvironment(const Session& s) {
-  std::vector<std::string> environment{"TARDEX_TRANSFER_BAD=" + TransferMarkerPath(s)};
+  std::vector<std::string> environment{"TARDEX_TRANSFER_BAD=" + TransferMarkerPath(s),
+                                       "TARDEX_LINE=" + LineKindText(s)};
   if (s.state.Node > 0) environment.push_back("TARDEX_NODE=" + std::to_string(s.state.Node));
   return environment;
 }

@@ -109,7 +109,8 @@ std::string RecordFailure(Session& s, const std::string& what, const std::string
 }  // namespace
 
 std::string UpdateUserRecord(Session& s) {
-  if (s.state.LocalStart) return "";
+  // No user file (test.txt says NONE): the ledger is the only record of the downloads.
+  if (s.state.LocalStart || s.limits.UserFilePath.empty()) return "";
   DownloadTally& t = s.tally;
   // What was sent since the last write that succeeded: the day's bytes from before the door are
   // on the record already (the board counted them), and are not given again.

@@ -19,6 +19,21 @@ bool ReadNumber(const std::string& text, long low, long high, int& value) {
   return true;
 }
 
+// HOST:PORT, with an IPv6 address in brackets ([::1]:2323); the port a number from 1 to 65535.
+bool ReadHostAndPort(const std::string& text, std::string& host, std::string& port) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string::npos) return false;
+  host = text.substr(0, colon);
+  port = text.substr(colon + 1);
+  int number = 0;
+  if (!ReadNumber(port, 1, 65535, number)) return false;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+    return host.find_first_of("[]") == std::string::npos;
+  }
+  return !host.empty() && host.find_first_of(":[]") == std::string::npos;
+}
+
 struct SwitchReader {
   const std::vector<std::string>& args;
   std::size_t at = 0;
@@ -70,6 +85,13 @@ struct SwitchReader {
         if (!ReadNumber(value, 0, 1 << 20, o.SocketDescriptor))
           Refuse("the switch --socket needs a descriptor number, not '" + value + "'");
         o.Line = DoorOptions::LineKind::Socket;
+      }
+    } else if (name == "--connect") {
+      if (Value(name, glued, has_glued, value)) {
+        if (!ReadHostAndPort(value, o.ConnectHost, o.ConnectPort))
+          Refuse("the switch --connect needs HOST:PORT (an IPv6 address in brackets: [::1]:2323), not '" +
+                 value + "'");
+        o.Line = DoorOptions::LineKind::Connect;
       }
     } else if (name == "--stdio") {
       o.Line = DoorOptions::LineKind::Stdio;
@@ -139,10 +161,12 @@ std::string UsageText() {
          "  SETTINGS-FILE    read another settings file\n"
          "\n"
          "  --socket N       the caller is on the connected socket N\n"
+         "  --connect HOST:PORT\n"
+         "                   connect to the board's port, where it waits with the caller\n"
          "  --stdio          the caller is on standard input and output\n"
          "  --console DEV    with --stdio: the sysop's screen\n"
          "  --telnet         with --stdio: the line speaks telnet\n"
-         "  --raw            no telnet on the socket: the board strips it\n"
+         "  --raw            no telnet on the socket or port: the board strips it\n"
          "  --utf8           the caller's terminal speaks UTF-8\n"
          "  --detect-utf8    ask the caller's terminal whether it speaks UTF-8\n"
          "  -D PATH          the drop file, or the folder that holds it\n"
@@ -158,8 +182,10 @@ std::string UsageText() {
          "  CALLINFO.BBS              read     the caller file, in the folder on tardex.cfg line 2\n"
          "  DOOR32.SYS, DOOR.SYS      read     with -D: the board's drop file (or DORINFOn.DEF)\n"
          "  allowances.cfg            read     daily allowances per level, for drop files without\n"
-         "                                     them (DOOR32.SYS, DORINFOn.DEF): level,KB,files\n"
+         "                                     them (DOOR32.SYS, DORINFOn.DEF): level,KB,files; the\n"
+         "                                     row of the highest level not above the caller's\n"
          "  test.txt                  read     the limits file; line 1 names the board's user file\n"
+         "                                     (empty or NONE: the board keeps none)\n"
          "  the user file             updated  the caller's record gains each download\n"
          "  COM3.DEF, COM4.DEF        read     the port addresses of a caller on COM3 or COM4\n"
          "  AREA1.LST ... AREA4.LST   read     the file lists the caller browses\n"
@@ -172,7 +198,8 @@ std::string UsageText() {
          "  tardex.err                appended one line for each start-up failure\n"
          "  tardex.db                 written  the download ledger\n"
          "Environment: TARDEX_COM1 ... TARDEX_COM4 (the ports' devices), SHELL (the sysop's shell).\n"
-         "The programs the door runs get TARDEX_TRANSFER_BAD (the marker) and TARDEX_NODE.\n"
+         "The programs the door runs get TARDEX_TRANSFER_BAD (the marker), TARDEX_LINE (serial,\n"
+         "socket, stdio or local) and TARDEX_NODE.\n"
          "\n"
          "Exit status:\n"
          "  0  the session ended, whichever way (a start-up failure is shown and logged in\n"

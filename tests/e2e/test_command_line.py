@@ -43,7 +43,7 @@ def run_on_console(name, args, folder, keys):
     return child.exitstatus, child.logfile_read.getvalue().decode("utf-8", "replace"), err.read_text()
 
 
-DOOR_SWITCHES = ["--socket", "--stdio", "--console", "--telnet", "--raw", "--utf8", "--detect-utf8",
+DOOR_SWITCHES = ["--socket", "--connect", "--stdio", "--console", "--telnet", "--raw", "--utf8", "--detect-utf8",
                  "-D", "-N", "--report", "--help", "-h", "-?", "--version"]
 
 # program, arguments, exit status, where the answer goes, what it must say

@@ -1,13 +1,16 @@
-"""The demo board called from outside, as the README shows it: `scripts/demo.sh PORT` answers on a
-TCP port, call after call, each caller on a pseudo-terminal that the door takes as COM1, and the
-connection ends when the door returns."""
+"""The demo board called from outside, as the README shows it: `scripts/demo.sh PORT` answers
+telnet calls on a TCP port of this machine's loopback (or the address given after the port), call after call,
+each caller handed to the door as its standard input and output, and the connection ends when the
+door returns."""
 
 import io
 import select
 import socket
+import threading
 import time
 
 import pexpect
+import pytest
 
 from conftest import BUILD, ENVIRONMENT_WITHOUT_COM1, SOURCE
 from termscreen import render, text_rows
@@ -49,6 +52,86 @@ def read_until(connection, text, timeout=15):
     return received, False
 
 
+def listening_addresses(port):
+    """The local addresses of the sockets that listen on `port`, as /proc/net/tcp and tcp6 list them."""
+    found = []
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        with open(table) as rows:
+            for row in list(rows)[1:]:
+                local, state = row.split()[1], row.split()[3]
+                address, _, hex_port = local.partition(":")
+                if state == "0A" and int(hex_port, 16) == port:
+                    found.append(address)
+    return found
+
+
+def drained(console):
+    """Reads the sysop's console as it comes, so that the door never waits on it."""
+    stop = threading.Event()
+
+    def read():
+        while not stop.is_set():
+            try:
+                console.read_nonblocking(65536, timeout=0.2)
+            except pexpect.TIMEOUT:
+                pass
+            except pexpect.EOF:
+                return
+
+    thread = threading.Thread(target=read, daemon=True)
+    thread.start()
+    return stop, thread
+
+
+# netkit telnet in character mode, as a caller types into it: every key goes at once, Enter as CR
+# NUL in binary mode, and its answers to the door's telnet requests must not reach the door as keys.
+@pytest.mark.parametrize("host, utf8", [(None, False), ("::1", True)])
+def test_a_telnet_client_gets_a_clean_session_from_the_demo_port(tmp_path, host, utf8):
+    port = free_port()
+    env = dict(ENVIRONMENT_WITHOUT_COM1, TARDEX_DEMO_DIR=str(tmp_path / "board"), TARDEX_BUILD=str(BUILD))
+    if utf8:
+        env["UTF8"] = "1"
+    sysop = pexpect.spawn("sh", [str(SOURCE / "scripts" / "demo.sh"), str(port), *([host] if host else [])],
+                          cwd=str(tmp_path), env=env,
+                          dimensions=(25, 80), encoding=None, timeout=15)
+    caller = None
+    try:
+        sysop.expect_exact(f"Answering telnet calls on {host or '127.0.0.1'} port {port}".encode())
+        # Only callers on this machine, unless HOST names another address.
+        end = time.monotonic() + 10
+        while not listening_addresses(port) and time.monotonic() < end:
+            select.select([], [], [], 0.05)  # socat binds the port just after the script's last words
+        assert listening_addresses(port) == ["0100007F" if not host else "0" * 24 + "01000000"]
+        stop, reader = drained(sysop)
+        caller = pexpect.spawn("telnet", ["-8", host or "127.0.0.1", str(port)], env=env, dimensions=(25, 80),
+                               encoding=None, timeout=15)
+        caller.logfile_read = io.BytesIO()
+        for cue, keys in ((b"<<<Press any Key>>>", b" "), (MENU_PROMPT, b"d\r"),
+                          (b"Enter The Filename or  Q to Quit", b"nosuch.zip\r")):
+            caller.expect_exact(cue)
+            caller.send(keys)
+        caller.expect_exact(b"<<<Press any Key>>>")
+        encoding = "utf-8" if utf8 else "cp437"
+        rows = text_rows(render(caller.logfile_read.getvalue().decode(encoding)))
+        assert rows[11].strip() == "Sorry nosuch.zip was not found"
+        caller.send(b" ")
+        caller.expect_exact(b"Enter The Filename or  Q to Quit")
+        caller.send(b"q\r")
+        caller.expect_exact(MENU_PROMPT)
+        caller.send(b"x\r")
+        # The door returns, the call ends, and telnet ends with it.
+        caller.expect_exact(b"Connection closed by foreign host.")
+        caller.expect(pexpect.EOF)
+        leaving = "\u00ab Leaving Tape D/L Door".encode(encoding)
+        assert leaving in caller.logfile_read.getvalue()
+        stop.set()
+        reader.join(timeout=5)
+    finally:
+        if caller is not None:
+            caller.close(force=True)
+        sysop.terminate(force=True)
+
+
 def test_the_demo_board_answers_call_after_call_and_hangs_up_when_the_door_returns(tmp_path):
     port = free_port()
     board = tmp_path / "board"
@@ -57,7 +140,7 @@ def test_the_demo_board_answers_call_after_call_and_hangs_up_when_the_door_retur
                           dimensions=(25, 80), encoding=None, timeout=15)
     sysop.logfile_read = io.BytesIO()
     try:
-        sysop.expect_exact(f"Answering on TCP port {port}".encode())
+        sysop.expect_exact(f"Answering telnet calls on 127.0.0.1 port {port}".encode())
 
         first = call(port)
         read_until(first, b"<<<Press any Key>>>")

@@ -483,6 +483,25 @@ TEST_F(FileRequestSession, AFoundFileShowsItsSizeInTheBoxAndGoesOnToTheProtocol)
   EXPECT_EQ(rows[17], std::string(80, ' '));
 }
 
+// On a telnet line a write the caller has not acknowledged can hold the next one back: the
+// answer to a name goes out as the word SEARCHING, shown while the catalogues are read, and then
+// the rest of the answer in one piece.
+TEST_F(FileRequestSession, TheAnswerToANameIsTwoWrites) {
+  Request("nosuch.zip", {{kAnyKey, " "}, {kFilePrompt, "Q\r"}});
+  const auto& writes = door->opener.line->writes;
+  const auto holding = [&writes](const std::string& text, std::size_t from) {
+    std::size_t i = from;
+    while (i < writes.size() && writes[i].find(text) == std::string::npos) ++i;
+    return i;
+  };
+  const std::size_t searching = holding(kSearching, 0);
+  const std::size_t answer = holding(kAnyKey, searching);
+  ASSERT_LT(answer, writes.size());
+  EXPECT_EQ(answer, searching + 1);
+  EXPECT_EQ(Count(writes[answer], kSearching), 3u);  // the word again for catalogues 2 to 4
+  EXPECT_NE(writes[answer].find("Sorry nosuch.zip was not found"), std::string::npos);
+}
+
 TEST_F(FileRequestSession, NamesAreMatchedByTheCatalogueRules) {
   const struct {
     std::string typed;

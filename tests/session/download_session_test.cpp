@@ -670,6 +670,34 @@ TEST_F(DownloadSession, AFileAbove16MiBIsCountedToTheByte) {
   EXPECT_EQ(ReadReal(Record(), 93), 16777216.0f);
 }
 
+// A board of today keeps no 128-byte user file, and test.txt says so on line 1 (empty, or
+// NONE): the download is counted and shown as ever, and no record is read or written. A folder
+// stands where such a file would be, so that an attempt to open one would be seen.
+TEST_F(DownloadSession, ABoardWithoutAUserFileHasNoRecordTouched) {
+  ASSERT_EQ(::mkdir(board.Path("NONE").c_str(), 0755), 0);
+  const struct {
+    std::string line;
+    bool record;  // the caller's record gains the download
+  } cases[] = {{"", false}, {"NONE", false}, {"none", false}, {"  NONE ", false}, {"users.dat", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("test.txt line 1 \"" + c.line + "\"");
+    board.Write("test.txt", c.line + "\r\n10,0,0,5\r\n20,0,0,5\r\n100,0,0,99\r\n");
+    board.Write("users.dat", users);
+    ::unlink(board.Path("tardex.err").c_str());
+    door = std::make_unique<DoorRun>(board);
+    Requests("SMALL.TXT", "z");
+    ThenSends();
+    ThenAnswers("x");
+    EXPECT_EQ(door->Run(), 0);
+    EXPECT_NE(Caller().find("TODAYS D/L STATS ARE :  1 DOWNLOADS       25000 TOTAL BYTES "),
+              std::string::npos);
+    EXPECT_EQ(ReadReal(Record(), 89), c.record ? 1.0f : 0.0f);
+    EXPECT_EQ(board.Read("users.dat") == users, !c.record);
+    EXPECT_FALSE(board.Exists("tardex.err")) << board.Read("tardex.err");
+    EXPECT_EQ(door->console.screen.find("could not be added"), std::string::npos) << door->console.screen;
+  }
+}
+
 // Relative folders in the settings are seen from where the door started, whichever folder the
 // last transfer left it in.
 TEST_F(DownloadSession, RelativeFoldersNameTheSameFoldersAtEveryTransfer) {

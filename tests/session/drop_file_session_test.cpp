@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 
 #include "door/core/drop_file.hpp"
@@ -77,7 +78,7 @@ TEST_F(DropFileSession, ADoor32CallerHasOneDailyAllowanceOnEveryNode) {
     EXPECT_EQ(run.runner.calls[0].argv.at(2), board.Path("restored/games/node3/SMALL.TXT"));
     EXPECT_TRUE(board.Exists("restored/games/node3"));
     const std::vector<std::string> environment{"TARDEX_TRANSFER_BAD=" + board.Path("protocols/transfer3.bad"),
-                                               "TARDEX_NODE=3"};
+                                               "TARDEX_LINE=local", "TARDEX_NODE=3"};
     EXPECT_EQ(run.runner.calls[1].environment, environment);
     EXPECT_EQ(run.runner.calls[0].environment, environment);
   }
@@ -149,19 +150,25 @@ TEST_F(DropFileSession, TheDaysBytesFromTheLedgerMeetTheTablesKbAllowance) {
   EXPECT_EQ(Ledger().Bytes, 8000);
 }
 
-TEST_F(DropFileSession, ALevelTheTableDoesNotListGetsNoDownloads) {
-  board.Write("allowances.cfg", "10,100,5\n30,100,5\n");
+TEST_F(DropFileSession, ALevelBelowEveryRowGetsNoDownloads) {
+  board.Write("allowances.cfg", "50,100,5\n30,100,5\n");
   board.Write("node3/DOOR32.SYS", Door32(3));
+  const std::string table_path = board.Path("allowances.cfg");
   for (const bool table : {true, false}) {
-    if (!table) ::unlink(board.Path("allowances.cfg").c_str());
+    if (!table) ::unlink(table_path.c_str());
+    ::unlink(board.Path("tardex.err").c_str());
     DoorRun run(board);
     run.session.options.DropPath = "node3";
     run.waiter.SysopPresses(kAnyKey, Keys(" "));
     EXPECT_EQ(run.Run(), 0);
     const std::string& screen = run.console.screen;
     EXPECT_NE(screen.find("SORRY, NO DOWNLOADS ARE SET UP FOR YOUR SECURITY LEVEL"), std::string::npos);
-    EXPECT_NE(screen.find("Security level 20 has no row in allowances.cfg: no downloads."),
-              std::string::npos);
+    // The sysop's screen and tardex.err name the file and the level.
+    const std::string why = table
+                                ? "Security level 20 is below every row of " + table_path + ": no downloads."
+                                : "Security level 20: " + table_path + " is missing: no downloads.";
+    EXPECT_NE(screen.find(why), std::string::npos) << screen;
+    EXPECT_NE(board.Read("tardex.err").find(why + "\r\n"), std::string::npos) << board.Read("tardex.err");
     EXPECT_NE(screen.find("Leaving Tape D/L Door"), std::string::npos);
     EXPECT_EQ(screen.find("Brought to you by"), std::string::npos) << "no title screen";
   }
@@ -204,6 +211,45 @@ TEST_F(DropFileSession, DoorSysCountsRuleAndTheLedgerOnlyRecords) {
   EXPECT_EQ(ReadReal(record, 89), 1.0f);
 }
 
+// The programs learn what kind of line the caller is on: a batch file asks its sender to escape
+// control characters where the board may rewrite what passes (standard I/O).
+TEST_F(DropFileSession, TheProgramsAreToldTheKindOfLine) {
+  const struct {
+    DoorOptions::LineKind line;
+    std::string login;  // CALLINFO.BBS line 28
+    std::string told;
+  } cases[] = {
+      {DoorOptions::LineKind::CallerFile, "REMOTE", "serial"},
+      {DoorOptions::LineKind::Socket, "REMOTE", "socket"},
+      {DoorOptions::LineKind::Connect, "REMOTE", "socket"},
+      {DoorOptions::LineKind::Stdio, "REMOTE", "stdio"},
+      {DoorOptions::LineKind::CallerFile, "LOCAL", "local"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.told + " " + c.login);
+    board.SetCallerLine(kLoginType, c.login);
+    DoorRun run(board);
+    run.session.options.Line = c.line;
+    run.session.options.SocketDescriptor = 7;
+    run.session.options.ConnectHost = "127.0.0.1";
+    run.session.options.ConnectPort = "2323";
+    if (c.login == "LOCAL") {
+      FetchesAtTheConsole(run, "small.txt");
+    } else {
+      CallerAnswers(run, {"d\r"});
+      run.waiter.CallerTypes(kFilePrompt, "small.txt\r");
+      run.waiter.CallerTypes(kProtocolPrompt, "z\r");
+      run.waiter.CallerTypes(kReadyToSend, " ");
+      run.waiter.CallerTypes(kAnotherFile, "x\r");
+    }
+    EXPECT_EQ(run.Run(), 0);
+    ASSERT_EQ(run.runner.calls.size(), 2u);
+    for (const auto& call : run.runner.calls)
+      EXPECT_EQ(std::count(call.environment.begin(), call.environment.end(), "TARDEX_LINE=" + c.told), 1)
+          << call.argv.at(0);
+  }
+}
+
 TEST_F(DropFileSession, AMarkerOfAnotherNodeIsNotThisNodesFailure) {
   board.Write("allowances.cfg", "20,100,10\n");
   board.Write("node3/DOOR32.SYS", Door32(3));
@@ -233,7 +279,8 @@ TEST_F(DropFileSession, ACallInfoSessionIsRecordedAndKeepsTheSingleNodeNames) {
   EXPECT_EQ(run.Run(), 0);
   EXPECT_EQ(run.runner.calls.at(0).argv.at(2), board.Path("restored/games/SMALL.TXT"));
   EXPECT_EQ(run.runner.calls.at(1).environment,
-            std::vector<std::string>{"TARDEX_TRANSFER_BAD=" + board.Path("protocols/transfer.bad")});
+            (std::vector<std::string>{"TARDEX_TRANSFER_BAD=" + board.Path("protocols/transfer.bad"),
+                                      "TARDEX_LINE=serial"}));
   EXPECT_EQ(Ledger(2, "JOHN CALLER").Files, 1);
   SqliteLedger ledger(board.Path("tardex.db"), SqliteLedger::Mode::ReadOnly);
   const auto callers = ledger.PerCaller(kToday, kToday);
@@ -281,6 +328,10 @@ const FaultCase kFaults[] = {
      "node3/DOOR32.SYS ends after line 2, 11 lines are needed"},
     {"a telnet handle that is no socket", "node3", "node3/DOOR32.SYS", Door32With({{1, "2"}, {2, "987"}}), 57,
      "node3/DOOR32.SYS line 2: handle 987 is no open socket"},
+    {"a telnet handle of -1 and no switch for the line", "node3", "node3/DOOR32.SYS",
+     Door32With({{1, "2"}, {2, "-1"}}), 57,
+     "node3/DOOR32.SYS line 2: handle -1 names no socket; a board that waits on a port for its door wants "
+     "--connect HOST:PORT, one that runs it on standard I/O --stdio"},
     {"a serial handle", "node3", "node3/DOOR32.SYS", Door32With({{1, "1"}}), 57,
      "node3/DOOR32.SYS line 1: comm type 1 (a serial handle) is not served; give the door DOOR.SYS or "
      "CALLINFO.BBS, which name the port"},

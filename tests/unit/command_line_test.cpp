@@ -49,6 +49,24 @@ TEST(CommandLineTest, SwitchesOfTodaysBoards) {
   EXPECT_EQ(c.options.ConsoleDevice, "/dev/tty2");
   EXPECT_EQ(c.words, "LOCAL");
 
+  // The board's port to connect to: a name or an IPv4 address, or an IPv6 address in brackets.
+  const struct {
+    std::vector<std::string> args;
+    std::string host, port;
+  } ports[] = {
+      {{"--connect", "127.0.0.1:40123"}, "127.0.0.1", "40123"},
+      {{"--connect=localhost:1"}, "localhost", "1"},
+      {{"--connect", "[::1]:65535"}, "::1", "65535"},
+      {{"--connect", "[fe80::1%lo]:23"}, "fe80::1%lo", "23"},
+  };
+  for (const auto& p : ports) {
+    c = ParseCommandLine(p.args);
+    ASSERT_EQ(c.action, Action::Run) << c.refusal;
+    EXPECT_EQ(c.options.Line, Line::Connect);
+    EXPECT_EQ(c.options.ConnectHost, p.host);
+    EXPECT_EQ(c.options.ConnectPort, p.port);
+  }
+
   c = ParseCommandLine({"--report"});
   EXPECT_TRUE(c.options.Report);
   EXPECT_EQ(c.options.ReportDays, 7);
@@ -72,6 +90,15 @@ TEST(CommandLineTest, HelpVersionAndRefusals) {
            {{"--socket", "three"}, "three"},
            {{"--socket", "-1"}, "-1"},
            {{"-N", "0"}, "-N"},
+           {{"--connect"}, "--connect"},
+           {{"--connect", "2323"}, "'2323'"},
+           {{"--connect", ":2323"}, "':2323'"},
+           {{"--connect", "localhost:"}, "'localhost:'"},
+           {{"--connect", "localhost:0"}, "'localhost:0'"},
+           {{"--connect", "localhost:65536"}, "'localhost:65536'"},
+           {{"--connect", "localhost:23x"}, "'localhost:23x'"},
+           {{"--connect", "::1:2323"}, "'::1:2323'"},  // an IPv6 address wants its brackets
+           {{"--connect", "[]:2323"}, "'[]:2323'"},
            {{"-N", "x"}, "-N"},
            {{"-D"}, "-D"},
            {{"--help", "--bogus"}, "--bogus"},  // a bad switch wins over --help

@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -161,6 +163,84 @@ TEST(ConnectionLine, TellsWhatIsWrongWithADescriptorThatIsNoCaller) {
   ::close(unconnected);
 }
 
+int NoDelay(int fd) {
+  int on = -1;
+  socklen_t length = sizeof on;
+  ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &length);
+  return on ? 1 : 0;
+}
+
+// While the door has the caller's socket, what it writes leaves at once, not behind the caller's
+// delayed acknowledgement; the board gets its socket back as it gave it.
+TEST(ConnectionLine, NagleIsOffWhileTheDoorHasTheSocket) {
+  for (const int board_setting : {0, 1}) {
+    LoopbackConnection c;
+    ::setsockopt(c.door, IPPROTO_TCP, TCP_NODELAY, &board_setting, sizeof board_setting);
+    const int boards_copy = ::dup(c.door);
+    auto line = OpenOrFail(c.door, false);
+    EXPECT_EQ(NoDelay(boards_copy), 1) << "the board had " << board_setting;
+    line->Close();
+    EXPECT_EQ(NoDelay(boards_copy), board_setting);
+    ::close(boards_copy);
+  }
+}
+
+// A board that cannot hand its door a socket listens on a port and waits for the door to connect;
+// the door's closing the line is the caller's return to the board.
+TEST(ConnectionLine, ConnectsToTheBoardsPort) {
+  const struct {
+    int family;
+    const char* host;
+  } boards[] = {{AF_INET, "127.0.0.1"}, {AF_INET6, "::1"}, {AF_INET, "localhost"}};
+  for (const auto& b : boards) {
+    SCOPED_TRACE(b.host);
+    const int board = ::socket(b.family, SOCK_STREAM, 0);
+    sockaddr_storage address{};
+    socklen_t length = b.family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+    address.ss_family = static_cast<sa_family_t>(b.family);
+    if (b.family == AF_INET)
+      reinterpret_cast<sockaddr_in&>(address).sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    else
+      reinterpret_cast<sockaddr_in6&>(address).sin6_addr = in6addr_loopback;
+    ASSERT_EQ(::bind(board, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(board, 1), 0);
+    ASSERT_EQ(::getsockname(board, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(b.family == AF_INET ? reinterpret_cast<sockaddr_in&>(address).sin_port
+                                               : reinterpret_cast<sockaddr_in6&>(address).sin6_port);
+    std::string error;
+    auto line = ConnectionLine::Connect(b.host, std::to_string(port), false, 5, error);
+    ASSERT_NE(line, nullptr) << error;
+    const int caller = ::accept(board, nullptr, nullptr);
+    ASSERT_GE(caller, 0);
+    EXPECT_EQ(NoDelay(line->Descriptor()), 1);
+    line->Write("raw \xff");
+    char buf[16];
+    EXPECT_EQ(::read(caller, buf, sizeof buf), 5);
+    EXPECT_EQ(std::string(buf, 5), "raw \xff");
+    EXPECT_EQ(::write(caller, "x\r", 2), 2);
+    EXPECT_EQ(DoorReads(*line), "x\r");
+    line->Close();
+    EXPECT_EQ(::read(caller, buf, sizeof buf), 0) << "the door has let the connection go";
+    ::close(caller);
+    ::close(board);
+  }
+}
+
+TEST(ConnectionLine, SaysWhyTheBoardsPortDoesNotAnswer) {
+  const int board = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(board, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(::getsockname(board, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+  ::close(board);  // bound once, now nobody listens there
+  std::string error;
+  EXPECT_EQ(ConnectionLine::Connect("127.0.0.1", port, true, 5, error), nullptr);
+  EXPECT_EQ(error, "nothing answers at 127.0.0.1 port " + port + ": Connection refused");
+}
+
 // A caller who takes nothing holds the door up for a moment only; the rest waits its turn.
 TEST(ConnectionLine, AWriteToACallerWhoTakesNothingIsKeptForLater) {
   LoopbackConnection c;
@@ -259,12 +339,13 @@ TEST(ConnectionLine, AProgramGetsTheBoardsTerminalOnlyWhereItIsBothEnds) {
   auto line = ConnectionLine::OpenStdio(true, error);
   if (!line) std::fprintf(stderr, "%s\n", error.c_str()), std::_Exit(2);
   const bool greeted = c.CallerReads() == testing::kTelnetGreeting;
+  const bool at_once = NoDelay(0) == 1;
   c.CallerSends("q\r\n");
   const bool read = DoorReads(*line) == "q\r";
   c.CallerHangsUp();
   pollfd p{line->Descriptor(), POLLIN, 0};
   ::poll(&p, 1, 1000);
-  std::_Exit(greeted && read && !line->CarrierPresent() ? 0 : 1);
+  std::_Exit(greeted && at_once && read && !line->CarrierPresent() ? 0 : 1);
 }
 
 // inetd and a systemd socket unit give the connection as descriptors 0 and 1.
