@@ -1,5 +1,7 @@
 #include "door/catalogue/search_answers.hpp"
 
+#include <filesystem>
+
 #include "door/catalogue/catalogue_search.hpp"
 #include "door/catalogue/file_finder.hpp"
 #include "door/catalogue/match_list.hpp"
@@ -45,9 +47,14 @@ SearchOutcome SearchByWords(Session& s, const SearchPlace& place, const std::str
   if (words.empty()) return {};
   FlushOutput(s);  // the lists take a while to read
   WordFinds finds;
-  for (int n = 1; n <= 4; ++n)
-    if (MayEnter(place, n))
-      FindByWords(ResolvePath(place.dir, ListFile(n)), n, place.OneLineLists, words, finds);
+  for (int n = 1; n <= 4; ++n) {
+    // An area the sysop keeps no list for has nothing to search; a list that is there and cannot
+    // be read ends the visit, as it does in the viewer.
+    const std::string list = ResolvePath(place.dir, ListFile(n));
+    std::error_code fault;
+    const bool there = std::filesystem::exists(list, fault) || fault;
+    if (MayEnter(place, n) && there) FindByWords(list, n, place.OneLineLists, words, finds);
+  }
   if (finds.total == 0) return {};
   for (int n = 1; n <= 4; ++n) MarkOnTape(ResolvePath(place.dir, CatalogueFile(n)), finds.listed);
   std::vector<ListedFile> files;
