@@ -66,6 +66,9 @@ TEST(NamePattern, MatchesCatalogueLinesByTheDosRules) {
       {"STAR*.ZIP", Line("starfall", "zip"), true},
       {"\x84*", Line("\x84LTERE", "TXT"), true},
       {"\x8e*", Line("\x84LTERE", "TXT"), false},  // code page letters keep their case
+      // A star of the pattern stays a wildcard where the line holds a star.
+      {"*.*", "STAR     *B*     99", true},
+      {"S*R.*", "S*R*R    ZIP", true},
       // Blanks inside the name columns are dropped, as for a typed name.
       {"MYF*.TXT", "MY FILE  TXT       99", true},
       {"MYFILE.TX?", "MY FILE  T X      99", true},
