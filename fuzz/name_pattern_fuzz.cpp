@@ -51,6 +51,40 @@ bool LineByTable(const std::string& pattern, std::string_view line) {
          PartByTable(pattern_extension, NonBlank(line, 9, 12));
 }
 
+// The runs of whole lines NextLines gives, with a block as small as the input asks, split at LF,
+// cut at the first mark, each line cut to the width: the same lines Next gives.
+void CompareRuns(const std::string& path, std::size_t block) {
+  TextLineReader lines(path, kCatalogueColumns), runs(path, kCatalogueColumns, block);
+  std::vector<std::string> from_runs;
+  std::string_view run;
+  bool ended = false;
+  while (!ended && runs.NextLines(run)) {
+    const std::size_t mark = run.find('\x1a');
+    if (mark != std::string_view::npos) {
+      run = run.substr(0, mark);
+      ended = true;
+    }
+    std::size_t at = 0;
+    while (at < run.size()) {
+      std::size_t end = run.find('\n', at);
+      if (end == std::string_view::npos) end = run.size();
+      std::string_view line = run.substr(at, end - at);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      from_runs.emplace_back(line.substr(0, kCatalogueColumns));
+      at = end + 1;
+    }
+  }
+  std::size_t i = 0;
+  std::string_view line;
+  while (lines.Next(line)) {
+    if (i == from_runs.size() || from_runs[i] != line)
+      fuzz::Finding("the runs of whole lines differ at line " + std::to_string(i + 1) + " (block " +
+                    std::to_string(block) + ")");
+    ++i;
+  }
+  if (i != from_runs.size()) fuzz::Finding("the runs of whole lines hold more lines than the text");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -59,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (pattern.size() > 64) pattern.resize(64);  // the table grows with it
   const std::string path = fuzz::ScratchFolder() + "/TLIST1.TXT";
   fuzz::WriteFile(path, content);
+  CompareRuns(path, 1 + (pattern.empty() ? 0 : static_cast<unsigned char>(pattern.back()) % 64));
 
   const NamePattern matcher(pattern);
   std::string upper;

@@ -1,15 +1,186 @@
 #include "door/catalogue/file_finder.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <unordered_map>
 
 #include "door/catalogue/text_lines.hpp"
 #include "door/core/errors.hpp"
 #include "formats/letter_case.hpp"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace tardex {
 
 namespace {
+
+constexpr std::uint8_t kFold = 0x20;  // a letter and its other case are one value with it set
+
+// The bytes every line of interest holds somewhere among its first twelve (its name and extension
+// columns), each with its 0x20 bit set; none: every line is of interest.
+struct LineNeeds {
+  std::array<std::uint8_t, 2> folded{};
+  int count = 0;
+  // The extension's first character, where the pattern's extension begins with one: column 10
+  // holds it (in either case), or a blank that the extension's later columns follow.
+  std::uint8_t extension_first = 0;
+};
+
+constexpr std::size_t kExtensionColumn = 9;  // column 10, from 0
+
+constexpr std::size_t kNeedColumns = 12;
+
+bool HoldsNeedsOneByOne(const LineNeeds& needs, const char* line, std::size_t size) {
+  const std::size_t look = std::min(size, kNeedColumns);
+  for (int i = 0; i < needs.count; ++i) {
+    bool held = false;
+    for (std::size_t j = 0; j < look && !held; ++j)
+      held = (static_cast<std::uint8_t>(line[j]) | kFold) == needs.folded[i];
+    if (!held) return false;
+  }
+  return true;
+}
+
+// Whether the line at `line`, of which `size` bytes can be read (the bytes after its line end
+// belong to the next lines, and may only let a line through that then fails), may be of interest.
+bool HoldsNeeds(const LineNeeds& needs, const char* line, std::size_t length, std::size_t size) {
+  if (needs.extension_first) {
+    if (length <= kExtensionColumn) return false;
+    const char c = line[kExtensionColumn];
+    if (c != ' ' && (static_cast<std::uint8_t>(c) | kFold) != needs.extension_first) return false;
+  }
+  if (needs.count == 0) return true;
+#if defined(__x86_64__)
+  if (size >= 16) {
+    const __m128i bytes = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)),
+                                       _mm_set1_epi8(static_cast<char>(kFold)));
+    for (int i = 0; i < needs.count; ++i) {
+      const int at =
+          _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(needs.folded[i]))));
+      if ((at & ((1 << kNeedColumns) - 1)) == 0) return false;
+    }
+    return true;
+  }
+#endif
+  return HoldsNeedsOneByOne(needs, line, size);
+}
+
+// The line ending at `end` (its LF, or the end of the text), without its CR, cut to `width`.
+std::string_view LineUpTo(const char* start, const char* end, std::size_t width) {
+  std::size_t length = static_cast<std::size_t>(end - start);
+  if (length > 0 && start[length - 1] == '\r') --length;
+  return std::string_view(start, std::min(length, width));
+}
+
+// A line begins after each LF; its column 10 stands ten bytes on from the LF.
+constexpr std::ptrdiff_t kAhead = static_cast<std::ptrdiff_t>(kExtensionColumn) + 1;
+
+#if defined(__x86_64__)
+// Hands `take` the start of every line between `p` and `end` whose column 10 holds `first` or
+// a blank, 32 bytes at a time; returns where it stopped (false in `go_on` when `take` said so).
+template <class Take>
+__attribute__((target("avx2"))) const char* PickLinesWide(const char* p, const char* end, std::uint8_t first,
+                                                          Take& take, bool& go_on) {
+  const __m256i lf = _mm256_set1_epi8('\n'), fold = _mm256_set1_epi8(static_cast<char>(kFold));
+  const __m256i wanted = _mm256_set1_epi8(static_cast<char>(first)), blank = _mm256_set1_epi8(' ');
+  for (; end - p >= 32 + kAhead; p += 32) {
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i column =
+        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + kAhead)), fold);
+    const __m256i may = _mm256_or_si256(_mm256_cmpeq_epi8(column, wanted), _mm256_cmpeq_epi8(column, blank));
+    for (unsigned hits =
+             static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(here, lf), may)));
+         hits; hits &= hits - 1)
+      if (!take(p + __builtin_ctz(hits) + 1)) {
+        go_on = false;
+        return p;
+      }
+  }
+  return p;
+}
+
+// The same 16 bytes at a time, on every x86-64 processor.
+template <class Take>
+const char* PickLinesNarrow(const char* p, const char* end, std::uint8_t first, Take& take, bool& go_on) {
+  const __m128i lf = _mm_set1_epi8('\n'), fold = _mm_set1_epi8(static_cast<char>(kFold));
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(first)), blank = _mm_set1_epi8(' ');
+  for (; end - p >= 16 + kAhead; p += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i column = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + kAhead)), fold);
+    const __m128i may = _mm_or_si128(_mm_cmpeq_epi8(column, wanted), _mm_cmpeq_epi8(column, blank));
+    for (unsigned hits =
+             static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, lf), may)));
+         hits; hits &= hits - 1)
+      if (!take(p + __builtin_ctz(hits) + 1)) {
+        go_on = false;
+        return p;
+      }
+  }
+  return p;
+}
+#endif
+
+// Every line of the text that holds the needs goes to `look`, cut to `width`, until `look` says
+// to stop. Where the extension's first character is known, the lines are picked sixteen at a time
+// by their line end and column 10, and the others are never looked at one by one.
+template <class Look>
+void ScanLines(TextLineReader& reader, std::size_t width, const LineNeeds& needs, Look&& look) {
+  std::string_view run;
+  while (reader.NextLines(run)) {
+    const char* const begin = run.data();
+    // The text ends at a mark; the run was just read, so looking for one costs little.
+    const char* const mark = static_cast<const char*>(std::memchr(begin, kEndOfFileMark, run.size()));
+    const char* const end = mark ? mark : begin + run.size();
+    auto take = [&](const char* start) {
+      const char* lf =
+          static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
+      const char* line_end = lf ? lf : end;
+      if (!HoldsNeeds(needs, start, static_cast<std::size_t>(line_end - start),
+                      static_cast<std::size_t>(end - start)))
+        return true;
+      return look(LineUpTo(start, line_end, width));
+    };
+    if (begin < end && !take(begin)) return;
+    const char* p = begin;
+#if defined(__x86_64__)
+    if (needs.extension_first) {
+      static const bool wide = __builtin_cpu_supports("avx2");
+      bool go_on = true;
+      p = wide ? PickLinesWide(p, end, needs.extension_first, take, go_on)
+               : PickLinesNarrow(p, end, needs.extension_first, take, go_on);
+      if (!go_on) return;
+    }
+#endif
+    for (; p < end; ++p)
+      if (*p == '\n' && p + 1 < end && !take(p + 1)) return;
+    if (mark) return;
+  }
+}
+
+// The bytes a line must hold for the pattern to match it: its two last letters or digits other
+// than wildcards (those of the extension first), which are least likely to be the common
+// beginnings of names.
+LineNeeds NeedsOf(std::string_view upper_pattern) {
+  LineNeeds needs;
+  for (std::size_t i = upper_pattern.size(); i-- > 0 && needs.count < 2;) {
+    const char c = upper_pattern[i];
+    if (c == '*' || c == '?' || c == '.') continue;
+    const std::uint8_t folded = static_cast<std::uint8_t>(c) | kFold;
+    if (needs.count == 1 && needs.folded[0] == folded) continue;
+    needs.folded[needs.count++] = folded;
+  }
+  // With one dot, that of the name a line gives, the answer's extension is the line's also when
+  // the line gives the answer exactly; a second dot may stand in a line's name columns.
+  const std::size_t dot = upper_pattern.find('.');
+  if (dot != std::string_view::npos && dot == upper_pattern.rfind('.') && dot + 1 < upper_pattern.size()) {
+    const char first = upper_pattern[dot + 1];
+    if (first != '*' && first != '?') needs.extension_first = static_cast<std::uint8_t>(first) | kFold;
+  }
+  return needs;
+}
 
 constexpr std::size_t kListColumns = 78;  // nothing from column 79 on is shown or searched
 
@@ -58,12 +229,11 @@ void FindByPattern(const std::string& path, int n, std::string_view answer, bool
       finds.listed.push_back({{CatalogueName(line), CatalogueSize(line)}, n});
     return true;
   };
-  std::string_view line;
   if (pattern.LiteralStart().empty()) {
-    while (catalogue.Next(line))
-      if (!look(line)) return;
+    ScanLines(catalogue, kCatalogueColumns, NeedsOf(wanted), look);
     return;
   }
+  std::string_view line;
   // The lines whose name cannot begin as every match begins are passed over unread.
   const PatternStart start(pattern.LiteralStart());
   const LineStartFinder firsts(FirstBytes(pattern.LiteralStart()), &start);
