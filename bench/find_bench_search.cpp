@@ -23,15 +23,15 @@ int main(int argc, char** argv) {
   }
   const bool words = std::strcmp(argv[1], "words") == 0;
   const std::string answer = argv[2];
+  // For words: the lists, then after "--" the catalogues.
   std::vector<std::string> lists, catalogues;
+  bool after_lists = !words;
   for (int i = 3; i < argc; ++i) {
-    if (words && std::strcmp(argv[i], "--") == 0) {
-      lists.swap(catalogues);
-      continue;
-    }
-    catalogues.push_back(argv[i]);
+    if (words && !after_lists && std::strcmp(argv[i], "--") == 0)
+      after_lists = true;
+    else
+      (after_lists ? catalogues : lists).push_back(argv[i]);
   }
-  if (words) lists.swap(catalogues);
   const auto start = std::chrono::steady_clock::now();
   long total = 0;
   std::size_t listed = 0;

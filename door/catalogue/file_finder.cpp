@@ -205,12 +205,6 @@ bool Holds(std::string_view text, std::string_view word) {
   return hit != text.end();
 }
 
-std::string NextEntryLine(TextLineReader& list, const std::string& path) {
-  std::string_view line;
-  if (!list.Next(line)) throw RunError{kInputPastEnd, path + ": the list ends inside an entry"};
-  return std::string(line);
-}
-
 }  // namespace
 
 void FindByPattern(const std::string& path, int n, std::string_view answer, bool listed,
@@ -253,30 +247,198 @@ std::vector<std::string> SearchWords(std::string_view answer) {
   return words;
 }
 
-void FindByWords(const std::string& path, int n, bool one_line, const std::vector<std::string>& words,
-                 WordFinds& finds) {
-  TextLineReader list(path, kListColumns);
-  std::string_view line;
-  while (list.Next(line)) {
-    const std::string first(line);  // the reader's view does not outlive the next read
-    std::string second;
-    if (!one_line) {
-      second = NextEntryLine(list, path);
-      NextEntryLine(list, path);  // the third line is not shown, and not searched
+namespace {
+
+// One pass over an area list for its entries that hold every word. The longest word (the one
+// least often found) is looked for in the whole text, sixteen bytes at a time, in the same pass
+// that counts the lines; only the entries it stands in are looked at, whole.
+class WordPass {
+ public:
+  WordPass(const std::string& path, int n, bool one_line, const std::vector<std::string>& words,
+           WordFinds& finds)
+      : path_(path), n_(n), per_entry_(one_line ? 1 : 3), words_(words), finds_(finds) {
+    for (const std::string& word : words)
+      if (word.size() > key_.size()) key_ = word;
+  }
+
+  void Run() {
+    TextLineReader list(path_, kListColumns);
+    std::string_view run;
+    while (list.NextLines(run)) {
+      const char* const mark = static_cast<const char*>(std::memchr(run.data(), kEndOfFileMark, run.size()));
+      const char* const end = mark ? mark : run.data() + run.size();
+      PassOver(FinishCarried(run.data(), end), end);
+      if (mark) break;
     }
+    if (!carried_.empty()) throw RunError{kInputPastEnd, path_ + ": the list ends inside an entry"};
+  }
+
+ private:
+  // The lines that finish an entry the last run began.
+  const char* FinishCarried(const char* p, const char* end) {
+    while (!carried_.empty() && p < end) {
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      Carry(p, lf ? lf : end);
+      p = lf ? lf + 1 : end;
+    }
+    return p;
+  }
+
+  void Carry(const char* start, const char* line_end) {
+    carried_.emplace_back(LineUpTo(start, line_end, kListColumns));
+    if (carried_.size() < per_entry_) return;
+    Check(carried_[0], per_entry_ > 1 ? std::string_view(carried_[1]) : std::string_view());
+    carried_.clear();
+  }
+
+  // [from, end) begins with an entry; the entries whose lines all end in it are looked at where
+  // the key stands in them, and the lines after the last of them are carried to the next run.
+  void PassOver(const char* from, const char* end) {
+    std::size_t lines = 0;  // line ends before p
+    const char* p = from;
+    const std::size_t m = key_.size();
+    if (m > 0) {
+#if defined(__x86_64__)
+      static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+      if (wide) p = PassOverWide(from, end, lines);
+      const __m128i lf = _mm_set1_epi8('\n'), fold = _mm_set1_epi8(static_cast<char>(kFold));
+      const __m128i first = _mm_set1_epi8(static_cast<char>(key_[0] | kFold));
+      const __m128i last = _mm_set1_epi8(static_cast<char>(key_[m - 1] | kFold));
+      for (; static_cast<std::size_t>(end - p) >= 16 + m; p += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lf)));
+        unsigned hits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(here, fold), first)));
+        if (hits) {
+          const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1));
+          hits &= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(after, fold), last)));
+          for (; hits; hits &= hits - 1) {
+            const unsigned at = static_cast<unsigned>(__builtin_ctz(hits));
+            Hit(from, p + at, end,
+                lines + static_cast<std::size_t>(__builtin_popcount(ends & ((1u << at) - 1))));
+          }
+        }
+        lines += static_cast<std::size_t>(__builtin_popcount(ends));
+      }
+#endif
+      for (; p < end; ++p) {
+        Hit(from, p, end, lines);
+        if (*p == '\n') ++lines;
+      }
+    } else {
+      for (const char* lf = from;
+           (lf = static_cast<const char*>(std::memchr(lf, '\n', static_cast<std::size_t>(end - lf)))); ++lf)
+        ++lines;
+    }
+    // The lines of the last entry that does not end here go on with the next run.
+    // They begin after the line end of the last of those entries, found from the end backwards.
+    const std::size_t left = lines % per_entry_;
+    const char* start = from;
+    if (lines > left) {
+      const char* lf = end;
+      for (std::size_t i = 0; i <= left; ++i)
+        lf = static_cast<const char*>(memrchr(from, '\n', static_cast<std::size_t>(lf - from)));
+      start = lf + 1;
+    }
+    while (start < end) {
+      const char* lf =
+          static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
+      Carry(start, lf ? lf : end);
+      start = lf ? lf + 1 : end;
+    }
+  }
+
+#if defined(__x86_64__)
+  // The same as the loop of PassOver, 32 bytes at a time; returns where it stopped.
+  __attribute__((target("avx2,popcnt"))) const char* PassOverWide(const char* from, const char* end,
+                                                                  std::size_t& lines) {
+    const std::size_t m = key_.size();
+    const __m256i lf = _mm256_set1_epi8('\n'), fold = _mm256_set1_epi8(static_cast<char>(kFold));
+    const __m256i first = _mm256_set1_epi8(static_cast<char>(key_[0] | kFold));
+    const __m256i last = _mm256_set1_epi8(static_cast<char>(key_[m - 1] | kFold));
+    const char* p = from;
+    for (; static_cast<std::size_t>(end - p) >= 32 + m; p += 32) {
+      const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      const unsigned ends = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(here, lf)));
+      unsigned hits =
+          static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_or_si256(here, fold), first)));
+      if (hits) {
+        const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + m - 1));
+        hits &= static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_or_si256(after, fold), last)));
+        for (; hits; hits &= hits - 1) {
+          const unsigned at = static_cast<unsigned>(__builtin_ctz(hits));
+          const unsigned before = at == 0 ? 0u : ends & (~0u >> (32 - at));
+          Hit(from, p + at, end, lines + static_cast<std::size_t>(__builtin_popcount(before)));
+        }
+      }
+      lines += static_cast<std::size_t>(__builtin_popcount(ends));
+    }
+    return p;
+  }
+#endif
+
+  // The key may stand at `at`, on line `line` (from 0) of the text from `from`: its entry is
+  // looked at whole, once, when all its lines end before `end`.
+  void Hit(const char* from, const char* at, const char* end, std::size_t line) {
+    if (static_cast<std::size_t>(end - at) < key_.size()) return;
+    for (std::size_t i = 0; i < key_.size(); ++i)
+      if (UpperLetter(at[i]) != key_[i]) return;  // not the key: its first and last letters only
+    const std::size_t entry = line / per_entry_;
+    if (entry == last_entry_ && from == last_from_) return;
+    last_entry_ = entry, last_from_ = from;
+    const char* start = at;
+    for (std::size_t back = line % per_entry_ + 1; back > 0; --back) {
+      start = static_cast<const char*>(memrchr(from, '\n', static_cast<std::size_t>(start - from)));
+      if (!start) {
+        start = from;
+        break;
+      }
+      if (back > 1) continue;
+      ++start;
+    }
+    std::string_view lines[3];
+    for (std::size_t i = 0; i < per_entry_; ++i) {
+      const char* lf =
+          static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
+      if (!lf) return;  // carried to the next run, and looked at there
+      lines[i] = LineUpTo(start, lf, kListColumns);
+      start = lf + 1;
+    }
+    Check(lines[0], lines[1]);
+  }
+
+  void Check(std::string_view first, std::string_view second) {
     const std::string_view name = Columns(first, 1, 14);
     const std::string_view description[] = {Columns(first, 39, 78), Columns(second, 39, 78)};
-    const bool all = std::all_of(words.begin(), words.end(), [&](const std::string& word) {
+    const bool all = std::all_of(words_.begin(), words_.end(), [&](const std::string& word) {
       return Holds(name, word) || Holds(description[0], word) || Holds(description[1], word);
     });
-    if (!all) continue;
-    ++finds.total;
-    if (finds.listed.size() >= kListedMatches) continue;
+    if (!all) return;
+    ++finds_.total;
+    if (finds_.listed.size() >= kListedMatches) return;
     std::string file_name;
     for (const char c : name)
       if (c != ' ') file_name += c;
-    finds.listed.push_back({file_name, n, false, {}});
+    finds_.listed.push_back({file_name, n_, false, {}});
   }
+
+  const std::string& path_;
+  int n_;
+  std::size_t per_entry_;
+  const std::vector<std::string>& words_;
+  WordFinds& finds_;
+  std::string key_;
+  std::vector<std::string> carried_;
+  std::size_t last_entry_ = static_cast<std::size_t>(-1);
+  const char* last_from_ = nullptr;
+};
+
+}  // namespace
+
+void FindByWords(const std::string& path, int n, bool one_line, const std::vector<std::string>& words,
+                 WordFinds& finds) {
+  WordPass(path, n, one_line, words, finds).Run();
 }
 
 void MarkOnTape(const std::string& catalogue, std::vector<ListFind>& listed) {
