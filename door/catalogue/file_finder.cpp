@@ -261,10 +261,11 @@ class WordPass {
       if (word.size() > key_.size()) key_ = word;
   }
 
-  void Run() {
-    TextLineReader list(path_, kListColumns);
+  void Run(std::size_t block) {
+    TextLineReader list(path_, kListColumns, block);
     std::string_view run;
     while (list.NextLines(run)) {
+      ++runs_;
       const char* const mark = static_cast<const char*>(std::memchr(run.data(), kEndOfFileMark, run.size()));
       const char* const end = mark ? mark : run.data() + run.size();
       PassOver(FinishCarried(run.data(), end), end);
@@ -385,8 +386,8 @@ class WordPass {
     for (std::size_t i = 0; i < key_.size(); ++i)
       if (UpperLetter(at[i]) != key_[i]) return;  // not the key: its first and last letters only
     const std::size_t entry = line / per_entry_;
-    if (entry == last_entry_ && from == last_from_) return;
-    last_entry_ = entry, last_from_ = from;
+    if (entry == last_entry_ && runs_ == last_run_) return;
+    last_entry_ = entry, last_run_ = runs_;
     const char* start = at;
     for (std::size_t back = line % per_entry_ + 1; back > 0; --back) {
       start = static_cast<const char*>(memrchr(from, '\n', static_cast<std::size_t>(start - from)));
@@ -430,15 +431,18 @@ class WordPass {
   WordFinds& finds_;
   std::string key_;
   std::vector<std::string> carried_;
-  std::size_t last_entry_ = static_cast<std::size_t>(-1);
-  const char* last_from_ = nullptr;
+  // The entry last looked at, so that it is looked at once: its number in its run, and the run's.
+  std::size_t runs_ = 0;
+  std::size_t last_entry_ = 0;
+  std::size_t last_run_ = 0;
 };
 
 }  // namespace
 
 void FindByWords(const std::string& path, int n, bool one_line, const std::vector<std::string>& words,
-                 WordFinds& finds) {
-  WordPass(path, n, one_line, words, finds).Run();
+                 WordFinds& finds, std::size_t block) {
+  if (words.empty()) return;
+  WordPass(path, n, one_line, words, finds).Run(block);
 }
 
 void MarkOnTape(const std::string& catalogue, std::vector<ListFind>& listed) {

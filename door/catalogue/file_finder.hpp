@@ -54,8 +54,10 @@ std::vector<std::string> SearchWords(std::string_view answer);
 // One pass over the area list of area n at `path`, entries of three lines unless `one_line`:
 // every entry whose name (columns 1-14 of its first line) or description (columns 39-78 of its
 // first and second lines) holds every word, letter case ignored.
+// No words find nothing. A list that ends inside an entry throws, as in the viewer. `block` is
+// the reader's.
 void FindByWords(const std::string& path, int n, bool one_line, const std::vector<std::string>& words,
-                 WordFinds& finds);
+                 WordFinds& finds, std::size_t block = 256 * 1024);
 
 // One pass over a catalogue for the listed names it holds that no earlier catalogue held.
 void MarkOnTape(const std::string& catalogue, std::vector<ListFind>& listed);
