@@ -445,11 +445,41 @@ void FindByWords(const std::string& path, int n, bool one_line, const std::vecto
   WordPass(path, n, one_line, words, finds).Run(block);
 }
 
+namespace {
+
+std::uint32_t Hash(std::uint32_t hash, char c) { return (hash ^ static_cast<std::uint8_t>(c)) * 16777619u; }
+
+std::uint32_t NameHash(const std::string& name) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : name) hash = Hash(hash, c);
+  return hash;
+}
+
+// The same hash of the name a catalogue line gives, in capitals, taken straight from its columns.
+std::uint32_t LineNameHash(std::string_view line) {
+  std::uint32_t hash = 2166136261u;
+  auto add = [&hash](char c) { hash = Hash(hash, c); };
+  for (std::size_t i = 0; i < 8 && i < line.size(); ++i)
+    if (line[i] != ' ') add(UpperLetter(line[i]));
+  add('.');
+  for (std::size_t i = 9; i < 12 && i < line.size(); ++i)
+    if (line[i] != ' ') add(UpperLetter(line[i]));
+  return hash;
+}
+
+}  // namespace
+
 void MarkOnTape(const std::string& catalogue, std::vector<ListFind>& listed) {
-  // Each name still to be found, in capitals, with the entries that carry it.
+  // Each name still to be found, in capitals, with the entries that carry it; the hashes of the
+  // names let most lines go without building their name.
   std::unordered_map<std::string, std::vector<std::size_t>> wanted;
-  for (std::size_t i = 0; i < listed.size(); ++i)
-    if (!listed[i].OnTape) wanted[UpperCase(listed[i].FileName)].push_back(i);
+  std::vector<bool> may(1 << 16);
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    if (listed[i].OnTape) continue;
+    const std::string name = UpperCase(listed[i].FileName);
+    wanted[name].push_back(i);
+    may[NameHash(name) & 0xffff] = true;
+  }
   TextLineReader lines(catalogue, kCatalogueColumns);
   std::string_view line;
   if (wanted.empty()) {
@@ -457,6 +487,7 @@ void MarkOnTape(const std::string& catalogue, std::vector<ListFind>& listed) {
     return;
   }
   while (lines.Next(line)) {
+    if (!may[LineNameHash(line) & 0xffff]) continue;
     const auto found = wanted.find(UpperCase(CatalogueName(line)));
     if (found == wanted.end()) continue;
     for (const std::size_t i : found->second) {
