@@ -154,8 +154,13 @@ void ScanLines(TextLineReader& reader, std::size_t width, const LineNeeds& needs
       if (!go_on) return;
     }
 #endif
-    for (; p < end; ++p)
-      if (*p == '\n' && p + 1 < end && !take(p + 1)) return;
+    // The rest, and every line when no column tells, line end by line end.
+    while (p < end) {
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      if (!lf || lf + 1 == end) break;
+      if (!take(lf + 1)) return;
+      p = lf + 1;
+    }
     if (mark) return;
   }
 }
