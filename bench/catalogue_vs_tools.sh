@@ -18,20 +18,8 @@ paired() { /usr/bin/python3 "$here/paired.py" --rounds "$rounds" "$@"; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Catalogue lines in the fixed columns: name 1-8, extension 10-12, size 13-23, then date and remark.
 make_catalogue() {  # lines seed file
-  awk -v lines="$1" -v seed="$2" 'BEGIN {
-    srand(seed)
-    split("ZIP ARJ LZH EXE TXT GIF COM DOC", exts, " ")
-    chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"
-    for (i = 0; i < lines; i++) {
-      len = 3 + int(rand() * 6); n = ""
-      for (j = 0; j < len; j++) n = n substr(chars, 1 + int(rand() * 37), 1)
-      printf "%-8s %-3s%11d  %02d-%02d-%02d  %02d:%02d%s  checked by sysop\r\n", n, exts[1 + int(rand() * 8)],
-        int(rand() * 2000000), 1 + int(rand() * 12), 1 + int(rand() * 28), 88 + int(rand() * 8),
-        1 + int(rand() * 12), int(rand() * 60), (rand() < 0.5 ? "a" : "p")
-    }
-  }' > "$3"
+  awk -v lines="$1" -v seed="$2" -f "$here/catalogue_lines.awk" > "$3"
 }
 
 mkdir -p "$work/small"

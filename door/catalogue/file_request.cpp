@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "door/catalogue/catalogue_search.hpp"
+#include "door/catalogue/name_pattern.hpp"
+#include "door/catalogue/search_answers.hpp"
 #include "door/core/colours.hpp"
 #include "door/core/terminal.hpp"
 #include "door/download/eligibility.hpp"
@@ -44,6 +46,8 @@ std::optional<TapeEntry> SearchCatalogues(Session& s, const std::string& request
   return std::nullopt;
 }
 
+const std::string kFindHint = "Try * and ? in a name (STAR*.ZIP), or /words to search the lists";
+
 // The caller's typed name reaches the sysop's screen without being obeyed there. A message too
 // wide for the row starts at its left edge.
 void NotFound(Session& s, const std::string& requested) {
@@ -51,6 +55,7 @@ void NotFound(Session& s, const std::string& requested) {
   const std::string message = "Sorry " + requested + " was not found";
   SendColoured(s, CursorTo(12, CentredColumn(message.size())));
   SendLine(s, message, Origin::Outside);
+  SendInColour(s, TextColour::BrightWhite, CursorTo(14, CentredColumn(kFindHint.size())) + kFindHint);
   PressAnyKey(s);
   ClearScreen(s);
 }
@@ -65,6 +70,45 @@ Next HandOver(Session& s, const TapeEntry& entry) {
   return SelectProtocol(s, entry);
 }
 
+SearchPlace PlaceOf(Session& s) {
+  return SearchPlace{s.settings,
+                     s.currentDir,
+                     s.CallerLevel,
+                     s.AreaLevels,
+                     s.state.RbbsLists,
+                     s.AbsentCatalogues,
+                     [&s](int n) { ShowSearching(s, n); }};
+}
+
+// A name the caller typed, or took from a list, searched in the catalogues one after the other.
+Next SearchForName(Session& s, const std::string& requested) {
+  const auto entry = SearchCatalogues(s, requested);
+  if (entry) return HandOver(s, *entry);
+  NotFound(s, requested);
+  return Next::FileRequest;
+}
+
+// A file taken from a list goes on as if its name had been typed at the prompt.
+Next TakeFromList(Session& s, const std::string& name) {
+  ShowFileInfoBox(s);
+  SendInColour(s, TextColour::BrightGreen, CursorTo(17, 24) + "Enter The Filename or  Q to Quit");
+  SendInColour(s, TextColour::BlackOnWhite, CursorTo(7, 36));
+  SendColoured(s, name, Origin::Outside);
+  SendColoured(s, CursorTo(22, 1));
+  return SearchForName(s, name);
+}
+
+// A wildcard name, or words after "/": the list of what they found, or the not-found message.
+Next SearchForAnswer(Session& s, const std::string& requested) {
+  const SearchOutcome outcome = IsWordSearch(requested) ? SearchByWords(s, PlaceOf(s), requested)
+                                                        : SearchByPattern(s, PlaceOf(s), requested);
+  if (outcome.exact) return HandOver(s, *outcome.exact);
+  if (outcome.picked) return TakeFromList(s, *outcome.picked);
+  if (outcome.found) return Next::FileRequest;
+  NotFound(s, requested);
+  return Next::FileRequest;
+}
+
 }  // namespace
 
 // A file failure from here on ends the session through the trap of the caller's visit.
@@ -73,10 +117,14 @@ Next FileRequest(Session& s) {
   const std::string requested = AskForName(s);
   SendColoured(s, CursorTo(22, 1));
   if (UpperCase(requested) == "Q") return Next::MainMenu;
-  const auto entry = SearchCatalogues(s, requested);
-  if (entry) return HandOver(s, *entry);
-  NotFound(s, requested);
-  return Next::FileRequest;
+  // Only an answer that no catalogue name can be is searched another way; a word search that
+  // could be a name is first searched as one.
+  if (IsWordSearch(requested) && CouldBeCatalogueName(UpperCase(requested))) {
+    if (const auto entry = SearchCatalogues(s, requested)) return HandOver(s, *entry);
+  } else if (!IsWordSearch(requested) && !HasWildcard(requested)) {
+    return SearchForName(s, requested);
+  }
+  return SearchForAnswer(s, requested);
 }
 
 }  // namespace tardex

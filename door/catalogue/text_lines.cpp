@@ -105,6 +105,39 @@ bool TextLineReader::FirstColumns(std::string_view& line) {
   }
 }
 
+bool TextLineReader::NextLines(std::string_view& lines) {
+  while (true) {
+    if (begin_ == end_ && !Refill()) return false;
+    char* const start = buf_.get() + begin_;
+    const std::size_t held = end_ - begin_;
+    if (inside_long_line_) {
+      const char* end = static_cast<const char*>(std::memchr(start, '\n', held));
+      const std::size_t passed = end ? static_cast<std::size_t>(end - start) + 1 : held;
+      if (std::memchr(start, kEndOfFileMark, passed)) {
+        Finish();
+        return false;
+      }
+      begin_ += passed;
+      inside_long_line_ = !end;
+      continue;
+    }
+    const char* last = static_cast<const char*>(memrchr(start, '\n', held));
+    if (last) {
+      begin_ += static_cast<std::size_t>(last - start) + 1;
+    } else if (at_end_) {
+      begin_ = end_;  // the text's last line, without a line end
+    } else if (held > block_ / 2) {
+      begin_ = end_;
+      inside_long_line_ = true;
+    } else {
+      Refill();  // the line goes on in the next block
+      continue;
+    }
+    lines = std::string_view(start, buf_.get() + begin_ - start);
+    return true;
+  }
+}
+
 // Handed out, a line leaves the reader at the start of the next one.
 bool TextLineReader::NextAcrossBlocks(std::string_view& line) {
   at_line_start_ = true;

@@ -41,6 +41,12 @@ class TextLineReader {
   // looked at once, many at a time.
   bool NextStartingWith(const LineStartFinder& firsts, std::string_view& line);
 
+  // The next run of whole lines as they stand in the block, each with its line end (the text's
+  // last line may have none), for a caller that passes over the lines itself. The run is not cut
+  // at an end-of-file mark: the caller stops there, and reads no more. A line too long for half a
+  // block ends its run, cut there; the rest of it is passed over, up to its line end or a mark.
+  bool NextLines(std::string_view& lines);
+
   void Close();
 
   static constexpr std::size_t kDefaultBlock = 256 * 1024;
@@ -82,6 +88,8 @@ class TextLineReader {
   std::string long_start_;
   // Whether the byte at `begin_` begins a line; otherwise it is inside a line of no interest.
   bool at_line_start_ = true;
+  // NextLines handed out the start of a long line; the rest of it is passed over.
+  bool inside_long_line_ = false;
 };
 
 }  // namespace tardex

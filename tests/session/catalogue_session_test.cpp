@@ -642,5 +642,159 @@ TEST_F(FileRequestSession, ACatalogueThatCannotBeReadEndsTheSession) {
   }
 }
 
+// ---- Finding a file by a wildcard name or by words ----
+
+const std::string kListTitle = " ****** " + std::string("Files for ");
+const std::string kPickHint = "Type a file's number to take it";
+
+// The screen the caller saw last before the `nth` (from 1) page prompt of the list.
+std::vector<std::string> ListPage(const std::string& caller, std::size_t nth) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < nth; ++i) at = caller.find(kPagePrompt, at) + 1;
+  const std::string before = caller.substr(0, at - 1 + kPagePrompt.size());
+  return RenderRows(Screens(before).back());
+}
+
+TEST_F(FileRequestSession, AWildcardListsTheMatchesOfTheAreasTheCallerMayEnter) {
+  // GAMES.ZIP of the third catalogue belongs to an area above the caller's level.
+  const std::string caller = Request("*.zip", {{kPagePrompt, "q\r"}, {kFilePrompt, "Q\r"}});
+  EXPECT_EQ(Count(caller, kSearching), 4u);
+  const auto rows = ListPage(caller, 1);
+  EXPECT_EQ(rows[1], Pad(std::string(25, ' ') + " ****** Files for *.zip ****** ", 80));
+  EXPECT_EQ(rows[2], Pad(std::string(34, ' ') + "2 files found", 80));
+  EXPECT_EQ(rows[4], Pad("    1  OTHER.ZIP              10  Games", 80));
+  EXPECT_EQ(rows[5], Pad("    2  GAMES.ZIP          12,345  Games", 80));
+  EXPECT_EQ(rows[6], std::string(80, ' '));
+  EXPECT_EQ(rows[22].find(kPickHint), 25u);
+  EXPECT_EQ(rows[23].substr(23, kPagePrompt.size()), kPagePrompt);
+  EXPECT_EQ(caller.find("  99  "), std::string::npos);
+  // The sysop's catalogue text reaches the caller in its colours.
+  EXPECT_NE(caller.find(kWhite + "\x1b[4H\x1b[1C   1  " + kGreen + "OTHER.ZIP     " + kMagenta),
+            std::string::npos);
+  // Q goes back to a fresh request.
+  EXPECT_EQ(Count(caller, kFilePrompt), 2u);
+  EXPECT_EQ(caller.find(kProtocolPrompt), std::string::npos);
+  EXPECT_EQ(caller.find("was not found"), std::string::npos);
+}
+
+TEST_F(FileRequestSession, TheListIsPagedAndEnterAfterTheLastPageGoesBack) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 520; ++i) lines.push_back(Entry("F" + std::to_string(i), "ZIP", std::to_string(i)));
+  board.Write("TLIST4.TXT", CrLf(lines));
+  board.SetSettingsLine(16, "Sysop Only,20,C:\\SYSOP,4");
+  // 500 listed, 18 to a page: 28 pages; Enter on each.
+  Script({{kAnyKey, " "}, {kMenuPrompt, "D\r"}, {kFilePrompt, "f?*.z*\r"}});
+  for (int page = 0; page < 28; ++page) door->waiter.CallerTypes(kPagePrompt, "\r");
+  door->waiter.CallerTypes(kFilePrompt, "Q\r");
+  door->waiter.CallerTypes(kMenuPrompt, "X\r");
+  EXPECT_EQ(door->Run(), 0);
+  const std::string caller = door->Caller();
+  EXPECT_EQ(Count(caller, kPagePrompt), 28u);
+  auto rows = ListPage(caller, 1);
+  EXPECT_NE(rows[2].find("520 files found, the first 500 listed"), std::string::npos);
+  EXPECT_EQ(rows[4].substr(0, 32), "    1  F1.ZIP" + std::string(18, ' ') + "1");
+  EXPECT_EQ(rows[21].substr(0, 9), "   18  F1");
+  rows = ListPage(caller, 2);
+  EXPECT_EQ(rows[4].substr(0, 15), "   19  F19.ZIP ");
+  rows = ListPage(caller, 28);
+  EXPECT_EQ(rows[4].substr(0, 15), "  487  F487.ZIP");
+  EXPECT_EQ(rows[17].substr(0, 15), "  500  F500.ZIP");
+  EXPECT_EQ(rows[18], std::string(80, ' '));
+  EXPECT_EQ(caller.find("F501.ZIP"), std::string::npos);
+  EXPECT_EQ(Count(caller, kFilePrompt), 2u);
+}
+
+TEST_F(FileRequestSession, ANumberTakesThatFileAsIfItsNameHadBeenTyped) {
+  // A number not listed and other answers show the page again; 2 is GAMES.ZIP.
+  const std::string caller =
+      Request("*.Z?P",
+              {{kPagePrompt, "7\r"}, {kPagePrompt, "two\r"}, {kPagePrompt, "2\r"}, {kProtocolPrompt, "Q\r"}});
+  EXPECT_EQ(Count(caller, kPagePrompt), 3u);
+  const auto after = caller.substr(caller.rfind(kPagePrompt));
+  // The request's screen with the name in its field, the search, the size in the box.
+  const std::string taken = kBlackOnWhite + "\x1b[7H\x1b[36CGAMES.ZIP\x1b[22H\x1b[1C" + kRed +
+                            "\x1b[17H\x1b[20C" + kSearching + kBlackOnWhite + "\x1b[8H\x1b[36C12,345" + kRed +
+                            "\x1b[17H\x1b[1C";
+  EXPECT_NE(after.find(taken), std::string::npos);
+  EXPECT_LT(after.find(screens::FileInfoBox(true)[0]), after.find(taken));
+  EXPECT_NE(after.find(kProtocolPrompt), std::string::npos);
+}
+
+TEST_F(FileRequestSession, AWildcardThatIsACatalogueNameIsSearchedAsTyped) {
+  board.Write("TLIST2.TXT", CrLf({Entry("WILD*", "ZIP", "321"), Entry("WILDER", "ZIP", "5")}));
+  const std::string caller = Request("wild*.zip", {{kProtocolPrompt, "Q\r"}});
+  EXPECT_EQ(Count(caller, kSearching), 2u);
+  EXPECT_EQ(caller.find(kListTitle), std::string::npos);
+  EXPECT_NE(caller.find("\x1b[8H\x1b[36C321" + kRed), std::string::npos);
+}
+
+TEST_F(FileRequestSession, NoMatchGivesTheNotFoundMessageWithAHint) {
+  for (const std::string answer : {"*.XYZ", "sunset.g?f", "/nothing here"}) {
+    SCOPED_TRACE(answer);
+    door = std::make_unique<DoorRun>(board);
+    const std::string caller = Request(answer, {{kAnyKey, " "}, {kFilePrompt, "Q\r"}});
+    const std::string message = "Sorry " + answer + " was not found";
+    const int column = 40 - static_cast<int>(message.size() / 2);
+    EXPECT_NE(caller.find("\x1b[12H\x1b[" + std::to_string(column) + "C" + message + "\r\n"),
+              std::string::npos);
+    const auto rows = RenderRows(caller.substr(0, caller.find(kAnyKey, caller.find(message))));
+    EXPECT_NE(rows[14].find("Try * and ? in a name (STAR*.ZIP), or /words to search the lists"),
+              std::string::npos);
+    EXPECT_EQ(caller.find(kListTitle), std::string::npos);
+    EXPECT_EQ(Count(caller, kFilePrompt), 2u);
+  }
+}
+
+// The lists of areas 1 and 3 (level 50, above the caller's): the third catalogue alone holds SUNSET.GIF.
+struct WordSearchSession : FileRequestSession {
+  void SetUp() override {
+    FileRequestSession::SetUp();
+    WriteList("AREA1.LST", {ListLine("GAMES.ZIP", "Games of Star Trek"), ListLine("", "and chess"),
+                            "Keywords: x", ListLine("LOST.ZIP", "a star lost"), ListLine("", "trek"), "",
+                            ListLine("SUNSET.GIF", "a trek at sunset"), ListLine("", "under a red star"), "",
+                            ListLine("OTHER.ZIP", "nothing"), ListLine("", "star"), ""});
+    WriteList("AREA3.LST", {ListLine("PICTURE.GIF", "star trek"), "", ""});
+  }
+};
+
+TEST_F(WordSearchSession, WordsListTheEntriesHoldingEveryWordWithTheirArea) {
+  const std::string caller =
+      Request("/star TREK", {{kPagePrompt, "2\r"}, {kPagePrompt, "Q\r"}, {kFilePrompt, "q\r"}});
+  EXPECT_EQ(Count(caller, kSearching), 0u);
+  auto rows = ListPage(caller, 1);
+  EXPECT_EQ(rows[2], Pad(std::string(34, ' ') + "3 files found", 80));
+  EXPECT_EQ(rows[4], Pad("    1  GAMES.ZIP          12,345  Games", 80));
+  EXPECT_EQ(rows[5], Pad("    2  LOST.ZIP      not on tape  Games", 80));
+  EXPECT_EQ(rows[6], Pad("    3  SUNSET.GIF           2048  Games", 80));
+  EXPECT_EQ(rows[7], std::string(80, ' '));
+  EXPECT_EQ(caller.find("PICTURE.GIF"), std::string::npos);
+  // A file not on tape cannot be taken: the same page, with a word why.
+  rows = ListPage(caller, 2);
+  EXPECT_EQ(rows[5], Pad("    2  LOST.ZIP      not on tape  Games", 80));
+  EXPECT_NE(rows[22].find("LOST.ZIP is not on tape"), std::string::npos);
+  EXPECT_EQ(caller.find(kProtocolPrompt), std::string::npos);
+}
+
+TEST_F(WordSearchSession, TakingAFileOfAnAreaAboveTheLevelIsRefusedAsForATypedName) {
+  const std::string caller = Request("/sunset", {{kPagePrompt, "1\r"}, {kAnyKey, " "}});
+  EXPECT_EQ(Count(caller, kSearching), 3u);
+  EXPECT_NE(caller.find("IT TAKES AT LEAST A SEC. LEVEL OF  50 TO ENTER !!!"), std::string::npos);
+  EXPECT_EQ(caller.find("\x1b[8H\x1b[36C2048"), std::string::npos);
+  EXPECT_EQ(caller.find(kProtocolPrompt), std::string::npos);
+  const auto after = caller.substr(caller.find("IS ONLY 20"));
+  EXPECT_LT(after.find(kAnyKey), after.find(kMenuPrompt));
+}
+
+TEST_F(WordSearchSession, AOneLineListIsSearchedLineByLine) {
+  board.SetSettingsLine(12, "RBBS");
+  WriteList("AREA1.LST", {ListLine("GAMES.ZIP", "star trek"), ListLine("OTHER.ZIP", "star"),
+                          ListLine("LOST.ZIP", "trek star")});
+  const std::string caller = Request("/trek star", {{kPagePrompt, "\r"}, {kFilePrompt, "q\r"}});
+  const auto rows = ListPage(caller, 1);
+  EXPECT_EQ(rows[4].substr(0, 17), "    1  GAMES.ZIP ");
+  EXPECT_EQ(rows[5].substr(0, 17), "    2  LOST.ZIP  ");
+  EXPECT_EQ(rows[6], std::string(80, ' '));
+}
+
 }  // namespace
 }  // namespace tardex::testing

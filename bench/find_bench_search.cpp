@@ -1,0 +1,63 @@
+// The door's searches by a wildcard name and by words as a command, for timing beside cat:
+//   find_bench_search pattern ANSWER TLIST1.TXT ...
+//   find_bench_search words ANSWER AREA1.LST ... -- TLIST1.TXT ...
+// runs the passes a file request makes for the answer (every catalogue for a wildcard; every area
+// list, then the catalogues for the files found, for words), says how many files it found, and
+// reports the time taken and the largest resident size the process reached.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "door/catalogue/file_finder.hpp"
+#include "door/core/errors.hpp"
+
+int main(int argc, char** argv) {
+  if (argc < 4 || (std::strcmp(argv[1], "pattern") != 0 && std::strcmp(argv[1], "words") != 0)) {
+    std::fprintf(stderr, "usage: %s pattern ANSWER CATALOGUE... | words ANSWER LIST... -- CATALOGUE...\n",
+                 argv[0]);
+    return 2;
+  }
+  const bool words = std::strcmp(argv[1], "words") == 0;
+  const std::string answer = argv[2];
+  // For words: the lists, then after "--" the catalogues.
+  std::vector<std::string> lists, catalogues;
+  bool after_lists = !words;
+  for (int i = 3; i < argc; ++i) {
+    if (words && !after_lists && std::strcmp(argv[i], "--") == 0)
+      after_lists = true;
+    else
+      (after_lists ? catalogues : lists).push_back(argv[i]);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  long total = 0;
+  std::size_t listed = 0;
+  try {
+    if (!words) {
+      tardex::PatternFinds finds;
+      for (std::size_t n = 0; n < catalogues.size() && !finds.exact; ++n)
+        tardex::FindByPattern(catalogues[n], static_cast<int>(n % 4) + 1, answer, true, finds);
+      total = finds.total, listed = finds.listed.size();
+    } else {
+      tardex::WordFinds finds;
+      const auto search = tardex::SearchWords(answer);
+      for (std::size_t n = 0; n < lists.size(); ++n)
+        tardex::FindByWords(lists[n], static_cast<int>(n % 4) + 1, false, search, finds);
+      if (finds.total > 0)
+        for (const auto& catalogue : catalogues) tardex::MarkOnTape(catalogue, finds.listed);
+      total = finds.total, listed = finds.listed.size();
+    }
+  } catch (const tardex::RunError& error) {
+    std::fprintf(stderr, "%s\n", error.detail.c_str());
+    return 2;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("%ld found, %zu listed\n", total, listed);
+  std::printf("search %.2f ms, max RSS %ld KB\n", seconds * 1000, usage.ru_maxrss);
+  return total > 0 ? 0 : 1;
+}

@@ -1,0 +1,507 @@
+#include "door/catalogue/file_finder.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+
+#include "door/catalogue/text_lines.hpp"
+#include "door/core/errors.hpp"
+#include "formats/letter_case.hpp"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace tardex {
+
+namespace {
+
+constexpr std::uint8_t kFold = 0x20;  // a letter and its other case are one value with it set
+
+// The bytes every line of interest holds somewhere among its first twelve (its name and extension
+// columns), each with its 0x20 bit set; none: every line is of interest.
+struct LineNeeds {
+  std::array<std::uint8_t, 2> folded{};
+  int count = 0;
+  // The extension's first character, where the pattern's extension begins with one: column 10
+  // holds it (in either case), or a blank that the extension's later columns follow.
+  std::uint8_t extension_first = 0;
+};
+
+constexpr std::size_t kExtensionColumn = 9;  // column 10, from 0
+
+constexpr std::size_t kNeedColumns = 12;
+
+bool HoldsNeedsOneByOne(const LineNeeds& needs, const char* line, std::size_t size) {
+  const std::size_t look = std::min(size, kNeedColumns);
+  for (int i = 0; i < needs.count; ++i) {
+    bool held = false;
+    for (std::size_t j = 0; j < look && !held; ++j)
+      held = (static_cast<std::uint8_t>(line[j]) | kFold) == needs.folded[i];
+    if (!held) return false;
+  }
+  return true;
+}
+
+// Whether the line at `line`, of which `size` bytes can be read (the bytes after its line end
+// belong to the next lines, and may only let a line through that then fails), may be of interest.
+bool HoldsNeeds(const LineNeeds& needs, const char* line, std::size_t length, std::size_t size) {
+  if (needs.extension_first) {
+    if (length <= kExtensionColumn) return false;
+    const char c = line[kExtensionColumn];
+    if (c != ' ' && (static_cast<std::uint8_t>(c) | kFold) != needs.extension_first) return false;
+  }
+  if (needs.count == 0) return true;
+#if defined(__x86_64__)
+  if (size >= 16) {
+    const __m128i bytes = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)),
+                                       _mm_set1_epi8(static_cast<char>(kFold)));
+    for (int i = 0; i < needs.count; ++i) {
+      const int at =
+          _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(needs.folded[i]))));
+      if ((at & ((1 << kNeedColumns) - 1)) == 0) return false;
+    }
+    return true;
+  }
+#endif
+  return HoldsNeedsOneByOne(needs, line, size);
+}
+
+// The line ending at `end` (its LF, or the end of the text), without its CR, cut to `width`.
+std::string_view LineUpTo(const char* start, const char* end, std::size_t width) {
+  std::size_t length = static_cast<std::size_t>(end - start);
+  if (length > 0 && start[length - 1] == '\r') --length;
+  return std::string_view(start, std::min(length, width));
+}
+
+// A line begins after each LF; its column 10 stands ten bytes on from the LF.
+constexpr std::ptrdiff_t kAhead = static_cast<std::ptrdiff_t>(kExtensionColumn) + 1;
+
+#if defined(__x86_64__)
+// Hands `take` the start of every line between `p` and `end` whose column 10 holds `first` or
+// a blank, 32 bytes at a time; returns where it stopped (false in `go_on` when `take` said so).
+template <class Take>
+__attribute__((target("avx2"))) const char* PickLinesWide(const char* p, const char* end, std::uint8_t first,
+                                                          Take& take, bool& go_on) {
+  const __m256i lf = _mm256_set1_epi8('\n'), fold = _mm256_set1_epi8(static_cast<char>(kFold));
+  const __m256i wanted = _mm256_set1_epi8(static_cast<char>(first)), blank = _mm256_set1_epi8(' ');
+  for (; end - p >= 32 + kAhead; p += 32) {
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i column =
+        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + kAhead)), fold);
+    const __m256i may = _mm256_or_si256(_mm256_cmpeq_epi8(column, wanted), _mm256_cmpeq_epi8(column, blank));
+    for (unsigned hits =
+             static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(here, lf), may)));
+         hits; hits &= hits - 1)
+      if (!take(p + __builtin_ctz(hits) + 1)) {
+        go_on = false;
+        return p;
+      }
+  }
+  return p;
+}
+
+// The same 16 bytes at a time, on every x86-64 processor.
+template <class Take>
+const char* PickLinesNarrow(const char* p, const char* end, std::uint8_t first, Take& take, bool& go_on) {
+  const __m128i lf = _mm_set1_epi8('\n'), fold = _mm_set1_epi8(static_cast<char>(kFold));
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(first)), blank = _mm_set1_epi8(' ');
+  for (; end - p >= 16 + kAhead; p += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i column = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + kAhead)), fold);
+    const __m128i may = _mm_or_si128(_mm_cmpeq_epi8(column, wanted), _mm_cmpeq_epi8(column, blank));
+    for (unsigned hits =
+             static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, lf), may)));
+         hits; hits &= hits - 1)
+      if (!take(p + __builtin_ctz(hits) + 1)) {
+        go_on = false;
+        return p;
+      }
+  }
+  return p;
+}
+#endif
+
+// Every line of the text that holds the needs goes to `look`, cut to `width`, until `look` says
+// to stop. Where the extension's first character is known, the lines are picked sixteen at a time
+// by their line end and column 10, and the others are never looked at one by one.
+template <class Look>
+void ScanLines(TextLineReader& reader, std::size_t width, const LineNeeds& needs, Look&& look) {
+  std::string_view run;
+  while (reader.NextLines(run)) {
+    const char* const begin = run.data();
+    // The text ends at a mark; the run was just read, so looking for one costs little.
+    const char* const mark = static_cast<const char*>(std::memchr(begin, kEndOfFileMark, run.size()));
+    const char* const end = mark ? mark : begin + run.size();
+    auto take = [&](const char* start) {
+      const char* lf =
+          static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
+      const char* line_end = lf ? lf : end;
+      if (!HoldsNeeds(needs, start, static_cast<std::size_t>(line_end - start),
+                      static_cast<std::size_t>(end - start)))
+        return true;
+      return look(LineUpTo(start, line_end, width));
+    };
+    if (begin < end && !take(begin)) return;
+    const char* p = begin;
+#if defined(__x86_64__)
+    if (needs.extension_first) {
+      static const bool wide = __builtin_cpu_supports("avx2");
+      bool go_on = true;
+      p = wide ? PickLinesWide(p, end, needs.extension_first, take, go_on)
+               : PickLinesNarrow(p, end, needs.extension_first, take, go_on);
+      if (!go_on) return;
+    }
+#endif
+    // The rest, and every line when no column tells, line end by line end.
+    while (p < end) {
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      if (!lf || lf + 1 == end) break;
+      if (!take(lf + 1)) return;
+      p = lf + 1;
+    }
+    if (mark) return;
+  }
+}
+
+// The bytes a line must hold for the pattern to match it: its two last letters or digits other
+// than wildcards (those of the extension first), which are least likely to be the common
+// beginnings of names.
+LineNeeds NeedsOf(std::string_view upper_pattern) {
+  LineNeeds needs;
+  for (std::size_t i = upper_pattern.size(); i-- > 0 && needs.count < 2;) {
+    const char c = upper_pattern[i];
+    if (c == '*' || c == '?' || c == '.') continue;
+    const std::uint8_t folded = static_cast<std::uint8_t>(c) | kFold;
+    if (needs.count == 1 && needs.folded[0] == folded) continue;
+    needs.folded[needs.count++] = folded;
+  }
+  // With one dot, that of the name a line gives, the answer's extension is the line's also when
+  // the line gives the answer exactly; a second dot may stand in a line's name columns.
+  const std::size_t dot = upper_pattern.find('.');
+  if (dot != std::string_view::npos && dot == upper_pattern.rfind('.') && dot + 1 < upper_pattern.size()) {
+    const char first = upper_pattern[dot + 1];
+    if (first != '*' && first != '?') needs.extension_first = static_cast<std::uint8_t>(first) | kFold;
+  }
+  return needs;
+}
+
+constexpr std::size_t kListColumns = 78;  // nothing from column 79 on is shown or searched
+
+// A line's name can begin with its first byte, or after blanks.
+std::string FirstBytes(std::string_view literal_start) {
+  std::string firsts = {literal_start[0], ' '};
+  if (literal_start[0] >= 'A' && literal_start[0] <= 'Z')
+    firsts += static_cast<char>(literal_start[0] - 'A' + 'a');
+  return firsts;
+}
+
+std::string_view Columns(std::string_view line, std::size_t first, std::size_t last) {
+  if (line.size() < first) return {};
+  return line.substr(first - 1, last - first + 1);
+}
+
+// Whether `text` holds `word` (in capitals), letter case ignored.
+bool Holds(std::string_view text, std::string_view word) {
+  if (word.size() > text.size()) return false;
+  const auto hit = std::search(text.begin(), text.end(), word.begin(), word.end(),
+                               [](char a, char b) { return UpperLetter(a) == b; });
+  return hit != text.end();
+}
+
+}  // namespace
+
+void FindByPattern(const std::string& path, int n, std::string_view answer, bool listed,
+                   PatternFinds& finds) {
+  const std::string wanted = UpperCase(answer);
+  const NamePattern pattern(wanted);
+  TextLineReader catalogue(path, kCatalogueColumns);
+  auto look = [&](std::string_view line) {
+    if (NameMatches(line, wanted)) {
+      finds.exact = CatalogueFind{{CatalogueName(line), CatalogueSize(line)}, n};
+      return false;
+    }
+    if (!listed || !pattern.MatchesLine(line)) return true;
+    ++finds.total;
+    if (finds.listed.size() < kListedMatches)
+      finds.listed.push_back({{CatalogueName(line), CatalogueSize(line)}, n});
+    return true;
+  };
+  if (pattern.LiteralStart().empty()) {
+    ScanLines(catalogue, kCatalogueColumns, NeedsOf(wanted), look);
+    return;
+  }
+  std::string_view line;
+  // The lines whose name cannot begin as every match begins are passed over unread.
+  const PatternStart start(pattern.LiteralStart());
+  const LineStartFinder firsts(FirstBytes(pattern.LiteralStart()), &start);
+  while (catalogue.NextStartingWith(firsts, line))
+    if (!look(line)) return;
+}
+
+std::vector<std::string> SearchWords(std::string_view answer) {
+  std::vector<std::string> words;
+  const std::string upper = UpperCase(answer.substr(answer.empty() ? 0 : 1));
+  std::size_t at = 0;
+  while (at < upper.size()) {
+    const std::size_t end = std::min(upper.find(' ', at), upper.size());
+    if (end > at) words.push_back(upper.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
+namespace {
+
+// One pass over an area list for its entries that hold every word. The longest word (the one
+// least often found) is looked for in the whole text, sixteen bytes at a time, in the same pass
+// that counts the lines; only the entries it stands in are looked at, whole.
+class WordPass {
+ public:
+  WordPass(const std::string& path, int n, bool one_line, const std::vector<std::string>& words,
+           WordFinds& finds)
+      : path_(path), n_(n), per_entry_(one_line ? 1 : 3), words_(words), finds_(finds) {
+    for (const std::string& word : words)
+      if (word.size() > key_.size()) key_ = word;
+  }
+
+  void Run(std::size_t block) {
+    TextLineReader list(path_, kListColumns, block);
+    std::string_view run;
+    while (list.NextLines(run)) {
+      ++runs_;
+      const char* const mark = static_cast<const char*>(std::memchr(run.data(), kEndOfFileMark, run.size()));
+      const char* const end = mark ? mark : run.data() + run.size();
+      PassOver(FinishCarried(run.data(), end), end);
+      if (mark) break;
+    }
+    if (!carried_.empty()) throw RunError{kInputPastEnd, path_ + ": the list ends inside an entry"};
+  }
+
+ private:
+  // The lines that finish an entry the last run began.
+  const char* FinishCarried(const char* p, const char* end) {
+    while (!carried_.empty() && p < end) {
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      Carry(p, lf ? lf : end);
+      p = lf ? lf + 1 : end;
+    }
+    return p;
+  }
+
+  void Carry(const char* start, const char* line_end) {
+    carried_.emplace_back(LineUpTo(start, line_end, kListColumns));
+    if (carried_.size() < per_entry_) return;
+    Check(carried_[0], per_entry_ > 1 ? std::string_view(carried_[1]) : std::string_view());
+    carried_.clear();
+  }
+
+  // [from, end) begins with an entry; the entries whose lines all end in it are looked at where
+  // the key stands in them, and the lines after the last of them are carried to the next run.
+  void PassOver(const char* from, const char* end) {
+    std::size_t lines = 0;  // line ends before p
+    const char* p = from;
+    const std::size_t m = key_.size();
+    if (m > 0) {
+#if defined(__x86_64__)
+      static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+      if (wide) p = PassOverWide(from, end, lines);
+      const __m128i lf = _mm_set1_epi8('\n'), fold = _mm_set1_epi8(static_cast<char>(kFold));
+      const __m128i first = _mm_set1_epi8(static_cast<char>(key_[0] | kFold));
+      const __m128i last = _mm_set1_epi8(static_cast<char>(key_[m - 1] | kFold));
+      for (; static_cast<std::size_t>(end - p) >= 16 + m; p += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lf)));
+        unsigned hits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(here, fold), first)));
+        if (hits) {
+          const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1));
+          hits &= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(after, fold), last)));
+          for (; hits; hits &= hits - 1) {
+            const unsigned at = static_cast<unsigned>(__builtin_ctz(hits));
+            Hit(from, p + at, end,
+                lines + static_cast<std::size_t>(__builtin_popcount(ends & ((1u << at) - 1))));
+          }
+        }
+        lines += static_cast<std::size_t>(__builtin_popcount(ends));
+      }
+#endif
+      for (; p < end; ++p) {
+        Hit(from, p, end, lines);
+        if (*p == '\n') ++lines;
+      }
+    } else {
+      for (const char* lf = from;
+           (lf = static_cast<const char*>(std::memchr(lf, '\n', static_cast<std::size_t>(end - lf)))); ++lf)
+        ++lines;
+    }
+    // The lines of the last entry that does not end here go on with the next run.
+    // They begin after the line end of the last of those entries, found from the end backwards.
+    const std::size_t left = lines % per_entry_;
+    const char* start = from;
+    if (lines > left) {
+      const char* lf = end;
+      for (std::size_t i = 0; i <= left; ++i)
+        lf = static_cast<const char*>(memrchr(from, '\n', static_cast<std::size_t>(lf - from)));
+      start = lf + 1;
+    }
+    while (start < end) {
+      const char* lf =
+          static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
+      Carry(start, lf ? lf : end);
+      start = lf ? lf + 1 : end;
+    }
+  }
+
+#if defined(__x86_64__)
+  // The same as the loop of PassOver, 32 bytes at a time; returns where it stopped.
+  __attribute__((target("avx2,popcnt"))) const char* PassOverWide(const char* from, const char* end,
+                                                                  std::size_t& lines) {
+    const std::size_t m = key_.size();
+    const __m256i lf = _mm256_set1_epi8('\n'), fold = _mm256_set1_epi8(static_cast<char>(kFold));
+    const __m256i first = _mm256_set1_epi8(static_cast<char>(key_[0] | kFold));
+    const __m256i last = _mm256_set1_epi8(static_cast<char>(key_[m - 1] | kFold));
+    const char* p = from;
+    for (; static_cast<std::size_t>(end - p) >= 32 + m; p += 32) {
+      const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      const unsigned ends = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(here, lf)));
+      unsigned hits =
+          static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_or_si256(here, fold), first)));
+      if (hits) {
+        const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + m - 1));
+        hits &= static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_or_si256(after, fold), last)));
+        for (; hits; hits &= hits - 1) {
+          const unsigned at = static_cast<unsigned>(__builtin_ctz(hits));
+          const unsigned before = at == 0 ? 0u : ends & (~0u >> (32 - at));
+          Hit(from, p + at, end, lines + static_cast<std::size_t>(__builtin_popcount(before)));
+        }
+      }
+      lines += static_cast<std::size_t>(__builtin_popcount(ends));
+    }
+    return p;
+  }
+#endif
+
+  // The key may stand at `at`, on line `line` (from 0) of the text from `from`: its entry is
+  // looked at whole, once, when all its lines end before `end`.
+  void Hit(const char* from, const char* at, const char* end, std::size_t line) {
+    if (static_cast<std::size_t>(end - at) < key_.size()) return;
+    for (std::size_t i = 0; i < key_.size(); ++i)
+      if (UpperLetter(at[i]) != key_[i]) return;  // not the key: its first and last letters only
+    const std::size_t entry = line / per_entry_;
+    if (entry == last_entry_ && runs_ == last_run_) return;
+    last_entry_ = entry, last_run_ = runs_;
+    const char* start = at;
+    for (std::size_t back = line % per_entry_ + 1; back > 0; --back) {
+      start = static_cast<const char*>(memrchr(from, '\n', static_cast<std::size_t>(start - from)));
+      if (!start) {
+        start = from;
+        break;
+      }
+      if (back > 1) continue;
+      ++start;
+    }
+    std::string_view lines[3];
+    for (std::size_t i = 0; i < per_entry_; ++i) {
+      const char* lf =
+          static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
+      if (!lf) return;  // carried to the next run, and looked at there
+      lines[i] = LineUpTo(start, lf, kListColumns);
+      start = lf + 1;
+    }
+    Check(lines[0], lines[1]);
+  }
+
+  void Check(std::string_view first, std::string_view second) {
+    const std::string_view name = Columns(first, 1, 14);
+    const std::string_view description[] = {Columns(first, 39, 78), Columns(second, 39, 78)};
+    const bool all = std::all_of(words_.begin(), words_.end(), [&](const std::string& word) {
+      return Holds(name, word) || Holds(description[0], word) || Holds(description[1], word);
+    });
+    if (!all) return;
+    ++finds_.total;
+    if (finds_.listed.size() >= kListedMatches) return;
+    std::string file_name;
+    for (const char c : name)
+      if (c != ' ') file_name += c;
+    finds_.listed.push_back({file_name, n_, false, {}});
+  }
+
+  const std::string& path_;
+  int n_;
+  std::size_t per_entry_;
+  const std::vector<std::string>& words_;
+  WordFinds& finds_;
+  std::string key_;
+  std::vector<std::string> carried_;
+  // The entry last looked at, so that it is looked at once: its number in its run, and the run's.
+  std::size_t runs_ = 0;
+  std::size_t last_entry_ = 0;
+  std::size_t last_run_ = 0;
+};
+
+}  // namespace
+
+void FindByWords(const std::string& path, int n, bool one_line, const std::vector<std::string>& words,
+                 WordFinds& finds, std::size_t block) {
+  if (words.empty()) return;
+  WordPass(path, n, one_line, words, finds).Run(block);
+}
+
+namespace {
+
+std::uint32_t Hash(std::uint32_t hash, char c) { return (hash ^ static_cast<std::uint8_t>(c)) * 16777619u; }
+
+std::uint32_t NameHash(const std::string& name) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : name) hash = Hash(hash, c);
+  return hash;
+}
+
+// The same hash of the name a catalogue line gives, in capitals, taken straight from its columns.
+std::uint32_t LineNameHash(std::string_view line) {
+  std::uint32_t hash = 2166136261u;
+  auto add = [&hash](char c) { hash = Hash(hash, c); };
+  for (std::size_t i = 0; i < 8 && i < line.size(); ++i)
+    if (line[i] != ' ') add(UpperLetter(line[i]));
+  add('.');
+  for (std::size_t i = 9; i < 12 && i < line.size(); ++i)
+    if (line[i] != ' ') add(UpperLetter(line[i]));
+  return hash;
+}
+
+}  // namespace
+
+void MarkOnTape(const std::string& catalogue, std::vector<ListFind>& listed) {
+  // Each name still to be found, in capitals, with the entries that carry it; the hashes of the
+  // names let most lines go without building their name.
+  std::unordered_map<std::string, std::vector<std::size_t>> wanted;
+  std::vector<bool> may(1 << 16);
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    if (listed[i].OnTape) continue;
+    const std::string name = UpperCase(listed[i].FileName);
+    wanted[name].push_back(i);
+    may[NameHash(name) & 0xffff] = true;
+  }
+  TextLineReader lines(catalogue, kCatalogueColumns);
+  std::string_view line;
+  if (wanted.empty()) {
+    lines.Next(line);  // a catalogue that cannot be read still shows
+    return;
+  }
+  while (lines.Next(line)) {
+    if (!may[LineNameHash(line) & 0xffff]) continue;
+    const auto found = wanted.find(UpperCase(CatalogueName(line)));
+    if (found == wanted.end()) continue;
+    for (const std::size_t i : found->second) {
+      listed[i].OnTape = true;
+      listed[i].SizeText = CatalogueSize(line);
+    }
+    wanted.erase(found);
+    if (wanted.empty()) return;
+  }
+}
+
+}  // namespace tardex

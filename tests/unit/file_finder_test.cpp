@@ -1,0 +1,243 @@
+// Finding files by a wildcard name or by words: the DOS rules of `*` and `?` against the names
+// catalogue lines give, and the passes over catalogues and area lists that collect the matches.
+#include "door/catalogue/file_finder.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "door/catalogue/name_pattern.hpp"
+
+namespace tardex {
+namespace {
+
+// A catalogue line in the fixed columns: name 1-8, blank, extension 10-12, size 13-23, rest.
+std::string Line(const std::string& name, const std::string& ext, const std::string& size = "1234") {
+  std::string line = name + std::string(8 - name.size(), ' ') + ' ' + ext + std::string(3 - ext.size(), ' ');
+  return line + std::string(11 - size.size(), ' ') + size + "  03-14-94  10:12p";
+}
+
+TEST(NamePattern, MatchesCatalogueLinesByTheDosRules) {
+  const struct {
+    const char* pattern;
+    std::string line;
+    bool matches;
+  } cases[] = {
+      // `*` takes the rest of its part, or any run of it; never across the dot.
+      {"*.ZIP", Line("STARFALL", "ZIP"), true},
+      {"*.ZIP", Line("STARFALL", "ARJ"), false},
+      {"*.ZI", "STARFALL ZIPX     99", false},  // column 13 is the size's, not the extension's
+      {"STAR*", Line("STARFALL", "ZIP"), true},
+      {"STAR*", Line("STAR", "ZIP"), true},
+      {"STAR*", Line("MEGASTAR", "ZIP"), false},
+      {"*STAR*", Line("MEGASTAR", "ZIP"), true},
+      {"*FALL.ZIP", Line("STARFALL", "ZIP"), true},
+      {"S*L.ZIP", Line("STARFALL", "ZIP"), true},
+      {"S*L.ZIP", Line("STARFALS", "ZIP"), false},
+      {"*", Line("ANYTHING", "EXE"), true},
+      {"*.*", Line("ANYTHING", "EXE"), true},
+      {"ST*.Z*", Line("STARFALL", "ZIP"), true},
+      {"*.*P", Line("STARFALL", "ZIP"), true},
+      // `?` takes one character, or none at the end of its part.
+      {"CHESS??.*", Line("CHESS40", "ZIP"), true},
+      {"CHESS??.*", Line("CHESS4", "ZIP"), true},
+      {"CHESS??.*", Line("CHESS", "ZIP"), true},
+      {"CHESS??.*", Line("CHESS400", "ZIP"), false},
+      {"CH?SS.ZIP", Line("CHESS", "ZIP"), true},
+      {"CH?SS.ZIP", Line("CHSS", "ZIP"), false},  // inside a part it is never nothing
+      {"?HESS.ZIP", Line("CHESS", "ZIP"), true},
+      {"STARFALL.ZI?", Line("STARFALL", "ZI"), true},
+      {"STARFALL.?", Line("STARFALL", "Z"), true},
+      {"STARFALL.?", Line("STARFALL", "ZIP"), false},
+      {"STARFALL.???", Line("STARFALL", ""), true},
+      // Names without an extension: no dot takes any extension, a last dot only none.
+      {"READ*", Line("README", ""), true},
+      {"READ*.", Line("README", ""), true},
+      {"READ*.", Line("README", "TXT"), false},
+      {"*.", Line("README", ""), true},
+      {"*.*", Line("README", ""), true},
+      {"READ*.TXT", Line("README", ""), false},
+      // Letter case is ignored on both sides; other bytes are themselves.
+      {"star*.zip", Line("STARFALL", "ZIP"), true},
+      {"STAR*.ZIP", Line("starfall", "zip"), true},
+      {"\x84*", Line("\x84LTERE", "TXT"), true},
+      {"\x8e*", Line("\x84LTERE", "TXT"), false},  // code page letters keep their case
+      // A star of the pattern stays a wildcard where the line holds a star.
+      {"*.*", "STAR     *B*     99", true},
+      {"S*R.*", "S*R*R    ZIP", true},
+      // Blanks inside the name columns are dropped, as for a typed name.
+      {"MYF*.TXT", "MY FILE  TXT       99", true},
+      {"MYFILE.TX?", "MY FILE  T X      99", true},
+      // A line too short for its extension, an empty line, a heading.
+      {"ABC*", "ABC", true},
+      {"ABC*.ZIP", "ABC", false},
+      // A line with nothing in its name columns (an empty line among them) is no file.
+      {"*.", "", false},
+      {"*", "", false},
+      {"*.ZIP", "         ZIP     99", false},
+      {"FILENAME.EX?", "FILENAME EXT       SIZE  DATE", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(NamePattern(c.pattern).MatchesLine(c.line), c.matches)
+        << c.pattern << " against [" << c.line << "]";
+}
+
+TEST(NamePattern, WildcardsAndTheLiteralStart) {
+  EXPECT_TRUE(HasWildcard("STAR*"));
+  EXPECT_TRUE(HasWildcard("?"));
+  EXPECT_FALSE(HasWildcard("STARFALL.ZIP"));
+  EXPECT_FALSE(HasWildcard(""));
+  EXPECT_EQ(NamePattern("star*.zip").LiteralStart(), "STAR");
+  EXPECT_EQ(NamePattern("CH?SS").LiteralStart(), "CH");
+  EXPECT_EQ(NamePattern("*.ZIP").LiteralStart(), "");
+  EXPECT_EQ(NamePattern("AB.C*").LiteralStart(), "AB");
+  // The line finder's look at a line's first bytes lets through every line that may match.
+  const PatternStart start("STAR");
+  EXPECT_TRUE(start.MayBeWanted("ST"));
+  EXPECT_TRUE(start.MayBeWanted("st"));
+  EXPECT_TRUE(start.MayBeWanted(" S"));
+  EXPECT_TRUE(start.MayBeWanted("S\r"));
+  EXPECT_FALSE(start.MayBeWanted("SX"));
+  EXPECT_FALSE(start.MayBeWanted("XS"));
+}
+
+struct Files : ::testing::Test {
+  std::string dir;
+  void SetUp() override {
+    char name[] = "/tmp/finder-XXXXXX";
+    dir = mkdtemp(name);
+  }
+  void TearDown() override { EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0); }
+  std::string Write(const std::string& name, const std::vector<std::string>& lines) {
+    const std::string path = dir + "/" + name;
+    std::ofstream out(path, std::ios::binary);
+    for (const auto& line : lines) out << line << "\r\n";
+    return path;
+  }
+};
+
+std::vector<std::string> Names(const PatternFinds& finds) {
+  std::vector<std::string> names;
+  for (const auto& find : finds.listed)
+    names.push_back(find.match.FileName + "@" + std::to_string(find.CatalogueNumber));
+  return names;
+}
+
+TEST_F(Files, APatternCollectsMatchesInCatalogueOrderFromListedAreasOnly) {
+  const std::string one = Write("TLIST1.TXT", {"FILENAME EXT       SIZE", Line("STARFALL", "ZIP", "154210"),
+                                               Line("MAZERUN", "ZIP"), Line("STARGATE", "ARJ", "77")});
+  const std::string two = Write("TLIST2.TXT", {Line("STARDUST", "ZIP", "9")});
+  const std::string three = Write("TLIST3.TXT", {Line("STARLORD", "ZIP")});
+  for (const char* answer : {"STAR*", "st?r*.*"}) {
+    PatternFinds finds;
+    FindByPattern(one, 1, answer, true, finds);
+    FindByPattern(two, 2, answer, false, finds);  // an area above the caller's level
+    FindByPattern(three, 3, answer, true, finds);
+    EXPECT_EQ(Names(finds), (std::vector<std::string>{"STARFALL.ZIP@1", "STARGATE.ARJ@1", "STARLORD.ZIP@3"}))
+        << answer;
+    EXPECT_EQ(finds.total, 3);
+    EXPECT_EQ(finds.listed[0].match.SizeText, "154210");
+    EXPECT_FALSE(finds.exact);
+  }
+  PatternFinds finds;
+  FindByPattern(one, 1, "*.ARJ", true, finds);
+  EXPECT_EQ(Names(finds), std::vector<std::string>{"STARGATE.ARJ@1"});
+}
+
+TEST_F(Files, ALineGivingTheAnswerExactlyEndsTheSearchEvenAboveTheLevel) {
+  const std::string one = Write("TLIST1.TXT", {Line("A*", "ZIP"), Line("A", "ZIP")});
+  const std::string two =
+      Write("TLIST2.TXT", {Line("AB", "ZIP"), Line("a*", "zip", "55"), Line("AC", "ZIP")});
+  PatternFinds finds;
+  FindByPattern(two, 2, "A*.ZIP", false, finds);
+  ASSERT_TRUE(finds.exact);
+  EXPECT_EQ(finds.exact->match.FileName, "a*.zip");
+  EXPECT_EQ(finds.exact->match.SizeText, "55");
+  EXPECT_EQ(finds.exact->CatalogueNumber, 2);
+  PatternFinds first;
+  FindByPattern(one, 1, "a*.zip", true, first);
+  ASSERT_TRUE(first.exact);
+  EXPECT_EQ(first.exact->match.FileName, "A*.ZIP");
+  EXPECT_TRUE(first.listed.empty());  // the lines before it were none
+}
+
+TEST_F(Files, OnlyTheFirstMatchesAreKeptAndAllAreCounted) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 700; ++i) lines.push_back(Line("F" + std::to_string(i), "ZIP"));
+  const std::string path = Write("TLIST1.TXT", lines);
+  PatternFinds finds;
+  FindByPattern(path, 1, "F*.ZIP", true, finds);
+  FindByPattern(path, 2, "*.ZIP", true, finds);
+  EXPECT_EQ(finds.total, 1400);
+  ASSERT_EQ(finds.listed.size(), kListedMatches);
+  EXPECT_EQ(finds.listed.back().match.FileName, "F499.ZIP");
+}
+
+TEST_F(Files, AMissingCatalogueThrows) {
+  PatternFinds finds;
+  EXPECT_ANY_THROW(FindByPattern(dir + "/TLIST9.TXT", 1, "*", true, finds));
+  WordFinds words;
+  EXPECT_ANY_THROW(FindByWords(dir + "/AREA9.LST", 1, true, {"X"}, words));
+}
+
+// An area list line: the name in 1-14, size 19-28, date 29-36, description from 39.
+std::string ListLine(const std::string& name, const std::string& description) {
+  std::string line =
+      name + std::string(14 - name.size(), ' ') + "####" + "    12345 03-14-94| " + description;
+  return line;
+}
+
+TEST(SearchWords, PartsTheAnswerAtBlanksInCapitals) {
+  EXPECT_EQ(SearchWords("/star trek"), (std::vector<std::string>{"STAR", "TREK"}));
+  EXPECT_EQ(SearchWords("/  chess  "), std::vector<std::string>{"CHESS"});
+  EXPECT_TRUE(SearchWords("/").empty());
+  EXPECT_TRUE(SearchWords("/   ").empty());
+}
+
+TEST_F(Files, WordsAreLookedForInTheNameAndTheShownDescription) {
+  const std::string three =
+      Write("AREA1.LST", {ListLine("STARFALL.ZIP", "Starfall: steer a lone ship"),
+                          "" + std::string(36, ' ') + "| through a TREK of stars", "    Keywords: CHESS",
+                          ListLine("TREKKER.ZIP", "a star map"), "", "", ListLine("CHESS.ZIP", "Chess"),
+                          std::string(36, ' ') + "| with star openings", "",
+                          ListLine("OTHER.ZIP", "nothing" + std::string(40, ' ') + "star"), "", ""});
+  WordFinds finds;
+  FindByWords(three, 1, false, {"STAR", "TREK"}, finds);
+  ASSERT_EQ(finds.total, 2);
+  EXPECT_EQ(finds.listed[0].FileName, "STARFALL.ZIP");
+  EXPECT_EQ(finds.listed[1].FileName, "TREKKER.ZIP");
+  EXPECT_EQ(finds.listed[1].AreaNumber, 1);
+  // The keywords' line is not searched, nor anything from column 79 on.
+  WordFinds chess;
+  FindByWords(three, 1, false, {"CHESS"}, chess);
+  ASSERT_EQ(chess.total, 1);
+  EXPECT_EQ(chess.listed[0].FileName, "CHESS.ZIP");
+  WordFinds one_line;
+  FindByWords(three, 1, true, {"STAR"}, one_line);
+  EXPECT_EQ(one_line.total, 4);  // every line is an entry now: the two continuation lines hold stars too
+  // A list that ends inside an entry fails as the viewer fails.
+  const std::string cut = Write("AREA2.LST", {ListLine("A.ZIP", "x"), ""});
+  WordFinds none;
+  EXPECT_ANY_THROW(FindByWords(cut, 2, false, {"X"}, none));
+}
+
+TEST_F(Files, TheFirstCatalogueHoldingANameGivesItsSize) {
+  std::vector<ListFind> listed = {{"STARFALL.ZIP", 1, false, {}},
+                                  {"nothere.zip", 1, false, {}},
+                                  {"starfall.zip", 2, false, {}},
+                                  {"CHESS.ZIP", 3, false, {}}};
+  MarkOnTape(Write("TLIST1.TXT", {Line("STARFALL", "ZIP", "10")}), listed);
+  MarkOnTape(Write("TLIST2.TXT", {Line("STARFALL", "ZIP", "20"), Line("CHESS", "ZIP", "30")}), listed);
+  EXPECT_TRUE(listed[0].OnTape);
+  EXPECT_EQ(listed[0].SizeText, "10");
+  EXPECT_FALSE(listed[1].OnTape);
+  EXPECT_EQ(listed[2].SizeText, "10");
+  EXPECT_EQ(listed[3].SizeText, "30");
+}
+
+}  // namespace
+}  // namespace tardex
