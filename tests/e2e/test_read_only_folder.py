@@ -67,7 +67,11 @@ def test_a_read_only_folder_serves_the_menu_the_lists_and_the_search(read_only_b
     answer(door, FILE_PROMPT, b"list92.zip\r", 1)
     rows = text_rows(answer(door, ANY_KEY, b" ", 2))
     assert "Sorry list92.zip was not found" in rows[11]
-    answer(door, FILE_PROMPT, b"starfall.zip\r", 2)
+    # A wildcard passes over the missing catalogue as over an empty one.
+    answer(door, FILE_PROMPT, b"list9*.zip\r", 2)
+    rows = text_rows(answer(door, ANY_KEY, b" ", 3))
+    assert "Sorry list9*.zip was not found" in rows[11]
+    answer(door, FILE_PROMPT, b"starfall.zip\r", 3)
     wait_for(door, b"154210\x1b[1;31;40m\x1b[17H\x1b[1C" + b" " * 80, 1)
     door.line.send(b"Q\r")
     answer(door, MENU_PROMPT, b"x\r", 3)
