@@ -12,6 +12,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME ?= 60
 FUZZ_TARGETS ?=
+TEST_JOBS ?= $(shell nproc)
 
 .PHONY: all deps build asan test demo bench fuzz clean install uninstall deb
 
@@ -25,10 +26,11 @@ build: deps
 	cmake --build $(BUILD)
 
 # Every test twice: as built for use, and with the programs and tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, where any report fails its test.
+# UndefinedBehaviorSanitizer, where any report fails its test. Each run has TEST_JOBS tests at once
+# (all the cores unless told); the end-to-end tests run side by side within theirs.
 test: build asan
-	cd $(BUILD) && ctest --output-on-failure
-	cd $(ASAN_BUILD) && ctest --output-on-failure
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARDEX_SANITIZE=ON

@@ -2,6 +2,8 @@
 the manual pages, the guide and the demo board in place, the programs run from there, the pages
 render cleanly, and the uninstall takes it all away again. The Debian package holds the same."""
 
+import contextlib
+import fcntl
 import os
 import re
 import shutil
@@ -41,21 +43,35 @@ def installed_tree(root):
     return {str(p.relative_to(root)): os.access(p, os.X_OK) for p in sorted(root.rglob("*")) if not p.is_dir()}
 
 
+@contextlib.contextmanager
+def build_folder_manifest():
+    """cmake --install and cpack both write the build folder's install manifest, the one `make
+    uninstall` reads. One test at a time has it (a lock on the build folder, whatever the worker),
+    and the sysop's own manifest is put back afterwards."""
+    folder = os.open(BUILD, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        fcntl.flock(folder, fcntl.LOCK_EX)
+        manifest = BUILD / "install_manifest.txt"
+        kept = manifest.read_bytes() if manifest.exists() else None
+        try:
+            yield manifest
+        finally:
+            if kept is None:
+                manifest.unlink(missing_ok=True)
+            else:
+                manifest.write_bytes(kept)
+    finally:
+        os.close(folder)  # and the lock with it
+
+
 @pytest.fixture
 def staged(tmp_path):
-    """An install into tmp_path/stage; the build folder's own manifest is put back afterwards."""
-    manifest = BUILD / "install_manifest.txt"
-    kept = manifest.read_bytes() if manifest.exists() else None
+    """An install into tmp_path/stage, with its manifest beside it."""
     stage = tmp_path / "stage"
-    try:
+    with build_folder_manifest() as manifest:
         subprocess.run(["cmake", "--install", str(BUILD), "--prefix", PREFIX], check=True,
                        env=dict(os.environ, DESTDIR=str(stage)), stdout=subprocess.DEVNULL)
         shutil.copy(manifest, tmp_path / "manifest.txt")
-    finally:
-        if kept is None:
-            manifest.unlink(missing_ok=True)
-        else:
-            manifest.write_bytes(kept)
     yield stage, tmp_path / "manifest.txt"
 
 
@@ -103,7 +119,8 @@ def test_the_uninstall_takes_away_what_was_installed_and_no_more(staged, tmp_pat
 def test_the_debian_package_holds_the_install_and_its_dependencies(tmp_path):
     if not shutil.which("dpkg-shlibdeps"):
         pytest.skip("dpkg-dev is not installed")
-    subprocess.run(["cpack", "-G", "DEB", "-B", str(tmp_path)], cwd=BUILD, check=True, stdout=subprocess.DEVNULL)
+    with build_folder_manifest():
+        subprocess.run(["cpack", "-G", "DEB", "-B", str(tmp_path)], cwd=BUILD, check=True, stdout=subprocess.DEVNULL)
     arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True).stdout.strip()
     deb = tmp_path / f"tardex_{VERSION}_{arch}.deb"
     assert deb.exists(), sorted(p.name for p in tmp_path.iterdir())
