@@ -5,7 +5,6 @@ it writes is a UTF-8 terminal's bytes, rendered by pyte and read back by row and
 """
 
 import os
-import pathlib
 import re
 import struct
 import subprocess
@@ -13,9 +12,9 @@ import subprocess
 import pexpect
 import pytest
 
+from conftest import BUILD
 from termscreen import cell, render, text_rows
 
-BUILD = pathlib.Path(os.environ.get("TARDEX_BUILD", "/work/main/build"))
 RIGHT = 50  # the right column starts in column 50
 
 

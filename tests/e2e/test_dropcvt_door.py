@@ -5,17 +5,15 @@ screen alone and needs no serial line.
 """
 
 import os
-import pathlib
 import shutil
 import subprocess
 
 import pexpect
 import pytest
 
+from conftest import BUILD, SOURCE
 from termscreen import render, text_rows
 
-BUILD = pathlib.Path(os.environ.get("TARDEX_BUILD", "/work/main/build"))
-SOURCE = pathlib.Path(os.environ.get("TARDEX_SOURCE", pathlib.Path(__file__).resolve().parents[2]))
 
 TARDEX_CFG = [
     "TARDEX DEMO BBS", ".", "", "", "", "Pat", "Operator", "NO", ".", ".", ".", "RBBS",

@@ -6,15 +6,13 @@ same cells; the plain twins start at the cursor, which after ClearScreen stands 
 on the caller's screen and at row 1 on the local console.
 """
 
-import os
-import pathlib
 import subprocess
 
 import pytest
 
+from conftest import BUILD
 from termscreen import cell, cursor, render, text_rows
 
-BUILD = pathlib.Path(os.environ.get("TARDEX_BUILD", "/work/main/build"))
 CALLER_HOME = (2, 1)
 LOCAL_HOME = (1, 1)
 YELLOW = "brown"  # pyte's name for colour 33; bright yellow is this with bold
