@@ -27,7 +27,8 @@ build: deps
 
 # Every test twice: as built for use, and with the programs and tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, where any report fails its test. Each run has TEST_JOBS tests at once
-# (all the cores unless told); the end-to-end tests run side by side within theirs.
+# (the cores unless told); the end-to-end tests run side by side in theirs, on as many pytest-xdist
+# workers as the build folder was configured with (TARDEX_E2E_WORKERS, the cores unless told).
 test: build asan
 	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
