@@ -16,6 +16,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME ?= 60
 FUZZ_TARGETS ?=
+TEST_JOBS ?= $(shell nproc)
 
 .PHONY: all deps build asan test demo bench fuzz clean install uninstall deb
 
@@ -29,10 +30,12 @@ build: deps
 	cmake --build $(BUILD)
 
 # Every test twice: as built for use, and with the programs and tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, where any report fails its test.
+# UndefinedBehaviorSanitizer, where any report fails its test. Each run has TEST_JOBS tests at once
+# (the cores unless told); the end-to-end tests run side by side in theirs, on as many pytest-xdist
+# workers as the build folder was configured with (TARDEX_E2E_WORKERS, the cores unless told).
 test: build asan
-	cd $(BUILD) && ctest --output-on-failure
-	cd $(ASAN_BUILD) && ctest --output-on-failure
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARDEX_SANITIZE=ON

@@ -5,7 +5,7 @@
 # strace).
 set -eu
 packages="g++ cmake ninja-build make googletest libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev \
-python3 python3-pyte python3-pexpect python3-pytest lrzsz socat tar locales \
+python3 python3-pyte python3-pexpect python3-pytest python3-pytest-xdist lrzsz socat tar locales \
 groff-base man-db dpkg-dev"
 [ "${1:-}" = fuzz ] && packages="$packages clang libclang-rt-14-dev"
 [ "${1:-}" = bench ] && packages="$packages ripgrep time strace"

@@ -21,11 +21,27 @@ from termscreen import render  # noqa: E402
 
 SOURCE = pathlib.Path(os.environ.get("TARDEX_SOURCE", pathlib.Path(__file__).resolve().parents[2]))
 BUILD = pathlib.Path(os.environ.get("TARDEX_BUILD", SOURCE / "build"))
-# Set for the sanitized build: the folder where each sanitizer report of a program lands.
-REPORTS = os.environ.get("TARDEX_SANITIZER_REPORTS")
-if REPORTS:
-    shutil.rmtree(REPORTS, ignore_errors=True)
-    os.makedirs(REPORTS)
+
+def reports_of_this_worker():
+    """Set for the sanitized build: the folder where each sanitizer report of a program lands. Each
+    pytest-xdist worker has one of its own, so that a report is laid at the door of the test that
+    made it and not of one running beside it; the programs' log paths are pointed there."""
+    reports = os.environ.get("TARDEX_SANITIZER_REPORTS")
+    if not reports:
+        return None
+    worker = os.environ.get("PYTEST_XDIST_WORKER")
+    if worker:
+        reports = os.path.join(reports, worker)
+    shutil.rmtree(reports, ignore_errors=True)
+    os.makedirs(reports)
+    for variable, prefix in (("ASAN_OPTIONS", "asan"), ("UBSAN_OPTIONS", "ubsan")):
+        options = [option for option in os.environ.get(variable, "").split(":")
+                   if option and not option.startswith("log_path=")]
+        os.environ[variable] = ":".join([f"log_path={reports}/{prefix}", *options])
+    return reports
+
+
+REPORTS = reports_of_this_worker()
 # The sysop's terminal: UTF-8, as on most Linux consoles today.
 ENVIRONMENT = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm")
 # The same with no caller's line named for COM1, whatever the shell the tests run from names there.

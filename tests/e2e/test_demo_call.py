@@ -18,11 +18,14 @@ from termscreen import render, text_rows
 MENU_PROMPT = b"PLEASE SELECT AN OPTION >> "
 
 
-def free_port():
-    # The kernel picks a port no one holds; socat, given its number, binds it again at once.
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
+def held_port():
+    """A port the kernel picks, held bound but not listening until the test lets it go: socat,
+    given its number, binds it beside the holder (both reuse the address), and no other socket on
+    the machine is given it meanwhile."""
+    holder = socket.socket()
+    holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    holder.bind(("127.0.0.1", 0))
+    return holder
 
 
 def call(port, deadline=10):
@@ -133,7 +136,8 @@ def test_a_telnet_client_gets_a_clean_session_from_the_demo_port(tmp_path, host,
 
 
 def test_the_demo_board_answers_call_after_call_and_hangs_up_when_the_door_returns(tmp_path):
-    port = free_port()
+    holder = held_port()
+    port = holder.getsockname()[1]
     board = tmp_path / "board"
     env = dict(ENVIRONMENT_WITHOUT_COM1, TARDEX_DEMO_DIR=str(board), TARDEX_BUILD=str(BUILD))
     sysop = pexpect.spawn("sh", [str(SOURCE / "scripts" / "demo.sh"), str(port)], cwd=str(tmp_path), env=env,
@@ -166,3 +170,4 @@ def test_the_demo_board_answers_call_after_call_and_hangs_up_when_the_door_retur
         third.close()
     finally:
         sysop.terminate(force=True)
+        holder.close()

@@ -5,7 +5,6 @@ screen alone and needs no serial line.
 """
 
 import os
-import pathlib
 import shutil
 import struct
 import subprocess
@@ -13,11 +12,10 @@ import subprocess
 import pexpect
 import pytest
 
-from conftest import BUILD
+from conftest import BUILD, SOURCE
 from lines import ANOTHER_FILE, FILE_PROMPT, MENU_PROMPT, PRESS_ANY_KEY, PROTOCOL_PROMPT
 from termscreen import render, text_rows
 
-SOURCE = pathlib.Path(os.environ.get("TARDEX_SOURCE", pathlib.Path(__file__).resolve().parents[2]))
 
 TARDEX_CFG = [
     "TARDEX DEMO BBS", ".", "", "", "", "Pat", "Operator", "NO", ".", ".", ".", "RBBS",

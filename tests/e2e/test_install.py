@@ -44,11 +44,14 @@ def installed_tree(root):
 
 
 @contextlib.contextmanager
-def build_manifest():
-    """The build folder's install manifest, held by one test at a time and put back as it was."""
-    manifest = BUILD / "install_manifest.txt"
-    with open(BUILD / ".install-test.lock", "w") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
+def build_folder_manifest():
+    """cmake --install and cpack both write the build folder's install manifest, the one `make
+    uninstall` reads. One test at a time has it (a lock on the build folder, whatever the worker),
+    and the sysop's own manifest is put back afterwards."""
+    folder = os.open(BUILD, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        fcntl.flock(folder, fcntl.LOCK_EX)
+        manifest = BUILD / "install_manifest.txt"
         kept = manifest.read_bytes() if manifest.exists() else None
         try:
             yield manifest
@@ -57,13 +60,15 @@ def build_manifest():
                 manifest.unlink(missing_ok=True)
             else:
                 manifest.write_bytes(kept)
+    finally:
+        os.close(folder)  # and the lock with it
 
 
 @pytest.fixture
 def staged(tmp_path):
-    """An install into tmp_path/stage, with a copy of the manifest it left."""
+    """An install into tmp_path/stage, with its manifest beside it."""
     stage = tmp_path / "stage"
-    with build_manifest() as manifest:
+    with build_folder_manifest() as manifest:
         subprocess.run(["cmake", "--install", str(BUILD), "--prefix", PREFIX], check=True,
                        env=dict(os.environ, DESTDIR=str(stage)), stdout=subprocess.DEVNULL)
         shutil.copy(manifest, tmp_path / "manifest.txt")
@@ -118,7 +123,7 @@ def test_make_uninstall_takes_away_the_last_install_whatever_the_package_staged(
         pytest.skip("dpkg-dev is not installed")
     stage = tmp_path / "stage"
     make = ["make", "-s", "-C", str(SOURCE), f"BUILD={BUILD}", f"PREFIX={PREFIX}", f"DESTDIR={stage}"]
-    with build_manifest():
+    with build_folder_manifest():
         # The build is up to date: the install's own recipe runs, not the build's (-o).
         subprocess.run(make + ["-o", "build", "install"], check=True, stdout=subprocess.DEVNULL)
         assert installed_tree(stage / PREFIX.lstrip("/")) == expected_tree()
@@ -132,7 +137,8 @@ def test_make_uninstall_takes_away_the_last_install_whatever_the_package_staged(
 def test_the_debian_package_holds_the_install_and_its_dependencies(tmp_path):
     if not shutil.which("dpkg-shlibdeps"):
         pytest.skip("dpkg-dev is not installed")
-    subprocess.run(["cpack", "-G", "DEB", "-B", str(tmp_path)], cwd=BUILD, check=True, stdout=subprocess.DEVNULL)
+    with build_folder_manifest():
+        subprocess.run(["cpack", "-G", "DEB", "-B", str(tmp_path)], cwd=BUILD, check=True, stdout=subprocess.DEVNULL)
     arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True).stdout.strip()
     deb = tmp_path / f"tardex_{VERSION}_{arch}.deb"
     assert deb.exists(), sorted(p.name for p in tmp_path.iterdir())
