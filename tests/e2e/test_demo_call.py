@@ -18,13 +18,13 @@ from termscreen import render, text_rows
 MENU_PROMPT = b"PLEASE SELECT AN OPTION >> "
 
 
-def held_port():
+def held_port(host="127.0.0.1"):
     """A port the kernel picks, held bound but not listening until the test lets it go: socat,
     given its number, binds it beside the holder (both reuse the address), and no other socket on
     the machine is given it meanwhile."""
-    holder = socket.socket()
+    holder = socket.socket(socket.AF_INET6 if ":" in host else socket.AF_INET)
     holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    holder.bind(("127.0.0.1", 0))
+    holder.bind((host, 0))
     return holder
 
 
@@ -90,7 +90,8 @@ def drained(console):
 # NUL in binary mode, and its answers to the door's telnet requests must not reach the door as keys.
 @pytest.mark.parametrize("host, utf8", [(None, False), ("::1", True)])
 def test_a_telnet_client_gets_a_clean_session_from_the_demo_port(tmp_path, host, utf8):
-    port = free_port()
+    holder = held_port(host or "127.0.0.1")
+    port = holder.getsockname()[1]
     env = dict(ENVIRONMENT_WITHOUT_COM1, TARDEX_DEMO_DIR=str(tmp_path / "board"), TARDEX_BUILD=str(BUILD))
     if utf8:
         env["UTF8"] = "1"
@@ -133,6 +134,7 @@ def test_a_telnet_client_gets_a_clean_session_from_the_demo_port(tmp_path, host,
         if caller is not None:
             caller.close(force=True)
         sysop.terminate(force=True)
+        holder.close()
 
 
 def test_the_demo_board_answers_call_after_call_and_hangs_up_when_the_door_returns(tmp_path):
