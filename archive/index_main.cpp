@@ -1,6 +1,7 @@
 // tardex-index: run in the door's folder after the archive changes.
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Names on a volume are read as UTF-8 whatever the sysop's locale, the same on every run.
+  std::setlocale(LC_CTYPE, "C.UTF-8");
   tardex::archive::IndexOptions options;
   options.Progress = ::isatty(STDERR_FILENO) == 1;
   for (int i = 1; i < argc; ++i) {

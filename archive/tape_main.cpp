@@ -1,4 +1,5 @@
 // tardex-tape: the door's TAPE, run in its tape folder as TAPE RESTORE PATH /V=VOLUME.
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -27,6 +28,8 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Names on a volume are read as UTF-8 whatever the sysop's locale, the same on every run.
+  std::setlocale(LC_CTYPE, "C.UTF-8");
   tardex::archive::RestoreRequest request;
   int i = 1;
   if (argc == 2 && std::string_view(argv[1]) == "--help") {

@@ -205,6 +205,10 @@ VolumeReader::Step VolumeReader::Next(Member& member) {
     }
     if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry)) continue;
     member.Path = MemberPathOf(entry);
+    if (member.Path.empty()) {
+      error_ = "a file whose name cannot be read";
+      return Step::Unreadable;
+    }
     member.Size =
         archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
     member.ModTime = archive_entry_mtime_is_set(entry) ? archive_entry_mtime(entry) : 0;
