@@ -10,6 +10,7 @@ import shutil
 import subprocess
 import tarfile
 
+import pexpect
 import pytest
 
 from conftest import ENVIRONMENT, program
@@ -390,3 +391,21 @@ def test_the_programs_answer_help_and_version_and_refuse_what_they_do_not_know()
         assert refused.returncode == 2 and refused.stderr
 
 
+
+
+def test_on_a_terminal_the_progress_shows_the_volume_its_files_and_bytes(archive_board, tmp_path):
+    source = tmp_path / "source"
+    stock(source, {f"F{n:03d}.DAT": bytes(1000) for n in range(120)})
+    archive_board.add("9", 1, volume("tar", source, tmp_path / "vol9"))
+    shown = pexpect.spawn(program("tardex-index"), cwd=str(archive_board.folder), env=TOOLS, timeout=15)
+    shown.expect(pexpect.EOF)
+    shown.close()
+    text = shown.before.decode()
+    assert shown.exitstatus == 0
+    # The last figures of the volume stand on their own line before the summary.
+    assert "\r\x1b[Kvolume 9: 120 files, 0.2 MB, " in text and "/s\r\n" in text
+    assert text.index("volume 9: 120 files") < text.index("area 1: 120 files, 120,000 bytes from 1 volume")
+    quiet = pexpect.spawn(program("tardex-index"), ["--quiet"], cwd=str(archive_board.folder), env=TOOLS,
+                          timeout=15)
+    quiet.expect(pexpect.EOF)
+    assert "volume 9" not in quiet.before.decode() and "area 1: 120 files" in quiet.before.decode()
