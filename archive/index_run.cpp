@@ -115,16 +115,19 @@ class Builder {
     Scan(source, scan);
     skipped_ = skipped_ || scan.Skipped;
     NameFiles(scan.Files);
-    std::sort(scan.Files.begin(), scan.Files.end(), [](const Listed& a, const Listed& b) {
-      const std::string x = a.Name.SearchName(), y = b.Name.SearchName();
-      return x != y ? x < y : a.File.Path < b.File.Path;
+    // Sorted by the name the caller sees, through keys made once.
+    std::vector<std::pair<std::string, const Listed*>> order;
+    order.reserve(scan.Files.size());
+    for (const Listed& file : scan.Files) order.emplace_back(file.Name.SearchName(), &file);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first < b.first : a.second->File.Path < b.second->File.Path;
     });
     AreaFiles& area = areas_[source.Area - 1];
     ++area.Volumes;
-    for (const Listed& file : scan.Files) {
-      WriteEntry(source, area, file, CaptionFor(scan, file));
+    for (const auto& [key, file] : order) {
+      WriteEntry(source, area, *file, CaptionFor(scan, *file));
       area.Files += 1;
-      area.Bytes += file.File.Size;
+      area.Bytes += file->File.Size;
     }
   }
 
@@ -204,16 +207,19 @@ class Builder {
   // every other file gets an alias no file of the board has yet. Volumes later in the table never
   // change the names of those before them.
   void NameFiles(std::vector<Listed>& files) {
-    std::sort(files.begin(), files.end(),
-              [](const Listed& a, const Listed& b) { return a.File.Path < b.File.Path; });
+    std::vector<Listed*> by_path;
+    by_path.reserve(files.size());
+    for (Listed& file : files) by_path.push_back(&file);
+    std::sort(by_path.begin(), by_path.end(),
+              [](const Listed* a, const Listed* b) { return a->File.Path < b->File.Path; });
     std::vector<Listed*> aliased;
     AliasBook volume_names;
-    for (Listed& file : files) {
-      if (AsDosName(BaseName(ShownPath(file.File.Path)), file.Name) && !volume_names.Taken(file.Name)) {
-        volume_names.Take(file.Name);
-        book_.Take(file.Name);
+    for (Listed* file : by_path) {
+      if (AsDosName(BaseName(ShownPath(file->File.Path)), file->Name) && !volume_names.Taken(file->Name)) {
+        volume_names.Take(file->Name);
+        book_.Take(file->Name);
       } else {
-        aliased.push_back(&file);
+        aliased.push_back(file);
       }
     }
     for (Listed* file : aliased) file->Name = book_.Alias(BaseName(ShownPath(file->File.Path)));

@@ -203,7 +203,9 @@ VolumeReader::Step VolumeReader::Next(Member& member) {
       error_ = ArchiveError();
       return Step::Broken;
     }
-    if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry)) continue;
+    // A hard link of a tar carries no data of its own: restoring it would give an empty file.
+    const bool bare_link = archive_entry_hardlink(entry) && archive_entry_size(entry) == 0;
+    if (archive_entry_filetype(entry) != AE_IFREG || bare_link) continue;
     member.Path = MemberPathOf(entry);
     if (member.Path.empty()) {
       error_ = "a file whose name cannot be read";
