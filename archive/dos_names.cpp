@@ -68,11 +68,15 @@ DosName AliasBook::Alias(std::string_view long_name) {
   if (ext.size() > 3) ext.resize(3);
   DosName alias;
   alias.Ext = ext;
-  for (long n = 1;; ++n) {
-    const std::string tail = "~" + std::to_string(n);
-    alias.Stem = stem.substr(0, 8 - tail.size()) + tail;
+  // Every alias of one stem begins with its first six letters, so those and the extension pick
+  // the counter; a name another stem took first is skipped by the test below.
+  long& next = next_.try_emplace(stem.substr(0, 6) + "." + ext, 1).first->second;
+  for (;; ++next) {
+    const std::string tail = "~" + std::to_string(next);
+    alias.Stem = stem.substr(0, tail.size() < 8 ? 8 - tail.size() : 0) + tail.substr(0, 8);
     if (!Taken(alias)) break;
   }
+  ++next;
   Take(alias);
   return alias;
 }

@@ -3,6 +3,7 @@
 // an alias the way DOS made them: capitals, blanks and extra dots dropped, characters DOS does not
 // allow replaced by "_", the first letters of the stem, "~" and a number, and the first three
 // letters of the last extension.
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ class AliasBook {
 
  private:
   std::set<std::string> taken_;
+  // For each stem's first letters and extension, the number to try first: a volume of a million files of
+  // one stem takes a million aliases, not a million times a million tries.
+  std::map<std::string, long> next_;
 };
 
 }  // namespace tardex::archive
