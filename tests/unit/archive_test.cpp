@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AliasCase{{"archive.tar.gz"}, {"ARCHIV~1.GZ"}},
                     AliasCase{{"a+b=c[1].html"}, {"A_B_C_~1.HTM"}}, AliasCase{{".profile"}, {"PROFIL~1"}},
                     AliasCase{{"caf\xc3\xa9.txt"}, {"CAF_~1.TXT"}}, AliasCase{{"..."}, {"_~1"}},
+                    AliasCase{{"small file 1.txt", "small file 2.txt", "smallfish.txt", "smallf~3.txt"},
+                              {"SMALLF~1.TXT", "SMALLF~2.TXT", "SMALLF~3.TXT", "SMALLF~4.TXT"}},
                     AliasCase{std::vector<std::string>(11, "same name.txt"),
                               {"SAMENA~1.TXT", "SAMENA~2.TXT", "SAMENA~3.TXT", "SAMENA~4.TXT", "SAMENA~5.TXT",
                                "SAMENA~6.TXT", "SAMENA~7.TXT", "SAMENA~8.TXT", "SAMENA~9.TXT", "SAMEN~10.TXT",
