@@ -27,6 +27,7 @@ class AtomicFile {
   std::string scratch_;
   FILE* file_ = nullptr;
   bool failed_ = false;
+  int slot_ = -1;  // among the scratch files a signal takes away
 };
 
 }  // namespace tardex::archive

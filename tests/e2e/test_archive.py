@@ -409,3 +409,23 @@ def test_on_a_terminal_the_progress_shows_the_volume_its_files_and_bytes(archive
                           timeout=15)
     quiet.expect(pexpect.EOF)
     assert "volume 9" not in quiet.before.decode() and "area 1: 120 files" in quiet.before.decode()
+
+
+def test_a_rebuild_stopped_midway_leaves_no_scratch_file_and_the_old_lists(archive_board, tmp_path):
+    one_volume(archive_board, tmp_path, "tar", {"OLD.TXT": b"old"})
+    old = archive_board.read("TLIST1.TXT")
+    # A second volume whose tape never comes: its load command says so and waits.
+    ready = tmp_path / "loading"
+    os.mkfifo(ready)
+    archive_board.add(2, 2, f"tape:{tmp_path / 'nst0'}", f'load=sh -c "echo $$ > {ready}; exec sleep 600"')
+    indexing = subprocess.Popen([program("tardex-index")], cwd=archive_board.folder, env=TOOLS,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(ready) as announced:
+        loader = int(announced.read())
+    try:
+        indexing.terminate()
+        assert indexing.wait(timeout=10) == -15
+    finally:
+        os.kill(loader, 15)
+    assert not list(archive_board.folder.rglob(".tardex-*"))
+    assert archive_board.read("TLIST1.TXT") == old
