@@ -25,10 +25,15 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "the local console and can chat, give or take time, or drop to a shell.\n"
     "\n"
     "The package also holds dropcvt, which turns an RBBS board's DORINFO1.DEF\n"
-    "into the CALLINFO.BBS the door reads, and a demo board to copy and run.")
-# The shared libraries come from dpkg-shlibdeps; the transfers themselves need lrzsz's senders.
+    "into the CALLINFO.BBS the door reads; tardex-index, which builds the tape\n"
+    "catalogues and area lists from the archive's volumes (tar, ISO 9660, zip,\n"
+    "7z, folders, tapes); tardex-tape, the tape utility that restores from them;\n"
+    "and a demo board to copy and run.")
+# The shared libraries (libarchive's among them) come from dpkg-shlibdeps; the transfers
+# themselves need lrzsz's senders. The demo board's set-up packs its volumes with zip and xorriso.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "lrzsz")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zip, xorriso, xz-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "socat")
 
 # What Debian wants of every package and a plain install does not need: the copyright note and

@@ -46,10 +46,12 @@ def test_a_caller_browses_reads_the_help_and_asks_for_files(board, door_factory)
     rows = text_rows(screen)
     title = " ****** Games, Old & New ****** "
     assert rows[0] == (" " * (40 - len(title) // 2) + title).ljust(80)
-    assert rows[3].rstrip() == "  STARFALL.ZIP      154210 11-02-93  Starfall: steer a lone ship through a"
-    assert rows[4].rstrip() == " " * 35 + "| meteor storm. EGA/VGA, joystick or keys"
+    # The lists tardex-index made from the demo's volumes: sorted by name, the description cut at
+    # blanks into the two lines' columns.
+    assert rows[3].rstrip() == "  BJACK.ZIP          12288 12-24-91  Blackjack with the house rules of your"
+    assert rows[4].rstrip() == " " * 35 + "| choice and a betting coach."
     assert rows[5] == SEPARATOR
-    assert "Keywords" not in "".join(rows)
+    assert "Volume 1" not in "".join(rows)
     assert entry_rows(rows[:22]) == [4, 7, 10, 13, 16, 19]
     assert rows[20] == SEPARATOR and rows[21].strip() == ""
     assert rows[22][23:63] == PAGE_PROMPT.decode()
@@ -66,7 +68,7 @@ def test_a_caller_browses_reads_the_help_and_asks_for_files(board, door_factory)
     # The fourteenth entry alone on the last page, then the end prompt below it.
     rows = text_rows(answer(door, END_PROMPT, b"\r", 1))
     assert entry_rows(rows[:22]) == [2]
-    assert rows[1].startswith("  TETRAD.ZIP ")
+    assert rows[1].startswith("  WORDHUNT.ZIP ")
     assert rows[21][27:52] == END_PROMPT.decode()
 
     # Help, and back to a freshly drawn menu.

@@ -13,6 +13,7 @@ import pytest
 
 from conftest import BUILD, SOURCE, VERSION
 
+PROGRAMS = ["tardex", "dropcvt", "tardex-index", "tardex-tape"]
 PREFIX = "/opt/tardex-install-test"  # never a real prefix: a stale manifest can point at nothing
 MAN_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "ENVIRONMENT", "EXIT STATUS",
                 "EXAMPLES", "SEE ALSO"]
@@ -27,8 +28,10 @@ def tracked(folder):
 
 def expected_tree():
     """Every file the install must put under the prefix, and whether it must be executable."""
-    tree = {"bin/tardex": True, "bin/dropcvt": True, "share/man/man1/tardex.1": False,
-            "share/man/man1/dropcvt.1": False, "share/doc/tardex/README.md": False}
+    tree = {"share/doc/tardex/README.md": False}
+    for name in PROGRAMS:
+        tree[f"bin/{name}"] = True
+        tree[f"share/man/man1/{name}.1"] = False
     for name in tracked("docs"):
         tree[f"share/doc/tardex/docs/{name}"] = False
     for name in tracked("demo"):
@@ -81,12 +84,14 @@ def test_the_install_is_exactly_the_programs_pages_guide_and_demo(staged, tmp_pa
     assert installed_tree(root) == expected_tree()
     assert installed_tree(stage) == {f"{PREFIX.lstrip('/')}/{k}": v for k, v in expected_tree().items()}
 
-    for name, line in (("tardex", f"tardex {VERSION}\n"), ("dropcvt", f"dropcvt (tardex) {VERSION}\n")):
+    for name, line in (("tardex", f"tardex {VERSION}\n"), ("dropcvt", f"dropcvt (tardex) {VERSION}\n"),
+                       ("tardex-index", f"tardex-index (tardex) {VERSION}\n"),
+                       ("tardex-tape", f"tardex-tape (tardex) {VERSION}\n")):
         done = subprocess.run([str(root / "bin" / name), "--version"], capture_output=True, text=True,
                               cwd=tmp_path, timeout=10)
         assert (done.returncode, done.stdout, done.stderr) == (0, line, "")
 
-    for page in ("tardex.1", "dropcvt.1"):
+    for page in (f"{name}.1" for name in PROGRAMS):
         path = root / "share" / "man" / "man1" / page
         checked = subprocess.run(["groff", "-ww", "-z", "-man", str(path)], capture_output=True, text=True)
         assert (checked.returncode, checked.stdout, checked.stderr) == (0, "", "")
@@ -101,7 +106,8 @@ def test_the_install_is_exactly_the_programs_pages_guide_and_demo(staged, tmp_pa
     subprocess.run([str(root / "share/tardex/demo/setup-board.sh"), str(board)], check=True,
                    stdout=subprocess.DEVNULL)
     assert (board / "tardex.cfg").read_text().splitlines()[1] == str(board)
-    assert sorted(p.name for p in (board / "tape" / "volumes").iterdir()) == ["1.tar", "2.tar", "3.tar", "4.tar"]
+    assert sorted(p.name for p in (board / "tape" / "volumes").iterdir()) == ["1.tar", "2.zip", "3.iso", "4.tar.xz"]
+    assert (board / "TLIST1.TXT").read_bytes().startswith(b"BJACK    ZIP      12288  12-24-91  vol 1\r\n")
 
 
 def test_the_uninstall_takes_away_what_was_installed_and_no_more(staged, tmp_path):
@@ -150,7 +156,7 @@ def test_the_debian_package_holds_the_install_and_its_dependencies(tmp_path):
         if not mode.startswith("d"):
             files[path.removeprefix("./usr/")] = "x" in mode
     expected = expected_tree()
-    for page in ("tardex.1", "dropcvt.1"):  # Debian keeps its manual pages compressed
+    for page in (f"{name}.1" for name in PROGRAMS):  # Debian keeps its manual pages compressed
         expected[f"share/man/man1/{page}.gz"] = expected.pop(f"share/man/man1/{page}")
     expected["share/doc/tardex/copyright"] = False
     expected["share/doc/tardex/changelog.gz"] = False
@@ -160,6 +166,7 @@ def test_the_debian_package_holds_the_install_and_its_dependencies(tmp_path):
                                         check=True).stdout.strip()
     depends = [d.split()[0] for d in field("Depends").split(", ")]
     assert "lrzsz" in depends and "libc6" in depends and "libstdc++6" in depends  # computed, not typed
+    assert any(d.startswith("libarchive") for d in depends)
     assert (field("Package"), field("Version"), field("Architecture")) == ("tardex", VERSION, arch)
     assert field("Maintainer") and field("Description")
     if shutil.which("lintian"):  # Debian's own checker, where it is installed

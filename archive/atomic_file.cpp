@@ -1,0 +1,118 @@
+#include "archive/atomic_file.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+namespace tardex::archive {
+
+namespace {
+
+// The scratch files in the making, for a Ctrl-C or a hang-up to take away before the program
+// ends: a sysop who stops a rebuild, or a door that ends its TAPE, finds no half files left.
+constexpr int kScratchSlots = 16;
+constexpr std::size_t kScratchPath = 4096;
+char scratch_paths[kScratchSlots][kScratchPath];
+volatile std::sig_atomic_t scratch_used[kScratchSlots];
+
+extern "C" void RemoveScratchFiles(int signal_number) {
+  for (int i = 0; i < kScratchSlots; ++i)
+    if (scratch_used[i]) ::unlink(scratch_paths[i]);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+void WatchSignals() {
+  static bool watching = false;
+  if (watching) return;
+  watching = true;
+  for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    ::sigaction(s, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) continue;  // what the caller of the program ignores stays ignored
+    struct sigaction now {};
+    now.sa_handler = RemoveScratchFiles;
+    sigemptyset(&now.sa_mask);
+    ::sigaction(s, &now, nullptr);
+  }
+}
+
+int Remember(const std::string& path) {
+  WatchSignals();
+  if (path.size() >= kScratchPath) return -1;
+  for (int i = 0; i < kScratchSlots; ++i) {
+    if (scratch_used[i]) continue;
+    std::memcpy(scratch_paths[i], path.c_str(), path.size() + 1);
+    scratch_used[i] = 1;
+    return i;
+  }
+  return -1;
+}
+
+void Forget(int slot) {
+  if (slot >= 0) scratch_used[slot] = 0;
+}
+
+}  // namespace
+
+AtomicFile::~AtomicFile() {
+  if (file_) {
+    std::fclose(file_);
+    ::unlink(scratch_.c_str());
+  }
+  Forget(slot_);
+}
+
+bool AtomicFile::Open(const std::string& path, std::string& fault) {
+  path_ = path;
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  std::string name = folder + "/.tardex-XXXXXX";
+  std::vector<char> tmpl(name.begin(), name.end());
+  tmpl.push_back('\0');
+  const int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) {
+    fault = path + ": " + std::strerror(errno);
+    return false;
+  }
+  scratch_ = tmpl.data();
+  slot_ = Remember(scratch_);
+  file_ = ::fdopen(fd, "w");
+  if (!file_) {
+    fault = path + ": " + std::strerror(errno);
+    ::close(fd);
+    ::unlink(scratch_.c_str());
+    return false;
+  }
+  return true;
+}
+
+void AtomicFile::Write(std::string_view text) {
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed_ = true;
+}
+
+int AtomicFile::Descriptor() const { return ::fileno(file_); }
+
+bool AtomicFile::Commit(std::string& fault) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  bool ok = !failed_ && std::fflush(file_) == 0 && ::fchmod(::fileno(file_), 0666 & ~mask) == 0 &&
+            ::fsync(::fileno(file_)) == 0;
+  int saved = errno;
+  if (std::fclose(file_) != 0 && ok) ok = false, saved = errno;
+  file_ = nullptr;
+  if (ok && ::rename(scratch_.c_str(), path_.c_str()) != 0) ok = false, saved = errno;
+  Forget(slot_);
+  slot_ = -1;
+  if (!ok) {
+    ::unlink(scratch_.c_str());
+    fault = path_ + ": " + std::strerror(saved ? saved : EIO);
+  }
+  return ok;
+}
+
+}  // namespace tardex::archive

@@ -1,0 +1,33 @@
+#pragma once
+// A file written under a scratch name in its own folder and renamed into place when whole, so
+// that whoever reads it (the door, during a rebuild) sees the old file or the new one, never half.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace tardex::archive {
+
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Makes the scratch file beside `path`; false with `fault` set when it cannot.
+  bool Open(const std::string& path, std::string& fault);
+  void Write(std::string_view text);
+  // Writes out, syncs and renames; false with `fault` set (the old file, if any, stays).
+  bool Commit(std::string& fault);
+  // The scratch file's descriptor, for writing by other means (nothing buffered).
+  int Descriptor() const;
+
+ private:
+  std::string path_;
+  std::string scratch_;
+  FILE* file_ = nullptr;
+  bool failed_ = false;
+  int slot_ = -1;  // among the scratch files a signal takes away
+};
+
+}  // namespace tardex::archive

@@ -1,0 +1,33 @@
+#include "archive/board_config.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+#include "formats/callinfo.hpp"
+#include "formats/comma_items.hpp"
+#include "formats/letter_case.hpp"
+#include "platform/file_names.hpp"
+
+namespace tardex::archive {
+
+std::optional<BoardConfig> ReadBoardConfig(const std::string& path, std::string& fault) {
+  const auto content = ReadWholeFile(path);
+  if (!content) {
+    fault = path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  const auto lines = SplitTextLines(*content);
+  if (lines.size() < 16) {
+    fault = path + ": " + std::to_string(lines.size()) + " lines, the door's settings have 16";
+    return std::nullopt;
+  }
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  BoardConfig config;
+  config.TapeDir = ResolvePath(folder, lines[8]);
+  config.RbbsLists = UpperCase(lines[11]) == "RBBS";
+  for (int k = 0; k < 4; ++k) config.AreaVolumes[k] = ItemAt(CommaItems(lines[12 + k]), 4);
+  return config;
+}
+
+}  // namespace tardex::archive

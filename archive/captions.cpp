@@ -1,0 +1,237 @@
+#include "archive/captions.hpp"
+
+#include <array>
+#include <unordered_map>
+
+#include "formats/letter_case.hpp"
+#include "platform/cp437.hpp"
+
+namespace tardex::archive {
+
+namespace {
+
+// Decodes one UTF-8 character at `i`; false when the bytes there are not one.
+bool NextUtf8(std::string_view text, std::size_t& i, char32_t& code) {
+  const auto b = static_cast<unsigned char>(text[i]);
+  int more = 0;
+  if (b < 0x80) {
+    code = b;
+  } else if ((b & 0xE0) == 0xC0 && b >= 0xC2) {
+    code = b & 0x1F, more = 1;
+  } else if ((b & 0xF0) == 0xE0) {
+    code = b & 0x0F, more = 2;
+  } else if ((b & 0xF8) == 0xF0 && b <= 0xF4) {
+    code = b & 0x07, more = 3;
+  } else {
+    return false;
+  }
+  if (more > 0 && i + more >= text.size()) return false;
+  for (int k = 1; k <= more; ++k) {
+    const auto c = static_cast<unsigned char>(text[i + k]);
+    if ((c & 0xC0) != 0x80) return false;
+    code = (code << 6) | (c & 0x3F);
+  }
+  if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
+      (code >= 0xD800 && code <= 0xDFFF))
+    return false;
+  i += more + 1;
+  return true;
+}
+
+// True when the text is UTF-8 with at least one character beyond ASCII.
+bool LooksUtf8(std::string_view text) {
+  bool wide = false;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t code = 0;
+    if (!NextUtf8(text, i, code)) return false;
+    wide = wide || code >= 0x80;
+  }
+  return wide;
+}
+
+// The code page 437 byte of each character of its upper half.
+const std::unordered_map<char32_t, char>& UpperHalf() {
+  static const auto table = [] {
+    std::unordered_map<char32_t, char> t;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+      const std::string glyph = Cp437ToUtf8(std::string(1, static_cast<char>(b)));
+      std::size_t i = 0;
+      char32_t code = 0;
+      if (NextUtf8(glyph, i, code)) t.emplace(code, static_cast<char>(b));
+    }
+    return t;
+  }();
+  return table;
+}
+
+std::string Utf8ToCp437Text(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t code = 0;
+    NextUtf8(text, i, code);
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else {
+      const auto found = UpperHalf().find(code);
+      out += found == UpperHalf().end() ? '?' : found->second;
+    }
+  }
+  return out;
+}
+
+std::string InCp437(std::string_view raw) { return LooksUtf8(raw) ? Utf8ToCp437Text(raw) : std::string(raw); }
+
+// Splits a DOS text into its lines, up to an end-of-file mark.
+std::vector<std::string_view> TextLines(std::string_view content) {
+  content = content.substr(0, content.find('\x1a'));
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < content.size()) {
+    std::size_t end = content.find('\n', start);
+    if (end == std::string_view::npos) end = content.size();
+    std::string_view line = content.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && Blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && Blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The first word of a list line (in double quotes when it has blanks) and what follows it.
+std::pair<std::string, std::string_view> NameAndRest(std::string_view line) {
+  std::string name;
+  std::size_t i = 0;
+  if (!line.empty() && line[0] == '"') {
+    const auto close = line.find('"', 1);
+    if (close == std::string_view::npos) return {std::string(line.substr(1)), {}};
+    return {std::string(line.substr(1, close - 1)), line.substr(close + 1)};
+  }
+  while (i < line.size() && !Blank(line[i])) ++i;
+  return {std::string(line.substr(0, i)), line.substr(i)};
+}
+
+void Append(std::string& to, std::string_view more) {
+  if (more.empty()) return;
+  if (!to.empty()) to += ' ';
+  to += more;
+}
+
+}  // namespace
+
+std::string CaptionText(std::string_view raw) {
+  const std::string text = InCp437(raw.substr(0, raw.find('\x1a')));
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0x1b) {  // an escape sequence (colours of an ANSI FILE_ID.DIZ): it and its final letter go
+      if (i + 1 < text.size() && text[i + 1] == '[') {
+        i += 2;
+        while (i < text.size() && !(text[i] >= '@' && text[i] <= '~')) ++i;
+      }
+      continue;
+    }
+    const bool blank = c < 0x20 || c == 0x7f || c == 0xff;
+    if (blank) {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else if (c == ' ') {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::string NameInCp437(std::string_view name) {
+  std::string out = InCp437(name);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return out;
+}
+
+std::vector<std::string> WrapCaption(std::string_view caption, std::size_t width, std::size_t lines) {
+  std::vector<std::string> out;
+  std::string_view rest = Trimmed(caption);
+  while (!rest.empty() && out.size() < lines && width > 0) {
+    if (rest.size() <= width) {
+      out.emplace_back(rest);
+      break;
+    }
+    std::size_t cut = rest.rfind(' ', width);
+    if (cut == std::string_view::npos || cut == 0) cut = width;  // one long word: cut it
+    out.emplace_back(Trimmed(rest.substr(0, cut)));
+    rest = Trimmed(rest.substr(cut));
+  }
+  return out;
+}
+
+CaptionsByName ParseFilesBbs(std::string_view content) {
+  CaptionsByName captions;
+  std::string* last = nullptr;
+  for (const std::string_view line : TextLines(content)) {
+    if (line.empty()) continue;
+    if (Blank(line[0]) || line[0] == '|') {  // the entry above goes on
+      std::string_view more = Trimmed(line);
+      if (!more.empty() && more[0] == '|') more = Trimmed(more.substr(1));
+      if (last) Append(*last, more);
+      continue;
+    }
+    auto [name, rest] = NameAndRest(line);
+    if (name.empty() || name[0] == '-' || name[0] == ';') {  // a heading or a comment
+      last = nullptr;
+      continue;
+    }
+    std::string& caption = captions[UpperCase(name)];
+    caption.clear();
+    Append(caption, Trimmed(rest));
+    last = &caption;
+  }
+  return captions;
+}
+
+CaptionsByName ParseDescriptIon(std::string_view content) {
+  CaptionsByName captions;
+  for (std::string_view line : TextLines(content)) {
+    // 4DOS keeps data of its own after a ^D; it is no description.
+    line = line.substr(0, line.find('\x04'));
+    auto [name, rest] = NameAndRest(line);
+    if (!name.empty()) captions[UpperCase(name)] = std::string(Trimmed(rest));
+  }
+  return captions;
+}
+
+std::string GroupedNumber(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+    digits.insert(static_cast<std::size_t>(i), ",");
+  return digits;
+}
+
+std::string PlainCaption(std::string_view name, std::uint64_t size) {
+  static const std::map<std::string, std::string> kinds = {
+      {"ZIP", "Zip archive"},  {"ARJ", "ARJ archive"},  {"LZH", "LHA archive"},  {"LHA", "LHA archive"},
+      {"RAR", "RAR archive"},  {"7Z", "7-Zip archive"}, {"ARC", "ARC archive"},  {"ZOO", "ZOO archive"},
+      {"EXE", "Program"},      {"COM", "Program"},      {"BAT", "Batch file"},   {"TXT", "Text"},
+      {"DOC", "Document"},     {"GIF", "GIF picture"},  {"PCX", "PCX picture"},  {"BMP", "BMP picture"},
+      {"JPG", "JPEG picture"}, {"ISO", "CD image"},     {"TAR", "Tar archive"},  {"GZ", "Gzip file"},
+      {"MOD", "Music module"}, {"WAV", "Sound"},        {"ANS", "ANSI picture"}, {"LOG", "Log"},
+      {"BAK", "Backup copy"}};
+  const auto dot = name.rfind('.');
+  const std::string ext = dot == std::string_view::npos ? "" : UpperCase(name.substr(dot + 1));
+  const auto kind = kinds.find(ext);
+  std::string what = kind != kinds.end()             ? kind->second
+                     : ext.empty() || ext.size() > 4 ? "File"
+                                                     : ext + " file";
+  return what + ", " + GroupedNumber(size) + (size == 1 ? " byte" : " bytes");
+}
+
+}  // namespace tardex::archive

@@ -1,0 +1,26 @@
+#pragma once
+// tardex-index: the door's catalogues, area lists and the tape utility's map, built from the
+// volumes of the table.
+#include <string>
+#include <vector>
+
+namespace tardex::archive {
+
+struct IndexOptions {
+  std::string Table = "tardex.vol";
+  std::string Config = "tardex.cfg";
+  std::string Map;           // empty: tardex.map in the tape folder tardex.cfg names
+  std::string Output = ".";  // where TLISTn.TXT and AREAn.LST go
+  bool Progress = false;
+};
+
+// Exit statuses.
+constexpr int kIndexDone = 0;
+constexpr int kIndexSkipped = 1;  // built, but a volume or member could not be read
+constexpr int kIndexFailed = 2;   // nothing written: a bad command line, table or settings file
+
+// Reports go to `report` (skips, faults, the summary), one line each.
+int RunIndex(const IndexOptions& options, std::vector<std::string>& summary,
+             std::vector<std::string>& report);
+
+}  // namespace tardex::archive

@@ -1,0 +1,38 @@
+#pragma once
+// The builder's map for the tape utility, tardex.map in the door's tape folder: for every
+// catalogue line, the volume the door names for its area, the 8.3 name the caller sees, the
+// volume that holds the file and the file's own name there. Tab-separated lines; in names a byte
+// below 0x20, 0x7F and "%" are written as %XX.
+//     # tardex tape map, made by tardex-index
+//     T	/bbs/archive/tardex.vol
+//     F	1	LONGNA~1.TXT	5	docs/Long name.txt
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tardex::archive {
+
+struct MapEntry {
+  std::string DoorVolume;  // the /V= the door gives for the area
+  std::string Name;        // the 8.3 name, in capitals
+  std::string Volume;      // the volume of the table that holds it
+  std::string Member;      // its name on that volume
+};
+
+std::string MapHeader(const std::string& table_path);
+std::string MapLine(const MapEntry& entry);
+
+std::string EscapedName(std::string_view name);
+std::string UnescapedName(std::string_view text);
+
+struct MapLookup {
+  std::string Table;              // the volumes table the map was made from
+  std::optional<MapEntry> Entry;  // the first entry for the volume and name, if any
+};
+
+// Looks for `name` (ignoring the case of a to z) among the entries of `door_volume`, reading the
+// map a line at a time. nullopt when the map cannot be read.
+std::optional<MapLookup> LookUpMap(const std::string& map_path, std::string_view door_volume,
+                                   std::string_view name);
+
+}  // namespace tardex::archive

@@ -1,0 +1,287 @@
+#include "archive/volume_reader.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "formats/letter_case.hpp"
+#include "platform/write_fully.hpp"
+
+extern char** environ;
+
+namespace tardex::archive {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 20;
+constexpr std::size_t kCaptionMax = 16 * 1024;
+constexpr int kInnerEntriesLooked = 4096;
+
+struct ::archive* NewReader() {
+  struct ::archive* a = archive_read_new();
+  archive_read_support_filter_all(a);
+  archive_read_support_format_all(a);
+  return a;
+}
+
+std::string MemberPathOf(struct archive_entry* entry) {
+  const char* utf8 = archive_entry_pathname_utf8(entry);
+  const char* raw = utf8 ? utf8 : archive_entry_pathname(entry);
+  return raw ? raw : "";
+}
+
+bool IsCaptionFile(std::string path) {
+  const auto slash = path.rfind('/');
+  const std::string name = UpperCase(slash == std::string::npos ? path : path.substr(slash + 1));
+  return name == "FILE_ID.DIZ" || name == "DESC.SDI";
+}
+
+// Reads the caption out of an opened inner archive.
+std::optional<std::string> CaptionIn(struct ::archive* inner) {
+  struct archive_entry* entry = nullptr;
+  for (int n = 0; n < kInnerEntriesLooked; ++n) {
+    const int r = archive_read_next_header(inner, &entry);
+    if (r == ARCHIVE_EOF || r == ARCHIVE_FATAL) break;
+    if (r == ARCHIVE_RETRY) continue;
+    if (archive_entry_filetype(entry) != AE_IFREG || !IsCaptionFile(MemberPathOf(entry))) continue;
+    std::string text(kCaptionMax, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+      const la_ssize_t k = archive_read_data(inner, text.data() + got, text.size() - got);
+      if (k < 0) return std::nullopt;
+      if (k == 0) break;
+      got += static_cast<std::size_t>(k);
+    }
+    text.resize(got);
+    return text;
+  }
+  return std::nullopt;
+}
+
+struct OuterData {
+  struct ::archive* outer;
+  std::vector<char>* buffer;
+};
+
+la_ssize_t ReadOuter(struct ::archive*, void* data, const void** block) {
+  auto* outer = static_cast<OuterData*>(data);
+  *block = outer->buffer->data();
+  return archive_read_data(outer->outer, outer->buffer->data(), outer->buffer->size());
+}
+
+}  // namespace
+
+bool SafeMemberPath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return false;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    if (path.compare(start, slash - start, "..") == 0 && slash - start == 2) return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
+VolumeReader::VolumeReader(const VolumeSource& source) : source_(source) {}
+
+VolumeReader::~VolumeReader() {
+  if (fd_ >= 0) ::close(fd_);
+  if (archive_) archive_read_free(archive_);
+}
+
+std::string VolumeReader::ArchiveError() const {
+  const char* text = archive_error_string(archive_);
+  return text ? text : "cannot be read";
+}
+
+bool VolumeReader::Open() {
+  buffer_.resize(kBufferSize);
+  if (source_.Kind == VolumeKind::Folder) return OpenFolder();
+  if (source_.Kind == VolumeKind::TapeDevice && !RunLoadCommand()) return false;
+  archive_ = NewReader();
+  const std::size_t block =
+      source_.Kind == VolumeKind::TapeDevice ? static_cast<std::size_t>(source_.BlockSize) : 64 * 1024;
+  if (archive_read_open_filename(archive_, source_.Location.c_str(), block) != ARCHIVE_OK) {
+    error_ = source_.Location + ": " + ArchiveError();
+    return false;
+  }
+  return true;
+}
+
+// The command runs as its words, with nothing of the door's standard input (the answers the
+// door gives the tape utility are not the loader's to read).
+bool VolumeReader::RunLoadCommand() {
+  if (source_.LoadCommand.empty()) return true;
+  std::vector<char*> argv;
+  for (const std::string& word : source_.LoadCommand) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  pid_t pid = 0;
+  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) {
+    error_ = "load command " + source_.LoadCommand[0] + ": " + std::strerror(failed);
+    return false;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  error_ = "load command " + source_.LoadCommand[0] +
+           (WIFEXITED(status) ? " ended with status " + std::to_string(WEXITSTATUS(status))
+                              : std::string(" was ended by a signal"));
+  return false;
+}
+
+bool VolumeReader::OpenFolder() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path root(source_.Location);
+  if (!fs::is_directory(root, ec)) {
+    error_ = source_.Location + ": not a folder";
+    return false;
+  }
+  fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+  if (ec) {
+    error_ = source_.Location + ": " + ec.message();
+    return false;
+  }
+  for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    // Links are not followed: a folder volume holds only what is in it.
+    const auto status = it->symlink_status(ec);
+    if (!ec && fs::is_regular_file(status))
+      files_.push_back(it->path().lexically_relative(root).generic_string());
+  }
+  if (ec) {
+    error_ = source_.Location + ": " + ec.message();
+    return false;
+  }
+  std::sort(files_.begin(), files_.end());
+  return true;
+}
+
+std::string VolumeReader::FolderPath(const std::string& member) const {
+  return source_.Location + "/" + member;
+}
+
+VolumeReader::Step VolumeReader::Next(Member& member) {
+  if (fd_ >= 0) ::close(fd_), fd_ = -1;
+  if (source_.Kind == VolumeKind::Folder) {
+    if (next_ == files_.size()) return Step::End;
+    member = Member{files_[next_++], 0, 0};
+    current_ = FolderPath(member.Path);
+    fd_ = ::open(current_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      error_ = std::strerror(errno);
+      return Step::Unreadable;
+    }
+    member.Size = static_cast<std::uint64_t>(st.st_size);
+    member.ModTime = st.st_mtime;
+    folder_bytes_ += member.Size;
+    return Step::Member;
+  }
+  for (int retries = 0;;) {
+    struct archive_entry* entry = nullptr;
+    const int r = archive_read_next_header(archive_, &entry);
+    if (r == ARCHIVE_EOF) return Step::End;
+    if (r == ARCHIVE_RETRY && ++retries < 16) continue;
+    if (r < ARCHIVE_WARN) {
+      error_ = ArchiveError();
+      return Step::Broken;
+    }
+    // A hard link of a tar carries no data of its own: restoring it would give an empty file.
+    const bool bare_link = archive_entry_hardlink(entry) && archive_entry_size(entry) == 0;
+    if (archive_entry_filetype(entry) != AE_IFREG || bare_link) continue;
+    member.Path = MemberPathOf(entry);
+    if (member.Path.empty()) {
+      error_ = "a file whose name cannot be read";
+      return Step::Unreadable;
+    }
+    member.Size =
+        archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
+    member.ModTime = archive_entry_mtime_is_set(entry) ? archive_entry_mtime(entry) : 0;
+    return Step::Member;
+  }
+}
+
+bool VolumeReader::ReadSome(std::string& out, std::size_t max) {
+  out.clear();
+  while (out.size() < max) {
+    const std::size_t want = std::min(buffer_.size(), max - out.size());
+    const ssize_t k =
+        archive_ ? archive_read_data(archive_, buffer_.data(), want) : ::read(fd_, buffer_.data(), want);
+    if (k < 0) {
+      error_ = archive_ ? ArchiveError() : std::strerror(errno);
+      return false;
+    }
+    if (k == 0) break;
+    out.append(buffer_.data(), static_cast<std::size_t>(k));
+  }
+  return true;
+}
+
+std::optional<std::string> VolumeReader::InnerCaption() {
+  struct ::archive* inner = NewReader();
+  int opened = ARCHIVE_FATAL;
+  OuterData outer{archive_, &buffer_};
+  if (archive_)
+    opened = archive_read_open(inner, &outer, nullptr, ReadOuter, nullptr);
+  else
+    opened = archive_read_open_filename(inner, current_.c_str(), 64 * 1024);
+  std::optional<std::string> caption;
+  if (opened == ARCHIVE_OK) caption = CaptionIn(inner);
+  archive_read_free(inner);
+  return caption;
+}
+
+bool VolumeReader::CopyTo(int fd, std::uint64_t& copied) {
+  copied = 0;
+  while (true) {
+    const ssize_t k = archive_ ? archive_read_data(archive_, buffer_.data(), buffer_.size())
+                               : ::read(fd_, buffer_.data(), buffer_.size());
+    if (k < 0) {
+      error_ = archive_ ? ArchiveError() : std::strerror(errno);
+      return false;
+    }
+    if (k == 0) return true;
+    if (!WriteFully(fd, std::string_view(buffer_.data(), static_cast<std::size_t>(k)), -1)) {
+      error_ = std::strerror(errno);
+      return false;
+    }
+    copied += static_cast<std::uint64_t>(k);
+  }
+}
+
+bool VolumeReader::Finish() {
+  if (!archive_) {
+    if (fd_ >= 0) ::close(fd_), fd_ = -1;
+    return true;
+  }
+  if (archive_read_data_skip(archive_) < ARCHIVE_WARN) {
+    error_ = ArchiveError();
+    return false;
+  }
+  return true;
+}
+
+std::uint64_t VolumeReader::BytesRead() const {
+  if (!archive_) return folder_bytes_;
+  const la_int64_t n = archive_filter_bytes(archive_, -1);
+  return n > 0 ? static_cast<std::uint64_t>(n) : 0;
+}
+
+}  // namespace tardex::archive

@@ -1,0 +1,431 @@
+"""The archive's own programs on volumes made by Debian's tools: tardex-index builds the
+catalogues, area lists and map from a table of volumes, and tardex-tape restores from them, the
+way the door runs it; end to end a real rz receives a file the door found by its alias."""
+
+import calendar
+import io
+import os
+import random
+import shutil
+import subprocess
+import tarfile
+
+import pexpect
+import pytest
+
+from conftest import ENVIRONMENT, program
+from lines import Caller, download, leave
+
+# Every file the tests put on a volume has this date: the lists show it as 11-02-93.
+WHEN = calendar.timegm((1993, 11, 2, 12, 0, 0))
+# Zip keeps local times: tools and programs alike run in one zone.
+TOOLS = dict(ENVIRONMENT, TZ="UTC")
+
+
+def tool(*args, cwd=None):
+    subprocess.run([str(a) for a in args], cwd=cwd, env=TOOLS, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+
+
+def stock(folder, files):
+    """The folder holds `files` (name: bytes), every one dated WHEN."""
+    for name, data in files.items():
+        path = folder / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data)
+        os.utime(path, (WHEN, WHEN))
+    for path in sorted(folder.rglob("*"), reverse=True):
+        if path.is_dir():
+            os.utime(path, (WHEN, WHEN))
+
+
+def volume(kind, source, target):
+    """Packs the folder `source` as a volume of `kind` at `target` (no extension); returns its path."""
+    names = sorted(str(p.relative_to(source)) for p in source.rglob("*") if p.is_file())
+    if kind == "folder":
+        return source
+    if kind.startswith("tar"):
+        compress = {"tar": [], "tar.gz": ["--gzip"], "tar.xz": ["--xz"], "tar.bz2": ["--bzip2"],
+                    "tar.zst": ["--zstd"]}[kind]
+        path = target.with_name(target.name + "." + kind)
+        tool("tar", "--sort=name", *compress, "-cf", path, *names, cwd=source)
+    elif kind == "iso":  # Rock Ridge and Joliet names, as xorriso makes a CD
+        path = target.with_name(target.name + ".iso")
+        tool("xorriso", "-as", "mkisofs", "-quiet", "-R", "-J", "-o", path, source)
+    elif kind == "iso-joliet":  # Joliet names only
+        path = target.with_name(target.name + ".iso")
+        tool("genisoimage", "-quiet", "-J", "-o", path, source)
+    elif kind == "zip":
+        path = target.with_name(target.name + ".zip")
+        tool("zip", "-q", "-X", path, *names, cwd=source)
+    elif kind == "7z":
+        path = target.with_name(target.name + ".7z")
+        tool("7z", "a", "-bd", path, *names, cwd=source)
+    else:
+        raise ValueError(kind)
+    return path
+
+
+SETTINGS = ["Test Board", ".", "", "", "", "Pat", "Operator", "NO", "tape", ".", ".", "WILDCAT",
+            "Area One,0,restored/one,1", "Area Two,0,restored/two,2", "Area Three,0,restored/three,3",
+            "Area Four,0,restored/four,4"]
+
+
+class Board:
+    """A door folder with tardex.cfg, a volumes table and a tape folder."""
+
+    def __init__(self, folder, rbbs=False):
+        self.folder = folder
+        (folder / "tape").mkdir(parents=True)
+        settings = list(SETTINGS)
+        if rbbs:
+            settings[11] = "rbbs"
+        (folder / "tardex.cfg").write_bytes("".join(line + "\r\n" for line in settings).encode())
+        self.lines = []
+
+    def add(self, number, area, where, *options):
+        quoted = f'"{where}"' if " " in str(where) else str(where)
+        self.lines.append(f"{number}\t{area}\t{quoted}" + "".join(" " + o for o in options))
+        (self.folder / "tardex.vol").write_text("".join(line + "\n" for line in self.lines))
+
+    def index(self, *args):
+        return subprocess.run([program("tardex-index"), *args], cwd=self.folder, env=TOOLS, capture_output=True)
+
+    def read(self, name):
+        return (self.folder / name).read_bytes().decode("cp437")
+
+    def restore(self, path, volume, answers=b""):
+        return subprocess.run([program("tardex-tape"), "RESTORE", str(path), f"/V={volume}"],
+                              cwd=self.folder / "tape", input=answers, env=TOOLS, capture_output=True)
+
+
+@pytest.fixture
+def archive_board(tmp_path):
+    return Board(tmp_path / "board")
+
+
+def one_volume(board, tmp_path, kind, files, area=1):
+    source = tmp_path / "source"
+    stock(source, files)
+    board.add(1, area, volume(kind, source, tmp_path / "vol1"))
+    return board.index()
+
+
+def zip_with(tmp_path, name, members):
+    """A zip archive made by zip holding `members` (name: bytes)."""
+    folder = tmp_path / ("inner-" + name)
+    stock(folder, members)
+    tool("zip", "-q", "-X", tmp_path / name, *sorted(members), cwd=folder)
+    return (tmp_path / name).read_bytes()
+
+
+def entry(name, size, first="", second=None, shown=None):
+    """The three lines of an area list entry as the door's list layout has them."""
+    line = f"{name:<18}{size:>10}11-02-93  {first}".rstrip() + "\r\n"
+    line += (" " * 36 + "| " + second + "\r\n") if second else "\r\n"
+    return line + f"    Volume 1: {shown or name}\r\n"
+
+
+def test_a_files_bbs_describes_the_files_beside_it(archive_board, tmp_path):
+    files_bbs = (b"README.TXT  Read this first, then the game's own\r\n"
+                 b"            | notes on a long second line that goes past the list.\r\n"
+                 b"GAME.EXE    The game \xb3 in code page 437\r\n")
+    done = one_volume(archive_board, tmp_path, "tar.gz",
+                      {"README.TXT": b"read me\n", "GAME.EXE": bytes(100), "FILES.BBS": files_bbs})
+    assert done.returncode == 0, done.stderr
+    assert archive_board.read("TLIST1.TXT") == ("GAME     EXE        100  11-02-93  vol 1\r\n"
+                                                "README   TXT          8  11-02-93  vol 1\r\n")
+    assert archive_board.read("AREA1.LST") == (
+        entry("GAME.EXE", 100, "The game \u2502 in code page 437")
+        + entry("README.TXT", 8, "Read this first, then the game's own", "notes on a long second line that goes"))
+    assert done.stdout.decode().splitlines() == ["area 1: 2 files, 108 bytes from 1 volume",
+                                                 "area 2: 0 files, 0 bytes from 0 volumes",
+                                                 "area 3: 0 files, 0 bytes from 0 volumes",
+                                                 "area 4: 0 files, 0 bytes from 0 volumes"]
+
+
+def test_a_file_id_diz_inside_a_zip_on_a_cd_describes_it(archive_board, tmp_path):
+    # An ANSI FILE_ID.DIZ: its colours go, its code page 437 stays, its lines run together.
+    game = zip_with(tmp_path, "COOLGAME.ZIP", {"FILE_ID.DIZ": b"Cool Game 2.0\r\n\x1b[1;33mStars\x1b[0m, caf\x82!\r\n",
+                                               "PLAY.EXE": bytes(range(256)) * 40})
+    # A zip that is none: described by its kind and size.
+    done = one_volume(archive_board, tmp_path, "iso", {"COOLGAME.ZIP": game, "FAKE.ZIP": b"not a zip at all"})
+    assert done.returncode == 0, done.stderr
+    assert archive_board.read("AREA1.LST") == (entry("COOLGAME.ZIP", len(game), "Cool Game 2.0 Stars, caf\u00e9!")
+                                               + entry("FAKE.ZIP", 16, "Zip archive, 16 bytes"))
+
+
+def test_long_names_get_dos_aliases_and_keep_their_own_names_beside_them(archive_board, tmp_path):
+    files = {"A long name.txt": b"12345", "Long File Name Two.txt": b"2222", "Long File Name One.txt": b"111",
+             "caf\u00e9 menu.doc".encode(): b"x", "readme.txt": b"lower"}
+    files = {k.decode() if isinstance(k, bytes) else k: v for k, v in files.items()}
+    done = one_volume(archive_board, tmp_path, "7z", files)
+    assert done.returncode == 0, done.stderr
+    # Two names that fold to the same alias are told apart by their number, in the order of their
+    # own names; a DOS name in small letters is a DOS name.
+    assert archive_board.read("TLIST1.TXT") == (
+        "ALONGN~1 TXT          5  11-02-93  vol 1  A long name.txt\r\n"
+        "CAF_ME~1 DOC          1  11-02-93  vol 1  caf\u00e9 menu.doc\r\n"
+        "LONGFI~1 TXT          3  11-02-93  vol 1  Long File Name One.txt\r\n"
+        "LONGFI~2 TXT          4  11-02-93  vol 1  Long File Name Two.txt\r\n"
+        "README   TXT          5  11-02-93  vol 1  readme.txt\r\n")
+    map_lines = (archive_board.folder / "tape" / "tardex.map").read_text().splitlines()
+    assert "F\t1\tLONGFI~2.TXT\t1\tLong File Name Two.txt" in map_lines
+
+
+def test_an_unreadable_member_is_named_and_skipped(archive_board, tmp_path):
+    source = tmp_path / "source"
+    stock(source, {"A.TXT": b"a" * 100, "B.TXT": b"b" * 20000})
+    path = volume("tar", source, tmp_path / "vol1")
+    with open(path, "r+b") as tape:  # cut off in the middle of B.TXT's data
+        tape.truncate(512 + 512 + 512 + 4096)
+    archive_board.add(1, 1, path)
+    done = archive_board.index()
+    assert done.returncode == 1
+    assert "volume 1: B.TXT: " in done.stderr.decode() and "(skipped)" in done.stderr.decode()
+    assert archive_board.read("TLIST1.TXT") == "A        TXT        100  11-02-93  vol 1\r\n"
+
+
+def test_a_folder_volume_with_a_descript_ion_in_a_subfolder(archive_board, tmp_path):
+    done = one_volume(archive_board, tmp_path, "folder",
+                      {"docs/Manual.txt": b"0123456789", "docs/DESCRIPT.ION": b'Manual.txt The manual\x04\xc2junk\r\n',
+                       "NOTES": b"twelve bytes"})
+    assert done.returncode == 0, done.stderr
+    assert archive_board.read("TLIST1.TXT") == ("MANUAL   TXT         10  11-02-93  vol 1  docs/Manual.txt\r\n"
+                                                "NOTES                12  11-02-93  vol 1\r\n")
+    assert archive_board.read("AREA1.LST") == (entry("MANUAL.TXT", 10, "The manual", shown="docs/Manual.txt")
+                                               + entry("NOTES", 12, "File, 12 bytes"))
+
+
+def test_the_rbbs_layout_is_one_line_an_entry(tmp_path):
+    board = Board(tmp_path / "board", rbbs=True)
+    done = one_volume(board, tmp_path, "zip", {"ONE.TXT": b"1", "TWO.TXT": b"22"})
+    assert done.returncode == 0, done.stderr
+    assert board.read("AREA1.LST") == ("ONE.TXT                    111-02-93  Text, 1 byte\r\n"
+                                       "TWO.TXT                    211-02-93  Text, 2 bytes\r\n")
+
+
+KINDS = ["tar", "tar.gz", "tar.xz", "tar.bz2", "tar.zst", "iso", "iso-joliet", "zip", "7z", "folder"]
+
+
+@pytest.mark.parametrize("kind", KINDS)
+def test_every_kind_of_volume_is_listed_and_restored_byte_for_byte(archive_board, tmp_path, kind):
+    rng = random.Random(kind)
+    files = {"DATA.BIN": rng.randbytes(70000), "Long data name.bin": rng.randbytes(3000),
+             "sub/INNER.TXT": b"inside a folder\n"}
+    done = one_volume(archive_board, tmp_path, kind, files, area=2)
+    assert done.returncode == 0, done.stderr
+    assert archive_board.read("TLIST2.TXT") == ("DATA     BIN      70000  11-02-93  vol 1\r\n"
+                                                "INNER    TXT         16  11-02-93  vol 1  sub/INNER.TXT\r\n"
+                                                "LONGDA~1 BIN       3000  11-02-93  vol 1  Long data name.bin\r\n")
+    # The door names area 2's volume, 2; the map knows that volume 1 of the table holds the files.
+    for name, original in (("DATA.BIN", "DATA.BIN"), ("INNER.TXT", "sub/INNER.TXT"),
+                           ("LONGDA~1.BIN", "Long data name.bin")):
+        target = tmp_path / "restored" / name
+        done = archive_board.restore(target, 2)
+        assert done.returncode == 0, done.stderr
+        assert target.read_bytes() == files[original]
+    assert sorted(p.name for p in (tmp_path / "restored").iterdir()) == ["DATA.BIN", "INNER.TXT", "LONGDA~1.BIN"]
+
+
+def test_the_same_volumes_give_the_same_bytes_and_a_new_volume_changes_no_other_line(archive_board, tmp_path):
+    first = tmp_path / "first"
+    stock(first, {"Long name one.txt": b"1", "Long name two.txt": b"2", "SHORT.TXT": b"3"})
+    archive_board.add(1, 1, volume("zip", first, tmp_path / "vol1"))
+    assert archive_board.index().returncode == 0
+    names = [f"TLIST{k}.TXT" for k in range(1, 5)] + [f"AREA{k}.LST" for k in range(1, 5)] + ["tape/tardex.map"]
+    built = {name: (archive_board.folder / name).read_bytes() for name in names}
+    assert archive_board.index().returncode == 0
+    assert {name: (archive_board.folder / name).read_bytes() for name in names} == built
+
+    second = tmp_path / "second"
+    stock(second, {"Long name three.txt": b"3", "SHORT.TXT": b"4"})
+    archive_board.add(2, 1, volume("tar", second, tmp_path / "vol2"))
+    assert archive_board.index().returncode == 0
+    catalogue = archive_board.read("TLIST1.TXT")
+    assert catalogue.startswith(built["TLIST1.TXT"].decode())
+    # The new volume's long name takes the next alias; its SHORT.TXT keeps its name (the door
+    # finds the first volume's, as it always finds the first matching line).
+    assert catalogue[len(built["TLIST1.TXT"]):] == ("LONGNA~3 TXT          1  11-02-93  vol 2  Long name three.txt\r\n"
+                                                   "SHORT    TXT          1  11-02-93  vol 2\r\n")
+    assert not [p for p in archive_board.folder.rglob(".tardex-*")]
+
+
+def test_a_rebuild_replaces_each_file_whole(archive_board, tmp_path):
+    one_volume(archive_board, tmp_path, "tar", {"OLD.TXT": b"old"})
+    old = archive_board.read("TLIST1.TXT")
+    with open(archive_board.folder / "TLIST1.TXT", "rb") as reading:  # a door reading the catalogue
+        shutil.rmtree(tmp_path / "source")
+        stock(tmp_path / "source", {"NEW.TXT": b"new"})
+        volume("tar", tmp_path / "source", tmp_path / "vol1")
+        assert archive_board.index().returncode == 0
+        assert reading.read().decode() == old  # the old file, whole, not the new one written into it
+    assert archive_board.read("TLIST1.TXT") == "NEW      TXT          3  11-02-93  vol 1\r\n"
+
+
+@pytest.mark.parametrize("table, line, says", [
+    ("1 1 a.tar\n\n# fine\n1 2 b.tar\n", 4, "volume 1 is in the table twice (first on line 1)"),
+    ("1 5 a.tar\n", 1, 'area "5" is not 1 to 4'),
+    ("1 1\n", 1, "a volume line needs a volume, an area and where the volume is"),
+    ("a/b 1 a.tar\n", 1, 'volume "a/b" is not one word of up to 32 characters'),
+    ("1 1 tape:/dev/nst0 block=0\n", 1, 'block size "0" is not a number of bytes from 1 to 1048576'),
+    ("1 1 a.tar load=touch x\n", 1, "load= is for a tape device (tape:DEVICE)"),
+    ("1 1 tape:/dev/nst0 rewind\n", 1, '"rewind" is not block=N or load=COMMAND'),
+])
+def test_bad_table_lines_are_named_by_number_and_nothing_is_written(archive_board, table, line, says):
+    (archive_board.folder / "TLIST1.TXT").write_bytes(b"KEPT     TXT          1\r\n")
+    (archive_board.folder / "tardex.vol").write_text(table)
+    done = archive_board.index()
+    assert done.returncode == 2
+    assert f"tardex.vol line {line}: {says}" in done.stderr.decode()
+    assert archive_board.read("TLIST1.TXT") == "KEPT     TXT          1\r\n"
+    assert not (archive_board.folder / "AREA1.LST").exists()
+
+
+def test_member_names_never_lead_a_restore_outside_its_path(archive_board, tmp_path):
+    outside = tmp_path / "outside.txt"
+    path = tmp_path / "vol1.tar"
+    with tarfile.open(path, "w") as tape:
+        for name, data in (("../../escape.txt", b"dot dot"), (str(outside), b"absolute"),
+                           ("a/../../../up.txt", b"up")):
+            info = tarfile.TarInfo(name)
+            info.size, info.mtime = len(data), WHEN
+            tape.addfile(info, io.BytesIO(data))
+    archive_board.add(1, 1, path)
+    assert archive_board.index().returncode == 0, archive_board.read("TLIST1.TXT")
+    assert archive_board.read("TLIST1.TXT") == (
+        "ESCAPE   TXT          7  11-02-93  vol 1  ../../escape.txt\r\n"
+        f"OUTSIDE  TXT          8  11-02-93  vol 1  {str(outside).lstrip('/')}\r\n"
+        "UP       TXT          2  11-02-93  vol 1  a/../../../up.txt\r\n")
+    restored = tmp_path / "deep" / "restored"
+    for name, data in (("ESCAPE.TXT", b"dot dot"), ("OUTSIDE.TXT", b"absolute"), ("UP.TXT", b"up")):
+        done = archive_board.restore(restored / name, 1)
+        assert done.returncode == 0, done.stderr
+        assert (restored / name).read_bytes() == data
+    assert not outside.exists()
+    everything = sorted(str(p.relative_to(tmp_path)) for p in tmp_path.rglob("*") if p.is_file())
+    assert [p for p in everything if not p.startswith(("board/", "vol1"))] == [
+        "deep/restored/ESCAPE.TXT", "deep/restored/OUTSIDE.TXT", "deep/restored/UP.TXT"]
+
+
+def test_a_restored_file_is_replaced_only_on_a_yes(archive_board, tmp_path):
+    one_volume(archive_board, tmp_path, "zip", {"GAME.ZIP": b"from the tape"})
+    target = tmp_path / "restored" / "GAME.ZIP"
+    target.parent.mkdir()
+    for answers, expected in ((b"N\r\nN\r\n", b"kept by the caller"), (b"", b"kept by the caller"),
+                              (b"y\r\n", b"from the tape")):
+        if expected == b"kept by the caller":
+            target.write_bytes(expected)
+        done = archive_board.restore(target, 1, answers)
+        assert done.returncode == 0, done.stderr
+        assert b"exists. Overwrite (Y/N)?" in done.stdout
+        assert target.read_bytes() == expected
+    assert sorted(p.name for p in target.parent.iterdir()) == ["GAME.ZIP"]
+
+
+def test_a_file_that_is_not_there_is_reported_and_nothing_is_written(archive_board, tmp_path):
+    one_volume(archive_board, tmp_path, "tar", {"HERE.TXT": b"here"})
+    target = tmp_path / "restored" / "GONE.TXT"
+    done = archive_board.restore(target, 1)
+    assert done.returncode == 1
+    assert b"GONE.TXT is not on volume 1" in done.stderr
+    assert list(target.parent.iterdir()) == []
+    # A catalogue line the sysop wrote by hand: found on the door's volume by the file's own name.
+    assert archive_board.restore(tmp_path / "restored" / "here.txt", 1).returncode == 0
+    assert (tmp_path / "restored" / "here.txt").read_bytes() == b"here"
+
+
+def test_a_tape_is_loaded_by_its_command_as_words_and_read_in_its_blocks(archive_board, tmp_path):
+    source = tmp_path / "source"
+    stock(source, {"TAPED.TXT": b"from a tape\n" * 1000})
+    packed = volume("tar", source, tmp_path / "vol1")
+    # The "drive" is a file the load command fills; shell text in the words stays text.
+    drive = tmp_path / "drive;$(touch pwned)"
+    archive_board.add(7, 1, f"tape:{drive}", "block=10240", f"load=cp {packed} \"{drive}\"")
+    done = archive_board.index()
+    assert done.returncode == 0, done.stderr
+    assert archive_board.read("TLIST1.TXT") == "TAPED    TXT      12000  11-02-93  vol 7\r\n"
+    drive.unlink()
+    target = tmp_path / "restored" / "TAPED.TXT"
+    done = archive_board.restore(target, 1)
+    assert done.returncode == 0, done.stderr
+    assert target.read_bytes() == b"from a tape\n" * 1000
+    assert not list(tmp_path.rglob("pwned"))
+
+
+def test_a_tape_whose_load_command_fails_is_skipped(archive_board, tmp_path):
+    archive_board.add(7, 1, f"tape:{tmp_path / 'nst0'}", "load=false")
+    done = archive_board.index()
+    assert done.returncode == 1
+    assert "volume 7: load command false ended with status 1 (skipped)" in done.stderr.decode()
+    assert archive_board.read("TLIST1.TXT") == ""
+
+
+def test_the_door_finds_an_alias_and_rz_receives_the_long_named_file(board, door_factory, tmp_path):
+    # The demo board gets a fifth volume in its Utilities area (area 2, volume 2 for the door): a
+    # CD with Joliet names only.
+    source = tmp_path / "cd"
+    data = random.Random(5).randbytes(50000)
+    stock(source, {"Disk Doctor Deluxe.zip": data})
+    cd = volume("iso-joliet", source, tmp_path / "utilities-cd")
+    with open(board / "tardex.vol", "a") as table:
+        table.write(f"5 2 {cd}\n")
+    indexed = subprocess.run([program("tardex-index")], cwd=board, env=TOOLS, capture_output=True)
+    assert indexed.returncode == 0, indexed.stderr
+    assert "DISKDO~1 ZIP      50000  11-02-93  vol 5  Disk Doctor Deluxe.zip\r\n" in (board / "TLIST2.TXT").read_bytes().decode()
+    door = door_factory(board)
+    caller = Caller(door)
+    inbox = tmp_path / "inbox"
+    download(caller, inbox, b"diskdo~1.zip")
+    assert (inbox / "DISKDO~1.ZIP").read_bytes() == data
+    assert (board / "restored" / "utils" / "DISKDO~1.ZIP").read_bytes() == data
+    leave(caller)
+    assert door.exit_status() == 0
+
+
+def test_the_programs_answer_help_and_version_and_refuse_what_they_do_not_know():
+    for name in ("tardex-index", "tardex-tape"):
+        shown = subprocess.run([program(name), "--help"], capture_output=True, text=True)
+        assert shown.returncode == 0 and shown.stdout.startswith(f"usage: {name} ")
+        refused = subprocess.run([program(name), "--bogus"], capture_output=True, text=True)
+        assert refused.returncode == 2 and refused.stderr
+
+
+
+
+def test_on_a_terminal_the_progress_shows_the_volume_its_files_and_bytes(archive_board, tmp_path):
+    source = tmp_path / "source"
+    stock(source, {f"F{n:03d}.DAT": bytes(1000) for n in range(120)})
+    archive_board.add("9", 1, volume("tar", source, tmp_path / "vol9"))
+    shown = pexpect.spawn(program("tardex-index"), cwd=str(archive_board.folder), env=TOOLS, timeout=15)
+    shown.expect(pexpect.EOF)
+    shown.close()
+    text = shown.before.decode()
+    assert shown.exitstatus == 0
+    # The last figures of the volume stand on their own line before the summary.
+    assert "\r\x1b[Kvolume 9: 120 files, 0.2 MB, " in text and "/s\r\n" in text
+    assert text.index("volume 9: 120 files") < text.index("area 1: 120 files, 120,000 bytes from 1 volume")
+    quiet = pexpect.spawn(program("tardex-index"), ["--quiet"], cwd=str(archive_board.folder), env=TOOLS,
+                          timeout=15)
+    quiet.expect(pexpect.EOF)
+    assert "volume 9" not in quiet.before.decode() and "area 1: 120 files" in quiet.before.decode()
+
+
+def test_a_rebuild_stopped_midway_leaves_no_scratch_file_and_the_old_lists(archive_board, tmp_path):
+    one_volume(archive_board, tmp_path, "tar", {"OLD.TXT": b"old"})
+    old = archive_board.read("TLIST1.TXT")
+    # A second volume whose tape never comes: its load command says so and waits.
+    ready = tmp_path / "loading"
+    os.mkfifo(ready)
+    archive_board.add(2, 2, f"tape:{tmp_path / 'nst0'}", f'load=sh -c "echo $$ > {ready}; exec sleep 600"')
+    indexing = subprocess.Popen([program("tardex-index")], cwd=archive_board.folder, env=TOOLS,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(ready) as announced:
+        loader = int(announced.read())
+    try:
+        indexing.terminate()
+        assert indexing.wait(timeout=10) == -15
+    finally:
+        os.kill(loader, 15)
+    assert not list(archive_board.folder.rglob(".tardex-*"))
+    assert archive_board.read("TLIST1.TXT") == old
