@@ -57,7 +57,7 @@ def test_a_read_only_folder_serves_the_menu_the_lists_and_the_search(read_only_b
     rows = text_rows(answer(door, MENU_PROMPT, b"1\r", 1))
     assert rows[1][28:52] == " OFFLINE AREA SELECTION "
     rows = text_rows(answer(door, PAGE_PROMPT, b"\r", 1))
-    assert rows[3].startswith("  STARFALL.ZIP      154210")
+    assert rows[3].startswith("  BJACK.ZIP          12288")
     answer(door, PAGE_PROMPT, b"\r", 2)
     answer(door, END_PROMPT, b"\r", 1)
 
