@@ -80,25 +80,38 @@ std::string_view LineUpTo(const char* start, const char* end, std::size_t width)
 constexpr std::ptrdiff_t kAhead = static_cast<std::ptrdiff_t>(kExtensionColumn) + 1;
 
 #if defined(__x86_64__)
+// For each of the 32 bytes at `at`, whether it is a LF whose next line's column 10 holds the
+// wanted byte (folded) or a blank.
+__attribute__((target("avx2"))) inline __m256i LineStartsWanted(const char* at, __m256i lf, __m256i fold,
+                                                                __m256i wanted, __m256i blank) {
+  const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i column =
+      _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + kAhead)), fold);
+  const __m256i may = _mm256_or_si256(_mm256_cmpeq_epi8(column, wanted), _mm256_cmpeq_epi8(column, blank));
+  return _mm256_and_si256(_mm256_cmpeq_epi8(here, lf), may);
+}
+
 // Hands `take` the start of every line between `p` and `end` whose column 10 holds `first` or
-// a blank, 32 bytes at a time; returns where it stopped (false in `go_on` when `take` said so).
+// a blank, 128 bytes a turn, whose bits are looked at only when one is set; returns where it
+// stopped (false in `go_on` when `take` said so).
 template <class Take>
 __attribute__((target("avx2"))) const char* PickLinesWide(const char* p, const char* end, std::uint8_t first,
                                                           Take& take, bool& go_on) {
   const __m256i lf = _mm256_set1_epi8('\n'), fold = _mm256_set1_epi8(static_cast<char>(kFold));
   const __m256i wanted = _mm256_set1_epi8(static_cast<char>(first)), blank = _mm256_set1_epi8(' ');
-  for (; end - p >= 32 + kAhead; p += 32) {
-    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i column =
-        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + kAhead)), fold);
-    const __m256i may = _mm256_or_si256(_mm256_cmpeq_epi8(column, wanted), _mm256_cmpeq_epi8(column, blank));
-    for (unsigned hits =
-             static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(here, lf), may)));
-         hits; hits &= hits - 1)
-      if (!take(p + __builtin_ctz(hits) + 1)) {
-        go_on = false;
-        return p;
-      }
+  for (; end - p >= 128 + kAhead; p += 128) {
+    const __m256i parts[] = {
+        LineStartsWanted(p, lf, fold, wanted, blank), LineStartsWanted(p + 32, lf, fold, wanted, blank),
+        LineStartsWanted(p + 64, lf, fold, wanted, blank), LineStartsWanted(p + 96, lf, fold, wanted, blank)};
+    const __m256i any =
+        _mm256_or_si256(_mm256_or_si256(parts[0], parts[1]), _mm256_or_si256(parts[2], parts[3]));
+    if (__builtin_expect(_mm256_testz_si256(any, any), 1)) continue;
+    for (int i = 0; i < 4; ++i)
+      for (unsigned hits = static_cast<unsigned>(_mm256_movemask_epi8(parts[i])); hits; hits &= hits - 1)
+        if (!take(p + 32 * i + __builtin_ctz(hits) + 1)) {
+          go_on = false;
+          return p;
+        }
   }
   return p;
 }
