@@ -292,7 +292,6 @@ class WordPass {
     TextLineReader list(path_, kListColumns, block);
     std::string_view run;
     while (list.NextLines(run)) {
-      ++runs_;
       const char* const mark = static_cast<const char*>(std::memchr(run.data(), kEndOfFileMark, run.size()));
       const char* const end = mark ? mark : run.data() + run.size();
       PassOver(FinishCarried(run.data(), end), end);
@@ -324,9 +323,13 @@ class WordPass {
   void PassOver(const char* from, const char* end) {
     std::size_t lines = 0;  // line ends before the place looked at
     if (pairs_) {
-      for (const char* at = from; (at = pairs_->Find(at, end, lines)); ++at) {
-        if (static_cast<std::size_t>(at - from) >= key_at_) Hit(from, at - key_at_, end, lines);
+      for (const char* at = from; (at = pairs_->Find(at, end, lines));) {
+        if (static_cast<std::size_t>(at - from) >= key_at_ && HoldsKey(at - key_at_, end)) {
+          at = LookAtEntry(from, at - key_at_, end, lines);
+          continue;
+        }
         if (*at == '\n') ++lines;  // a line end is found where the key holds a star
+        ++at;
       }
     } else {
       for (const char* lf = from;
@@ -351,17 +354,21 @@ class WordPass {
     }
   }
 
-  // The key may stand at `at`, on line `line` (from 0) of the text from `from`: its entry is
-  // looked at whole, once, when all its lines end before `end`.
-  void Hit(const char* from, const char* at, const char* end, std::size_t line) {
-    if (static_cast<std::size_t>(end - at) < key_.size()) return;
+  // Whether the key stands at `at`, all of it before `end`.
+  bool HoldsKey(const char* at, const char* end) const {
+    if (static_cast<std::size_t>(end - at) < key_.size()) return false;
     for (std::size_t i = 0; i < key_.size(); ++i)
-      if (UpperLetter(at[i]) != key_[i]) return;  // not the key: its pair only, or not even that
-    const std::size_t entry = line / per_entry_;
-    if (entry == last_entry_ && runs_ == last_run_) return;
-    last_entry_ = entry, last_run_ = runs_;
+      if (UpperLetter(at[i]) != key_[i]) return false;
+    return true;
+  }
+
+  // The key stands at `at`, on the line after `lines` line ends of the text from `from`: its
+  // entry is looked at whole when all its lines end before `end`. Returns the place after the
+  // entry, with `lines` the line ends before it, so that the entry is looked at once; or `end`,
+  // where the entry is carried to the next run and looked at there.
+  const char* LookAtEntry(const char* from, const char* at, const char* end, std::size_t& lines) {
     const char* start = at;
-    for (std::size_t back = line % per_entry_ + 1; back > 0; --back) {
+    for (std::size_t back = lines % per_entry_ + 1; back > 0; --back) {
       start = static_cast<const char*>(memrchr(from, '\n', static_cast<std::size_t>(start - from)));
       if (!start) {
         start = from;
@@ -370,15 +377,18 @@ class WordPass {
       if (back > 1) continue;
       ++start;
     }
-    std::string_view lines[3];
+    lines -= lines % per_entry_;
+    std::string_view entry[3];
     for (std::size_t i = 0; i < per_entry_; ++i) {
       const char* lf =
           static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
-      if (!lf) return;  // carried to the next run, and looked at there
-      lines[i] = LineUpTo(start, lf, kListColumns);
+      if (!lf) return end;
+      entry[i] = LineUpTo(start, lf, kListColumns);
       start = lf + 1;
+      ++lines;
     }
-    Check(lines[0], lines[1]);
+    Check(entry[0], entry[1]);
+    return start;
   }
 
   void Check(std::string_view first, std::string_view second) {
@@ -405,10 +415,6 @@ class WordPass {
   std::size_t key_at_ = 0;  // where in the key its pair stands
   std::optional<PairFinder> pairs_;
   std::vector<std::string> carried_;
-  // The entry last looked at, so that it is looked at once: its number in its run, and the run's.
-  std::size_t runs_ = 0;
-  std::size_t last_entry_ = 0;
-  std::size_t last_run_ = 0;
 };
 
 }  // namespace
