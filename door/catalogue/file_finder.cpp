@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "door/catalogue/letter_pairs.hpp"
 #include "door/catalogue/text_lines.hpp"
 #include "door/core/errors.hpp"
 #include "formats/letter_case.hpp"
@@ -79,25 +80,38 @@ std::string_view LineUpTo(const char* start, const char* end, std::size_t width)
 constexpr std::ptrdiff_t kAhead = static_cast<std::ptrdiff_t>(kExtensionColumn) + 1;
 
 #if defined(__x86_64__)
+// For each of the 32 bytes at `at`, whether it is a LF whose next line's column 10 holds the
+// wanted byte (folded) or a blank.
+__attribute__((target("avx2"))) inline __m256i LineStartsWanted(const char* at, __m256i lf, __m256i fold,
+                                                                __m256i wanted, __m256i blank) {
+  const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i column =
+      _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + kAhead)), fold);
+  const __m256i may = _mm256_or_si256(_mm256_cmpeq_epi8(column, wanted), _mm256_cmpeq_epi8(column, blank));
+  return _mm256_and_si256(_mm256_cmpeq_epi8(here, lf), may);
+}
+
 // Hands `take` the start of every line between `p` and `end` whose column 10 holds `first` or
-// a blank, 32 bytes at a time; returns where it stopped (false in `go_on` when `take` said so).
+// a blank, 128 bytes a turn, whose bits are looked at only when one is set; returns where it
+// stopped (false in `go_on` when `take` said so).
 template <class Take>
 __attribute__((target("avx2"))) const char* PickLinesWide(const char* p, const char* end, std::uint8_t first,
                                                           Take& take, bool& go_on) {
   const __m256i lf = _mm256_set1_epi8('\n'), fold = _mm256_set1_epi8(static_cast<char>(kFold));
   const __m256i wanted = _mm256_set1_epi8(static_cast<char>(first)), blank = _mm256_set1_epi8(' ');
-  for (; end - p >= 32 + kAhead; p += 32) {
-    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i column =
-        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + kAhead)), fold);
-    const __m256i may = _mm256_or_si256(_mm256_cmpeq_epi8(column, wanted), _mm256_cmpeq_epi8(column, blank));
-    for (unsigned hits =
-             static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(here, lf), may)));
-         hits; hits &= hits - 1)
-      if (!take(p + __builtin_ctz(hits) + 1)) {
-        go_on = false;
-        return p;
-      }
+  for (; end - p >= 128 + kAhead; p += 128) {
+    const __m256i parts[] = {
+        LineStartsWanted(p, lf, fold, wanted, blank), LineStartsWanted(p + 32, lf, fold, wanted, blank),
+        LineStartsWanted(p + 64, lf, fold, wanted, blank), LineStartsWanted(p + 96, lf, fold, wanted, blank)};
+    const __m256i any =
+        _mm256_or_si256(_mm256_or_si256(parts[0], parts[1]), _mm256_or_si256(parts[2], parts[3]));
+    if (__builtin_expect(_mm256_testz_si256(any, any), 1)) continue;
+    for (int i = 0; i < 4; ++i)
+      for (unsigned hits = static_cast<unsigned>(_mm256_movemask_epi8(parts[i])); hits; hits &= hits - 1)
+        if (!take(p + 32 * i + __builtin_ctz(hits) + 1)) {
+          go_on = false;
+          return p;
+        }
   }
   return p;
 }
@@ -254,23 +268,30 @@ std::vector<std::string> SearchWords(std::string_view answer) {
 
 namespace {
 
-// One pass over an area list for its entries that hold every word. The longest word (the one
-// least often found) is looked for in the whole text, sixteen bytes at a time, in the same pass
-// that counts the lines; only the entries it stands in are looked at, whole.
+// One pass over an area list for its entries that hold every word. Two rare bytes of one of them
+// (the key) are looked for in the whole text, many bytes at a time, in the same pass that counts
+// the lines; only the entries where the key stands are looked at, whole.
 class WordPass {
  public:
   WordPass(const std::string& path, int n, bool one_line, const std::vector<std::string>& words,
            WordFinds& finds)
       : path_(path), n_(n), per_entry_(one_line ? 1 : 3), words_(words), finds_(finds) {
-    for (const std::string& word : words)
-      if (word.size() > key_.size()) key_ = word;
+    // A word that holds a line end stands in no line: then nothing is found, and the lines are
+    // only counted, for the entries that end the list early.
+    const bool any_line_end = std::any_of(words.begin(), words.end(), [](const std::string& word) {
+      return word.find('\n') != std::string::npos;
+    });
+    if (any_line_end) return;
+    const WordPair pair = RarestPair(words);
+    key_ = words[pair.word];
+    key_at_ = pair.at;
+    pairs_.emplace(words, pair);
   }
 
   void Run(std::size_t block) {
     TextLineReader list(path_, kListColumns, block);
     std::string_view run;
     while (list.NextLines(run)) {
-      ++runs_;
       const char* const mark = static_cast<const char*>(std::memchr(run.data(), kEndOfFileMark, run.size()));
       const char* const end = mark ? mark : run.data() + run.size();
       PassOver(FinishCarried(run.data(), end), end);
@@ -300,36 +321,15 @@ class WordPass {
   // [from, end) begins with an entry; the entries whose lines all end in it are looked at where
   // the key stands in them, and the lines after the last of them are carried to the next run.
   void PassOver(const char* from, const char* end) {
-    std::size_t lines = 0;  // line ends before p
-    const char* p = from;
-    const std::size_t m = key_.size();
-    if (m > 0) {
-#if defined(__x86_64__)
-      static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-      if (wide) p = PassOverWide(from, end, lines);
-      const __m128i lf = _mm_set1_epi8('\n'), fold = _mm_set1_epi8(static_cast<char>(kFold));
-      const __m128i first = _mm_set1_epi8(static_cast<char>(key_[0] | kFold));
-      const __m128i last = _mm_set1_epi8(static_cast<char>(key_[m - 1] | kFold));
-      for (; static_cast<std::size_t>(end - p) >= 16 + m; p += 16) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lf)));
-        unsigned hits =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(here, fold), first)));
-        if (hits) {
-          const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1));
-          hits &= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(after, fold), last)));
-          for (; hits; hits &= hits - 1) {
-            const unsigned at = static_cast<unsigned>(__builtin_ctz(hits));
-            Hit(from, p + at, end,
-                lines + static_cast<std::size_t>(__builtin_popcount(ends & ((1u << at) - 1))));
-          }
+    std::size_t lines = 0;  // line ends before the place looked at
+    if (pairs_) {
+      for (const char* at = from; (at = pairs_->Find(at, end, lines));) {
+        if (static_cast<std::size_t>(at - from) >= key_at_ && HoldsKey(at - key_at_, end)) {
+          at = LookAtEntry(from, at - key_at_, end, lines);
+          continue;
         }
-        lines += static_cast<std::size_t>(__builtin_popcount(ends));
-      }
-#endif
-      for (; p < end; ++p) {
-        Hit(from, p, end, lines);
-        if (*p == '\n') ++lines;
+        if (*at == '\n') ++lines;  // a line end is found where the key holds a star
+        ++at;
       }
     } else {
       for (const char* lf = from;
@@ -354,47 +354,21 @@ class WordPass {
     }
   }
 
-#if defined(__x86_64__)
-  // The same as the loop of PassOver, 32 bytes at a time; returns where it stopped.
-  __attribute__((target("avx2,popcnt"))) const char* PassOverWide(const char* from, const char* end,
-                                                                  std::size_t& lines) {
-    const std::size_t m = key_.size();
-    const __m256i lf = _mm256_set1_epi8('\n'), fold = _mm256_set1_epi8(static_cast<char>(kFold));
-    const __m256i first = _mm256_set1_epi8(static_cast<char>(key_[0] | kFold));
-    const __m256i last = _mm256_set1_epi8(static_cast<char>(key_[m - 1] | kFold));
-    const char* p = from;
-    for (; static_cast<std::size_t>(end - p) >= 32 + m; p += 32) {
-      const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-      const unsigned ends = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(here, lf)));
-      unsigned hits =
-          static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_or_si256(here, fold), first)));
-      if (hits) {
-        const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + m - 1));
-        hits &= static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_or_si256(after, fold), last)));
-        for (; hits; hits &= hits - 1) {
-          const unsigned at = static_cast<unsigned>(__builtin_ctz(hits));
-          const unsigned before = at == 0 ? 0u : ends & (~0u >> (32 - at));
-          Hit(from, p + at, end, lines + static_cast<std::size_t>(__builtin_popcount(before)));
-        }
-      }
-      lines += static_cast<std::size_t>(__builtin_popcount(ends));
-    }
-    return p;
-  }
-#endif
-
-  // The key may stand at `at`, on line `line` (from 0) of the text from `from`: its entry is
-  // looked at whole, once, when all its lines end before `end`.
-  void Hit(const char* from, const char* at, const char* end, std::size_t line) {
-    if (static_cast<std::size_t>(end - at) < key_.size()) return;
+  // Whether the key stands at `at`, all of it before `end`.
+  bool HoldsKey(const char* at, const char* end) const {
+    if (static_cast<std::size_t>(end - at) < key_.size()) return false;
     for (std::size_t i = 0; i < key_.size(); ++i)
-      if (UpperLetter(at[i]) != key_[i]) return;  // not the key: its first and last letters only
-    const std::size_t entry = line / per_entry_;
-    if (entry == last_entry_ && runs_ == last_run_) return;
-    last_entry_ = entry, last_run_ = runs_;
+      if (UpperLetter(at[i]) != key_[i]) return false;
+    return true;
+  }
+
+  // The key stands at `at`, on the line after `lines` line ends of the text from `from`: its
+  // entry is looked at whole when all its lines end before `end`. Returns the place after the
+  // entry, with `lines` the line ends before it, so that the entry is looked at once; or `end`,
+  // where the entry is carried to the next run and looked at there.
+  const char* LookAtEntry(const char* from, const char* at, const char* end, std::size_t& lines) {
     const char* start = at;
-    for (std::size_t back = line % per_entry_ + 1; back > 0; --back) {
+    for (std::size_t back = lines % per_entry_ + 1; back > 0; --back) {
       start = static_cast<const char*>(memrchr(from, '\n', static_cast<std::size_t>(start - from)));
       if (!start) {
         start = from;
@@ -403,15 +377,18 @@ class WordPass {
       if (back > 1) continue;
       ++start;
     }
-    std::string_view lines[3];
+    lines -= lines % per_entry_;
+    std::string_view entry[3];
     for (std::size_t i = 0; i < per_entry_; ++i) {
       const char* lf =
           static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
-      if (!lf) return;  // carried to the next run, and looked at there
-      lines[i] = LineUpTo(start, lf, kListColumns);
+      if (!lf) return end;
+      entry[i] = LineUpTo(start, lf, kListColumns);
       start = lf + 1;
+      ++lines;
     }
-    Check(lines[0], lines[1]);
+    Check(entry[0], entry[1]);
+    return start;
   }
 
   void Check(std::string_view first, std::string_view second) {
@@ -435,11 +412,9 @@ class WordPass {
   const std::vector<std::string>& words_;
   WordFinds& finds_;
   std::string key_;
+  std::size_t key_at_ = 0;  // where in the key its pair stands
+  std::optional<PairFinder> pairs_;
   std::vector<std::string> carried_;
-  // The entry last looked at, so that it is looked at once: its number in its run, and the run's.
-  std::size_t runs_ = 0;
-  std::size_t last_entry_ = 0;
-  std::size_t last_run_ = 0;
 };
 
 }  // namespace

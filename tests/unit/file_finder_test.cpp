@@ -225,6 +225,124 @@ TEST_F(Files, WordsAreLookedForInTheNameAndTheShownDescription) {
   EXPECT_ANY_THROW(FindByWords(cut, 2, false, {"X"}, none));
 }
 
+// Entries of no interest, to stand before and after the ones a case is about: enough of them for
+// the search's wide compares to pass over.
+std::string Others(int count, bool one_line) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += ListLine("OTHER" + std::to_string(i) + ".ZIP", "a game of chess for two on one board") + "\r\n";
+    if (!one_line) text += std::string(36, ' ') + "| played against the clock\r\n    Keywords: GAME\r\n";
+  }
+  return text;
+}
+
+std::string Second(const std::string& description) { return std::string(36, ' ') + "| " + description; }
+
+TEST_F(Files, AWordIsFoundWhereverItStandsAndNowhereElse) {
+  const std::string blank(36, ' ');
+  const struct {
+    const char* what;
+    std::string text;
+    bool one_line;
+    std::vector<std::string> words;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"at the very start of the list",
+       ListLine("ZEBRA.ZIP", "x") + "\r\n" + Others(6, true),
+       true,
+       {"ZEBRA"},
+       {"ZEBRA.ZIP"}},
+      {"in the last line, without a line end",
+       Others(6, true) + ListLine("LAST.ZIP", "a striped zebra"),
+       true,
+       {"ZEBRA"},
+       {"LAST.ZIP"}},
+      {"in the last entry's second line, its third without a line end",
+       Others(6, false) + ListLine("LAST.ZIP", "x") + "\r\n" + Second("zeBRA") + "\r\n    Keywords: X",
+       false,
+       {"ZEBRA"},
+       {"LAST.ZIP"}},
+      {"right before the end-of-file mark",
+       Others(6, true) + ListLine("LAST.ZIP", "zebra") + "\x1a",
+       true,
+       {"ZEBRA"},
+       {"LAST.ZIP"}},
+      {"cut by the end-of-file mark",
+       Others(6, true) + ListLine("LAST.ZIP", "zeb") + "\x1a" + "ra\r\n",
+       true,
+       {"ZEBRA"},
+       {}},
+      {"its halves ending the first description line and beginning the second",
+       Others(3, false) + ListLine("HALVES.ZIP", std::string(36, '.') + "zeb") + "\r\n" + Second("ra") +
+           "\r\n    Keywords: X\r\n" + Others(3, false),
+       false,
+       {"ZEBRA"},
+       {}},
+      {"in both description lines, looked at once",
+       Others(3, false) + ListLine("BOTH.ZIP", "zebra") + "\r\n" + Second("ZEBRA") +
+           "\r\n    Keywords: ZEBRA\r\n" + Others(3, false),
+       false,
+       {"ZEBRA"},
+       {"BOTH.ZIP"}},
+      // Q and Z are the rare letters of EQZ: the list's first bytes, which no E stands before.
+      {"its rare letters at the very start, its first before the list",
+       ListLine("QZ.ZIP", "x") + "\r\n" + Others(6, true),
+       true,
+       {"EQZ"},
+       {}},
+      {"its rare letters at the very start, the word after them",
+       ListLine("QZ.ZIP", "eqz") + "\r\n" + Others(6, true),
+       true,
+       {"EQZ"},
+       {"QZ.ZIP"}},
+      // The board's upper case is of the letters a to z alone: code page letters are themselves.
+      {"a code page letter only as it stands",
+       Others(3, true) + ListLine("ONE.ZIP", "\xa4z") + "\r\n" + ListLine("TWO.ZIP", "\x8eZ") + "\r\n" +
+           ListLine("THREE.ZIP", "\x84z") + "\r\n" + Others(3, true),
+       true,
+       {"\x84Z"},
+       {"THREE.ZIP"}},
+      // A line end is found where a word holds a star (both have the 0x20 bit set): the lines of
+      // the entries are still counted right.
+      {"a star, in the second of three-line entries",
+       Others(4, false) + ListLine("STAR.ZIP", "x") + "\r\n" + Second("a * b") + "\r\n    Keywords: X\r\n" +
+           Others(4, false),
+       false,
+       {"*"},
+       {"STAR.ZIP"}},
+      {"a star and a letter after a line end",
+       Others(4, false) + ListLine("ZIP.ZIP", "*z") + "\r\n" + Second("x*") + "\r\nz\r\n" + Others(4, false),
+       false,
+       {"*Z"},
+       {"ZIP.ZIP"}},
+      {"a word that holds a line end",
+       Others(2, true) + ListLine("A.ZIP", "a") + "\r\n" + ListLine("B.ZIP", "b") + "\r\n",
+       true,
+       {"A\nB"},
+       {}},
+      {"one word of one letter and one of many",
+       Others(4, false) + ListLine("MANY.ZIP", "x zebra") + "\r\n" + Second("y") + "\r\n    Keywords: X\r\n" +
+           ListLine("ONE.ZIP", "zebra") + "\r\n" + Second("") + "\r\n    Keywords: X\r\n" + Others(4, false),
+       false,
+       {"X", "ZEBRA"},
+       {"MANY.ZIP"}},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir + "/AREA1.LST";
+    std::ofstream(path, std::ios::binary) << c.text;
+    // Blocks from the smallest the reader takes, so that runs end at every line of the list, and
+    // entries are carried from one run to the next at each of their lines.
+    for (std::size_t block = 158; block <= 700; ++block) {
+      WordFinds finds;
+      FindByWords(path, 1, c.one_line, c.words, finds, block);
+      std::vector<std::string> found;
+      for (const auto& find : finds.listed) found.push_back(find.FileName);
+      ASSERT_EQ(found, c.found) << c.what << ", blocks of " << block;
+      ASSERT_EQ(finds.total, static_cast<long>(c.found.size())) << c.what << ", blocks of " << block;
+    }
+  }
+}
+
 TEST_F(Files, TheFirstCatalogueHoldingANameGivesItsSize) {
   std::vector<ListFind> listed = {{"STARFALL.ZIP", 1, false, {}},
                                   {"nothere.zip", 1, false, {}},
