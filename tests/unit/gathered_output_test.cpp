@@ -66,7 +66,9 @@ TEST(GatheredLine, WritesGoOnAsOneAndTheClosingOOOnItsOwn) {
   // After a Zmodem transfer the receiver's last word goes on its own, after what was gathered and
   // before anything written later, so a receiver that ends at it takes none of the next screen.
   line.Write("RESULT");
-  line.TransferEnded(true);
+  auto hand_off = line.HandOff();
+  ASSERT_NE(hand_off, nullptr);
+  hand_off->Ended(true);
   line.Write("NEXT SCREEN");
   line.Close();
   EXPECT_EQ(state->writes,
