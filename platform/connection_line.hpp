@@ -1,9 +1,6 @@
 #pragma once
-// The caller on a connection instead of a modem: a TCP socket the board hands over by number,
-// or the door's own standard input and output (a pty the board made, or the socket inetd and
-// systemd pass). A hang-up is the connection closing or reset, or a failed write, and reads as
-// a lost carrier; there is no DTR, and the door never shuts the socket down: the connection is
-// the board's, the door only closes its own descriptor.
+// The caller on a socket or on standard I/O: a hang-up (closed, reset, a failed write) reads as a
+// lost carrier, and the door only ever closes its own descriptor, since the connection is the board's.
 #include <memory>
 #include <optional>
 #include <string>
