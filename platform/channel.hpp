@@ -1,10 +1,6 @@
 #pragma once
-// One descriptor of a connection the board hands the door: read and written without waiting, and
-// without changing the flags of the open file the board itself still holds (a board that gets
-// its socket back non-blocking would trip over it).
-//
-// A socket is read and written with per-call flags. Anything else (a pty, a pipe) is opened a
-// second time through /proc, which gives the door a file of its own to make non-blocking.
+// One descriptor of the board's connection, used without waiting yet leaving the board's open file
+// as it was: per-call flags on a socket, a second open through /proc for a pty or a pipe.
 #include <sys/types.h>
 
 #include <cstddef>

@@ -47,7 +47,7 @@ bool DetectUtf8(SerialLine& line, Waiter& waiter, Clock& clock, const std::funct
   while (true) {
     // A line that did not take the whole question wakes the wait as soon as it has room; what
     // it has room for goes now, or the wait would wake at once again and again.
-    line.SendUnsent();
+    line.Flush();
     while (auto c = line.ReadByte()) answer += *c;
     typed.clear();
     columns = CursorReportColumns(answer, typed);

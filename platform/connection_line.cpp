@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/clock.hpp"
+#include "platform/line_hand_off.hpp"
 #include "platform/program_relay.hpp"
 #include "platform/terminal_modes.hpp"
 
@@ -227,13 +228,13 @@ void ConnectionLine::Fill() {
     buffer_.append(raw, got);
     return;
   }
+  // The answers to the caller's telnet requests go at the next flush: a read never writes.
   std::string answers;
   codec_->Decode(std::string_view(raw, got), buffer_, answers);
-  if (!answers.empty()) Queue(answers, 0);
+  if (!answers.empty() && !closed_ && !hung_up_) unsent_.Add(answers);
 }
 
 std::optional<char> ConnectionLine::ReadByte() {
-  SendUnsent();
   if (next_ >= buffer_.size() && !hung_up_ && !closed_) Fill();
   if (next_ < buffer_.size()) return buffer_[next_++];
   return std::nullopt;
@@ -270,25 +271,37 @@ void ConnectionLine::DiscardInput() {
 // end and a pipe on the other among them, goes through the door.
 bool ConnectionLine::ProgramNeedsRelay() const { return codec_ || !one_terminal_; }
 
-int ConnectionLine::OpenForProgram() {
-  if (hung_up_ || closed_) return -1;
+// The program has the relay's terminal and pipe; the line keeps the relay, so that closing the
+// line ends it whatever becomes of the hand-off.
+class ConnectionLine::RelayedHandOff final : public DescriptorHandOff {
+ public:
+  explicit RelayedHandOff(ConnectionLine& line)
+      : DescriptorHandOff(line.relay_->TakeProgramInput()), line_(line) {}
+  ProgramLink* Relay() override { return line_.relay_.get(); }
+  void Ended(bool zmodem) override {
+    DescriptorHandOff::Ended(zmodem);
+    if (!line_.relay_) return;
+    line_.relay_->Drain();
+    line_.relay_.reset();
+  }
+
+ private:
+  ConnectionLine& line_;
+};
+
+std::unique_ptr<LineHandOff> ConnectionLine::HandOff() {
+  if (hung_up_ || closed_) return nullptr;
   if (!ProgramNeedsRelay()) {
     // The board's own terminal, raw already: the program gets it as a file of its own, blocking.
-    return ::open(("/proc/self/fd/" + std::to_string(in_.BoardDescriptor())).c_str(),
-                  O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(("/proc/self/fd/" + std::to_string(in_.BoardDescriptor())).c_str(),
+                          O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    return std::make_unique<DescriptorHandOff>(fd);
   }
   std::string error;
   relay_ = ProgramRelay::Open(*this, error);
-  if (!relay_) return -1;
-  return relay_->TakeProgramInput();
-}
-
-ProgramLink* ConnectionLine::Relay() { return relay_.get(); }
-
-void ConnectionLine::TransferEnded(bool) {
-  if (!relay_) return;
-  relay_->Drain();
-  relay_.reset();
+  if (!relay_) return nullptr;
+  return std::make_unique<RelayedHandOff>(*this);
 }
 
 void ConnectionLine::Close() {

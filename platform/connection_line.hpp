@@ -1,9 +1,6 @@
 #pragma once
-// The caller on a connection instead of a modem: a TCP socket the board hands over by number,
-// or the door's own standard input and output (a pty the board made, or the socket inetd and
-// systemd pass). A hang-up is the connection closing or reset, or a failed write, and reads as
-// a lost carrier; there is no DTR, and the door never shuts the socket down: the connection is
-// the board's, the door only closes its own descriptor.
+// The caller on a socket or on standard I/O: a hang-up (closed, reset, a failed write) reads as a
+// lost carrier, and the door only ever closes its own descriptor, since the connection is the board's.
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,17 +35,15 @@ class ConnectionLine : public SerialLine {
   ~ConnectionLine() override;
 
   void Write(std::string_view bytes) override;
+  void Flush() override { Push(0); }
+  std::size_t Unsent() const override { return unsent_.Size(); }
   std::optional<char> ReadByte() override;
   bool CarrierPresent() override;
   void DiscardInput() override;
   void Close() override;
   int Descriptor() const override { return in_.Descriptor(); }
   int OutputDescriptor() const override { return out_.Descriptor(); }
-  std::size_t Unsent() const override { return unsent_.Size(); }
-  void SendUnsent() override { Push(0); }
-  int OpenForProgram() override;
-  ProgramLink* Relay() override;
-  void TransferEnded(bool zmodem) override;
+  std::unique_ptr<LineHandOff> HandOff() override;
 
   // How long a protocol program may send and receive nothing at all before the caller counts
   // as gone: the inactivity limit, as for a caller who stops typing.
@@ -63,6 +58,8 @@ class ConnectionLine : public SerialLine {
   void MarkHungUp() { hung_up_ = true; }
 
  private:
+  class RelayedHandOff;
+
   ConnectionLine(Channel in, Channel out, bool telnet, bool close_board);
   void Fill();
   // Queues bytes already in wire form and sends what the line takes within `wait` seconds.

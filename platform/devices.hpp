@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,9 +48,8 @@ class LocalConsole {
   virtual void Flush() {}
 };
 
-// What the door carries between a protocol program and a line the program cannot be given as it
-// is (a telnet connection): while the program runs the door waits on these descriptors too, and
-// moves what they have at every wake.
+// What the door carries for a protocol program on a line it cannot be given as it is (a telnet
+// connection): the door waits on these descriptors too while the program runs.
 class ProgramLink {
  public:
   virtual ~ProgramLink() = default;
@@ -62,13 +62,34 @@ class ProgramLink {
   virtual bool Carry() = 0;
 };
 
+// The line lent to a protocol program, from the moment it is opened for it until the program has
+// ended. It never touches the line once the line is gone: a session may end during the transfer.
+class LineHandOff {
+ public:
+  virtual ~LineHandOff() = default;
+  // The program's standard input and output: blocking as lrzsz needs, apart from the door's own
+  // descriptor; the hand-off closes it.
+  virtual int ProgramDescriptor() const = 0;
+  // What the door carries for the program, or nullptr when the program talks to the line itself.
+  virtual ProgramLink* Relay() = 0;
+  // The line is the door's again. After Zmodem the caller's receiver may still wait for the
+  // sender's "OO", which the sender's own exit can throw away on some lines.
+  virtual void Ended(bool zmodem) = 0;
+};
+
+// The caller's line: a serial device, a socket or standard I/O.
 class SerialLine {
  public:
   virtual ~SerialLine() = default;
-  // Hands the bytes to the line. A line that takes nothing holds the door up for a short while
-  // at most: what it has not taken is kept, in order, and sent as it makes room.
+  // Takes the bytes; a line that takes nothing holds the door up a short while at most, and
+  // keeps the rest, in order, until Flush finds room for it.
   virtual void Write(std::string_view bytes) = 0;
-  virtual std::optional<char> ReadByte() = 0;  // without waiting
+  // Hands on what was written, as far as the line takes it without waiting; the door flushes
+  // before every wait and before another program runs.
+  virtual void Flush() = 0;
+  // Bytes given to Write that the line has not taken yet.
+  virtual std::size_t Unsent() const = 0;
+  virtual std::optional<char> ReadByte() = 0;  // without waiting; never writes
   virtual bool CarrierPresent() = 0;
   // Drops whatever the caller has sent and the door has not read.
   virtual void DiscardInput() = 0;
@@ -76,27 +97,12 @@ class SerialLine {
   virtual void Close() = 0;
   // The door's own descriptor, to wait on; -1 when none.
   virtual int Descriptor() const = 0;
-  // The one the caller's bytes leave by, to wait on for room: the same but for standard I/O on
+  // The one the caller's bytes leave by, to wait on for room: another only for standard I/O on
   // two files.
   virtual int OutputDescriptor() const { return Descriptor(); }
-
-  // A line that gathers what it is given hands it on here, in one piece; the door flushes before
-  // it waits for anything and before another program runs.
-  virtual void Flush() {}
-  // Bytes given to Write that the line has not taken yet.
-  virtual std::size_t Unsent() const { return 0; }
-  // Hands the line whatever of them it takes now, without waiting.
-  virtual void SendUnsent() {}
-  // A descriptor of the line for a protocol program as its standard input and output: one of its
-  // own, blocking as lrzsz needs, apart from the door's. The caller closes it; -1 when there is
-  // none.
-  virtual int OpenForProgram() { return -1; }
-  // From OpenForProgram to TransferEnded: what the door carries for the program, or nullptr when
-  // the program talks to the line itself.
-  virtual ProgramLink* Relay() { return nullptr; }
-  // The protocol program has ended. After Zmodem the caller's receiver may still be waiting for
-  // the sender's "OO", which the sender's own exit can throw away on some lines.
-  virtual void TransferEnded(bool zmodem) { (void)zmodem; }
+  // The line for a protocol program, or nullptr (errno saying why, or 0 after a hang-up) when it
+  // cannot be lent now.
+  virtual std::unique_ptr<LineHandOff> HandOff() = 0;
 };
 
 // The date and the time of day of one reading of the clock.

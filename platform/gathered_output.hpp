@@ -1,8 +1,6 @@
 #pragma once
-// What the door writes is gathered on each device and goes out in one piece (a screen is one
-// write, not one per line of it), but never later than the door's next wait: these stand in
-// front of the waiter and the program runner and flush the sysop's console and the caller's line
-// before every wait and before another program takes the terminal or the line.
+// In front of the waiter and the program runner: both devices are flushed before every wait and
+// every program, so gathered output (a screen in one write) never goes later than the next wait.
 #include <memory>
 #include <optional>
 #include <string>

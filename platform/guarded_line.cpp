@@ -12,13 +12,39 @@ constexpr std::size_t kGatheredLimit = 64 * 1024;
 
 }  // namespace
 
+// The hand-off of the line beneath, with the "OO" a Zmodem receiver may still be waiting for.
+class GuardedLine::GuardedHandOff final : public LineHandOff {
+ public:
+  GuardedHandOff(std::unique_ptr<LineHandOff> inner, GuardedLine& line)
+      : inner_(std::move(inner)), line_(line) {}
+  int ProgramDescriptor() const override { return inner_->ProgramDescriptor(); }
+  ProgramLink* Relay() override { return inner_->Relay(); }
+  // The sender's own "OO" can be thrown away by the sender itself: lrzsz flushes the line as it
+  // exits, which on a pseudo-terminal drops bytes the caller has not read yet. A receiver still
+  // waiting for them then ends at once; one that already has them shows two letters that the
+  // result screen clears.
+  void Ended(bool zmodem) override {
+    inner_->Ended(zmodem);
+    if (!zmodem) return;
+    line_.OweOnTheirOwn(kOverAndOut);
+    line_.Flush();
+  }
+
+ private:
+  std::unique_ptr<LineHandOff> inner_;
+  GuardedLine& line_;
+};
+
 GuardedLine::GuardedLine(std::unique_ptr<SerialLine> line, Clock& clock, double stall_limit_seconds)
-    : line_(std::move(line)), clock_(clock), stall_limit_(stall_limit_seconds), last_progress_(clock.Now()) {}
+    : ForwardingLine(std::move(line)),
+      clock_(clock),
+      stall_limit_(stall_limit_seconds),
+      last_progress_(clock.Now()) {}
 
 // The stall is counted from the last moment the line took a byte, or had nothing left to take.
 void GuardedLine::NoteProgress() {
-  const std::uint64_t taken = given_ - line_->Unsent();
-  if (taken != taken_ || line_->Unsent() == 0) last_progress_ = clock_.Now();
+  const std::uint64_t taken = given_ - Inner().Unsent();
+  if (taken != taken_ || Inner().Unsent() == 0) last_progress_ = clock_.Now();
   taken_ = taken;
 }
 
@@ -33,39 +59,57 @@ void GuardedLine::Write(std::string_view bytes) {
   if (gathered_.size() >= kGatheredLimit) Flush();
 }
 
+void GuardedLine::HandOn(const std::string& bytes) {
+  if (bytes.empty()) return;
+  given_ += bytes.size();
+  Inner().Write(bytes);
+}
+
 void GuardedLine::Flush() {
-  if (gathered_.empty()) return;
   NoteProgress();
-  given_ += gathered_.size();
-  line_->Write(gathered_);
+  for (const std::string& piece : owed_) HandOn(piece);
+  owed_.clear();
+  HandOn(gathered_);
   gathered_.clear();
+  Inner().Flush();
   NoteProgress();
 }
 
+void GuardedLine::OweOnTheirOwn(std::string_view bytes) {
+  if (!gathered_.empty()) owed_.push_back(std::move(gathered_));
+  gathered_.clear();
+  owed_.emplace_back(bytes);
+}
+
+std::size_t GuardedLine::Unsent() const {
+  std::size_t unsent = gathered_.size() + Inner().Unsent();
+  for (const std::string& piece : owed_) unsent += piece.size();
+  return unsent;
+}
+
 std::optional<char> GuardedLine::ReadByte() {
-  line_->SendUnsent();
-  NoteProgress();
   while (next_ >= keys_.size()) {
-    const auto byte = line_->ReadByte();
+    const auto byte = Inner().ReadByte();
     if (!byte) return std::nullopt;
     LineFilter::Result result = filter_.Feed(std::string_view(&*byte, 1));
     keys_ = std::move(result.keys);
     next_ = 0;
-    // The receiver's answer goes out at once, in a write of its own.
-    for (int i = 0; i < result.closings; ++i) SendAtOnce(kOverAndOut);
+    // The receiver's answer goes out at the next flush, in a write of its own.
+    for (int i = 0; i < result.closings; ++i) OweOnTheirOwn(kOverAndOut);
   }
   return keys_[next_++];
 }
 
+// A line is stalled only when it could not take what it was offered just now.
 bool GuardedLine::CarrierPresent() {
-  line_->SendUnsent();
+  Inner().Flush();
   NoteProgress();
-  if (line_->Unsent() > 0 && clock_.Now() - last_progress_ >= stall_limit_) return false;
-  return line_->CarrierPresent();
+  if (Inner().Unsent() > 0 && clock_.Now() - last_progress_ >= stall_limit_) return false;
+  return Inner().CarrierPresent();
 }
 
 void GuardedLine::DiscardInput() {
-  line_->DiscardInput();
+  Inner().DiscardInput();
   filter_.Reset();
   keys_.clear();
   next_ = 0;
@@ -73,38 +117,13 @@ void GuardedLine::DiscardInput() {
 
 void GuardedLine::Close() {
   Flush();
-  line_->Close();
+  Inner().Close();
 }
 
-int GuardedLine::Descriptor() const { return line_->Descriptor(); }
-
-std::size_t GuardedLine::Unsent() const { return gathered_.size() + line_->Unsent(); }
-
-void GuardedLine::SendUnsent() {
-  Flush();
-  line_->SendUnsent();
-  NoteProgress();
-}
-
-int GuardedLine::OpenForProgram() { return line_->OpenForProgram(); }
-
-ProgramLink* GuardedLine::Relay() { return line_->Relay(); }
-
-// The sender's own "OO" can be thrown away by the sender itself: lrzsz flushes the line as it
-// exits, which on a pseudo-terminal drops bytes the caller has not read yet. A receiver still
-// waiting for them then ends at once; one that already has them shows two letters that the
-// result screen clears.
-void GuardedLine::TransferEnded(bool zmodem) {
-  line_->TransferEnded(zmodem);
-  if (zmodem) SendAtOnce(kOverAndOut);
-}
-
-// Protocol bytes for the caller's program rather than text for the caller: they go on their own,
-// so that a receiver that ends at them takes nothing of the screen that follows.
-void GuardedLine::SendAtOnce(std::string_view bytes) {
-  Flush();
-  Write(bytes);
-  Flush();
+std::unique_ptr<LineHandOff> GuardedLine::HandOff() {
+  auto inner = Inner().HandOff();
+  if (!inner) return nullptr;
+  return std::make_unique<GuardedHandOff>(std::move(inner), *this);
 }
 
 }  // namespace tardex

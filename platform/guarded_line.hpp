@@ -1,21 +1,17 @@
 #pragma once
-// The caller's line as the door uses it, whatever kind of line lies beneath. Input goes through
-// the line filter: what the caller's transfer program leaves behind and what the terminal sends
-// for cursor and function keys never reach the door as keys, and a receiver still waiting for
-// the sender's "OO" is given it. Output that the line stops taking is timed: a line that has
-// taken nothing for the stall limit reports its carrier lost, so the session ends as after a
-// hang-up instead of hanging on a caller who is gone. What the door writes is gathered here and
-// handed on in one piece at each flush (a screen is one write, not one per line of it).
+// The caller's line as the door uses it: input through the line filter, output gathered and
+// handed on at each flush, and a line that takes nothing for the stall limit reads as a hang-up.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "platform/devices.hpp"
+#include "platform/forwarding_line.hpp"
 #include "platform/line_filter.hpp"
 
 namespace tardex {
 
-class GuardedLine final : public SerialLine {
+class GuardedLine final : public ForwardingLine {
  public:
   GuardedLine(std::unique_ptr<SerialLine> line, Clock& clock, double stall_limit_seconds);
 
@@ -25,24 +21,24 @@ class GuardedLine final : public SerialLine {
 
   void Write(std::string_view bytes) override;
   void Flush() override;
+  std::size_t Unsent() const override;
   std::optional<char> ReadByte() override;
   bool CarrierPresent() override;
   void DiscardInput() override;
   void Close() override;
-  int Descriptor() const override;
-  int OutputDescriptor() const override { return line_->OutputDescriptor(); }
-  std::size_t Unsent() const override;
-  void SendUnsent() override;
-  int OpenForProgram() override;
-  ProgramLink* Relay() override;
-  void TransferEnded(bool zmodem) override;
+  std::unique_ptr<LineHandOff> HandOff() override;
 
  private:
-  void NoteProgress();
-  void SendAtOnce(std::string_view bytes);
+  class GuardedHandOff;
 
-  std::unique_ptr<SerialLine> line_;
-  std::string gathered_;  // written, not yet handed to the line below
+  void NoteProgress();
+  void HandOn(const std::string& bytes);
+  // Protocol bytes for the caller's program: a write of their own at the next flush, after what
+  // was written before them.
+  void OweOnTheirOwn(std::string_view bytes);
+
+  std::vector<std::string> owed_;  // pieces ahead of gathered_, each a write of its own
+  std::string gathered_;           // written, not yet handed to the line below
   Clock& clock_;
   double stall_limit_;
   LineFilter filter_;

@@ -1,14 +1,7 @@
 #pragma once
-// What the caller's line brings in, turned into the keys the door reads. Two kinds of bytes are
-// no keys at all: what the caller's file-transfer program still sends after a transfer (Zmodem
-// headers, cancel runs, Xmodem and Ymodem answers, flow control), and what terminal programs send
-// for keys that are no character (cursor and function keys as ANSI sequences). Both are dropped
-// whole. Backspace sent as DEL reads as BS, and the second byte of a CR LF or CR NUL line end is
-// dropped, so that one Enter is one CR whatever the caller's program sends.
-//
-// Nothing here looks at the clock: the same bytes give the same keys however they were split
-// across reads, on a quiet machine or a loaded one. The price is that a "*" or an ESC that could
-// begin a sequence is held until the next byte shows what it is.
+// The caller's bytes as keys: a transfer program's leftovers and the terminal's cursor and function
+// keys are dropped whole, DEL reads as BS and one Enter is one CR. No clock: the same bytes give the
+// same keys however reads split them, so a "*" or ESC is held until the next byte shows what it is.
 #include <string>
 #include <string_view>
 

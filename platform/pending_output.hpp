@@ -1,8 +1,6 @@
 #pragma once
-// What the door has written to the caller's line and the line has not taken yet. The line's
-// descriptor is non-blocking: a caller whose side stops taking bytes (CTS held low, a full window
-// behind a bridge) leaves the rest here, in order, and the door goes on watching carrier, the
-// time and the sysop's keys meanwhile instead of hanging in a write.
+// What the line has not taken yet, in order: its descriptor is non-blocking, so a caller who stops
+// taking bytes never holds the door in a write while carrier, time and the sysop's keys go unwatched.
 #include <cstddef>
 #include <functional>
 #include <string>

@@ -1,12 +1,7 @@
 #pragma once
-// A protocol program and a caller on a connection. The program must never write its raw bytes
-// to a telnet socket (every 0xFF would be read as a command), and a batch file that asks
-// whether its standard input is a terminal must find one on every kind of line. So the program
-// reads the caller from a pseudo-terminal of its own, fully raw, and writes to a pipe, and the
-// door carries the bytes across: 0xFF doubled towards the caller, telnet commands taken out of
-// what the caller sends, nothing else changed, and no more held back than one read each way.
-// The bulk of a download goes through the pipe: a terminal in that direction would cost a
-// download a third of its speed.
+// A protocol program on a connection reads a raw pseudo-terminal and writes a pipe, and the door
+// carries the bytes across with telnet's escapes: raw 0xFF on a telnet socket reads as a command,
+// a batch file must find a terminal on its input, and a pipe keeps a download at full speed.
 #include <memory>
 #include <string>
 #include <vector>

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "platform/connection_line.hpp"
+#include "platform/line_hand_off.hpp"
 #include "platform/pending_output.hpp"
 
 namespace tardex {
@@ -53,9 +54,9 @@ class TtyLine final : public SerialLine {
     Push(PendingOutput::kWriteWait);
   }
 
-  std::size_t Unsent() const override { return unsent_.Size(); }
+  void Flush() override { Push(0); }
 
-  void SendUnsent() override { Push(0); }
+  std::size_t Unsent() const override { return unsent_.Size(); }
 
   std::optional<char> ReadByte() override {
     if (next_ < buffer_.size()) return buffer_[next_++];
@@ -98,12 +99,12 @@ class TtyLine final : public SerialLine {
 
   // The same device opened once more: a description of its own, so that the program's blocking
   // reads and writes leave the door's descriptor non-blocking. The modem lines stay as they are.
-  int OpenForProgram() override {
-    if (fd_ < 0 || hung_up_) return -1;
+  std::unique_ptr<LineHandOff> HandOff() override {
+    if (fd_ < 0 || hung_up_) return nullptr;
     const int fd = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
+    if (fd < 0) return nullptr;
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return std::make_unique<DescriptorHandOff>(fd);
   }
 
   void Close() override {

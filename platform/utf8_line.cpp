@@ -4,14 +4,14 @@ namespace tardex {
 
 void Utf8Line::Write(std::string_view bytes) {
   if (utf8_)
-    inner_->Write(Cp437TextToUtf8(bytes));
+    Inner().Write(Cp437TextToUtf8(bytes));
   else
-    inner_->Write(bytes);
+    Inner().Write(bytes);
 }
 
 std::optional<char> Utf8Line::ReadByte() {
   while (ready_.empty()) {
-    const auto raw = inner_->ReadByte();
+    const auto raw = Inner().ReadByte();
     if (!raw) return std::nullopt;  // a character half in stays until its rest arrives
     if (!utf8_) return raw;
     decoder_.Take(*raw, ready_);
@@ -24,7 +24,7 @@ std::optional<char> Utf8Line::ReadByte() {
 void Utf8Line::DiscardInput() {
   ready_.clear();
   decoder_ = Utf8ToCp437();
-  inner_->DiscardInput();
+  Inner().DiscardInput();
 }
 
 }  // namespace tardex

@@ -153,7 +153,7 @@ void FinishSending(Session& s) {
     CheckCarrier(s);
     s.sysop->PollHotKeys(s);
     s.waiter.WaitForRoom(std::floor(s.clock.Now()) + 1, *s.line);
-    s.line->SendUnsent();
+    s.line->Flush();
   }
 }
 

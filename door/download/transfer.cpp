@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -63,27 +64,23 @@ bool IsZmodem(const TransferPlan& plan) {
 
 // The batch file talks to the caller on a descriptor of its own, after everything the door sent.
 std::optional<std::string> RunBatchFile(Session& s, const TransferPlan& plan) {
-  const bool remote = !s.state.LocalMode && s.line;
-  int line = -1;
-  if (remote) {
+  std::unique_ptr<LineHandOff> hand_off;
+  if (!s.state.LocalMode && s.line) {
     FinishSending(s);
     errno = 0;
-    line = s.line->OpenForProgram();
-    if (line < 0) {
-      // A line that hung up meanwhile says so by no descriptor and no error number.
-      const std::string why = errno != 0 ? std::strerror(errno) : "the line is gone";
-      s.line->TransferEnded(false);
-      return "the caller's line could not be opened for it: " + why;
-    }
+    hand_off = s.line->HandOff();
+    // A line that hung up meanwhile says so by no error number.
+    if (!hand_off)
+      return "the caller's line could not be opened for it: " +
+             std::string(errno != 0 ? std::strerror(errno) : "the line is gone");
   }
-  ProgramCall call = SendCall(s, plan, line);
+  ProgramCall call = SendCall(s, plan, hand_off ? hand_off->ProgramDescriptor() : -1);
   // On a connection the program writes to the door's relay, which carries it to the caller.
-  if (remote) call.relay = s.line->Relay();
+  if (hand_off) call.relay = hand_off->Relay();
   if (call.relay && call.relay->ProgramOutput() >= 0) call.stdout_fd = call.relay->ProgramOutput();
   auto failure = RunWatched(s, std::move(call), plan);
-  if (line >= 0) ::close(line);
   // A program that never started has no "OO" owing, but the line is the door's again all the same.
-  if (remote) s.line->TransferEnded(!failure && IsZmodem(plan));
+  if (hand_off) hand_off->Ended(!failure && IsZmodem(plan));
   return failure;
 }
 

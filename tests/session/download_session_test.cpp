@@ -272,7 +272,7 @@ TEST_F(DownloadSession, ABatchFileThatCannotStartIsAFailedTransfer) {
 }
 
 // A line that cannot be given to the batch file (it hung up as the transfer began) is a failed
-// transfer whose note says so, and the line is the door's again.
+// transfer whose note says so; nothing was lent, so nothing is given back.
 TEST_F(DownloadSession, ALineThatCannotBeGivenToTheBatchFileIsAFailedTransfer) {
   DoorRun run(board);
   run.opener.line->refuses_programs = true;
@@ -288,7 +288,7 @@ TEST_F(DownloadSession, ALineThatCannotBeGivenToTheBatchFileIsAFailedTransfer) {
   EXPECT_NE(run.console.screen.find("the caller's line could not be opened for it: the line is gone"),
             std::string::npos)
       << run.console.screen;
-  EXPECT_EQ(run.opener.line->transfers_ended, 1);
+  EXPECT_EQ(run.opener.line->transfers_ended, 0);
 }
 
 // The session can end at the first line after the batch file: the download is on record by then.

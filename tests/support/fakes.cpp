@@ -13,6 +13,7 @@
 #include "door/core/settings.hpp"
 #include "door/flow/session_flow.hpp"
 #include "platform/console.hpp"
+#include "platform/line_hand_off.hpp"
 
 namespace tardex::testing {
 
@@ -32,10 +33,27 @@ std::optional<char> FakeLine::ReadByte() {
   return c;
 }
 
-int FakeLine::OpenForProgram() {
-  if (state_->closed || state_->refuses_programs) return -1;
+namespace {
+
+class FakeHandOff final : public DescriptorHandOff {
+ public:
+  explicit FakeHandOff(std::shared_ptr<FakeLineState> state)
+      : DescriptorHandOff(::open("/dev/null", O_RDWR | O_CLOEXEC)), state_(std::move(state)) {}
+  void Ended(bool zmodem) override {
+    DescriptorHandOff::Ended(zmodem);
+    ++state_->transfers_ended;
+  }
+
+ private:
+  std::shared_ptr<FakeLineState> state_;
+};
+
+}  // namespace
+
+std::unique_ptr<LineHandOff> FakeLine::HandOff() {
+  if (state_->closed || state_->refuses_programs) return nullptr;
   ++state_->opened_for_programs;
-  return ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  return std::make_unique<FakeHandOff>(state_);
 }
 
 std::unique_ptr<SerialLine> FakeOpener::Open(const SerialRequest& request, std::string& error,

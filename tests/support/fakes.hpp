@@ -54,14 +54,14 @@ class FakeLine : public SerialLine {
     if (state_->closed) return;
     state_->writes.emplace_back(bytes);
     state_->unsent += bytes;
-    SendUnsent();
+    Flush();
   }
-  std::size_t Unsent() const override { return state_->unsent.size(); }
-  void SendUnsent() override {
+  void Flush() override {
     if (!state_->draining) return;
     state_->sent += state_->unsent;
     state_->unsent.clear();
   }
+  std::size_t Unsent() const override { return state_->unsent.size(); }
   std::optional<char> ReadByte() override;
   bool CarrierPresent() override {
     return state_->carrier && (!state_->carrier_while || state_->carrier_while());
@@ -72,9 +72,8 @@ class FakeLine : public SerialLine {
     ++state_->closes;
   }
   int Descriptor() const override { return -1; }
-  // A descriptor the door must close again: one of /dev/null's.
-  int OpenForProgram() override;
-  void TransferEnded(bool) override { ++state_->transfers_ended; }
+  // The program is lent one of /dev/null's descriptors.
+  std::unique_ptr<LineHandOff> HandOff() override;
 
  private:
   std::shared_ptr<FakeLineState> state_;

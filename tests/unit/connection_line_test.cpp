@@ -261,7 +261,7 @@ TEST(ConnectionLine, AWriteToACallerWhoTakesNothingIsKeptForLater) {
     const ssize_t n = ::read(c.caller, buf, sizeof buf);
     ASSERT_GT(n, 0);
     got.append(buf, static_cast<std::size_t>(n));
-    line->SendUnsent();
+    line->Flush();
   }
   EXPECT_EQ(got, std::string(2 * screen.size(), '\xff'));
   EXPECT_EQ(line->Unsent(), 0u);
@@ -317,12 +317,12 @@ TEST(ConnectionLine, StandardIoOnATerminal) {
   std::string error;
   auto line = ConnectionLine::OpenStdio(false, error);
   if (!line) std::_Exit(2);
-  const int program = line->OpenForProgram();
-  const bool relayed = line->Relay() != nullptr;
-  if (program >= 0) ::close(program);
-  line->TransferEnded(false);
+  auto hand_off = line->HandOff();
+  const bool opened = hand_off && hand_off->ProgramDescriptor() >= 0;
+  const bool relayed = hand_off && hand_off->Relay() != nullptr;
+  if (hand_off) hand_off->Ended(false);
   line->Close();
-  std::_Exit(program >= 0 && relayed == pipe_out ? 0 : 1);
+  std::_Exit(opened && relayed == pipe_out ? 0 : 1);
 }
 
 TEST(ConnectionLine, AProgramGetsTheBoardsTerminalOnlyWhereItIsBothEnds) {

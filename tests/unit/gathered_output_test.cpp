@@ -66,12 +66,31 @@ TEST(GatheredLine, WritesGoOnAsOneAndTheClosingOOOnItsOwn) {
   // After a Zmodem transfer the receiver's last word goes on its own, after what was gathered and
   // before anything written later, so a receiver that ends at it takes none of the next screen.
   line.Write("RESULT");
-  line.TransferEnded(true);
+  auto hand_off = line.HandOff();
+  ASSERT_NE(hand_off, nullptr);
+  hand_off->Ended(true);
   line.Write("NEXT SCREEN");
   line.Close();
   EXPECT_EQ(state->writes,
             (std::vector<std::string>{"\x1b[2JLINE ONE\r\nPROMPT >> ", "RESULT", "OO", "NEXT SCREEN"}));
   EXPECT_EQ(state->sent, "\x1b[2JLINE ONE\r\nPROMPT >> RESULTOONEXT SCREEN");
+}
+
+// Reading never writes: a receiver's closing ZFIN is owed its "OO", which goes at the next flush
+// on its own, after what was written before the read and before what was written after it.
+TEST(GatheredLine, AReadWritesNothingAndTheOOItOwesGoesAtTheFlush) {
+  auto state = std::make_shared<testing::FakeLineState>();
+  testing::FakeClock clock;
+  GuardedLine line(std::make_unique<testing::FakeLine>(state), clock, 300);
+  line.Write("RESULT");
+  for (const char c : std::string_view("**\x18"
+                                       "B0800000000022d\r\n"))
+    state->incoming.push_back(c);
+  EXPECT_EQ(line.ReadByte(), std::nullopt);
+  EXPECT_TRUE(state->writes.empty());
+  line.Write("NEXT SCREEN");
+  line.Flush();
+  EXPECT_EQ(state->writes, (std::vector<std::string>{"RESULT", "OO", "NEXT SCREEN"}));
 }
 
 }  // namespace

@@ -209,9 +209,11 @@ TEST(ProgramRelay, WhatTheCallerTypedBeforeTheProgramIsTheProgramsToRead) {
 TEST(ProgramRelay, ATransferInWhichNothingMovesForTheLimitHasLostItsCaller) {
   Call call(true);
   call.line->SetProgramIdleLimit(0.2);
-  const int input = call.line->OpenForProgram();
+  auto hand_off = call.line->HandOff();
+  ASSERT_NE(hand_off, nullptr);
+  const int input = hand_off->ProgramDescriptor();
   ASSERT_GE(input, 0);
-  ProgramLink* relay = call.line->Relay();
+  ProgramLink* relay = hand_off->Relay();
   ASSERT_NE(relay, nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -220,7 +222,6 @@ TEST(ProgramRelay, ATransferInWhichNothingMovesForTheLimitHasLostItsCaller) {
     ::execlp("sleep", "sleep", "30", nullptr);
     ::_exit(127);
   }
-  ::close(input);
   relay->ProgramStarted();
   EXPECT_TRUE(call.line->CarrierPresent());
   std::vector<pollfd> fds;
@@ -230,19 +231,19 @@ TEST(ProgramRelay, ATransferInWhichNothingMovesForTheLimitHasLostItsCaller) {
   EXPECT_FALSE(call.line->CarrierPresent());
   ::kill(pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);
-  call.line->TransferEnded(true);
-  EXPECT_EQ(call.line->Relay(), nullptr);
+  hand_off->Ended(true);
+  EXPECT_EQ(hand_off->Relay(), nullptr);
 }
 
 // Whether the program ran or never started, the line is the door's again afterwards: telnet's
 // Enter is one CR once more.
 TEST(ProgramRelay, AfterTheProgramTheLineIsTheDoorsAgain) {
   Call call(true);
-  const int input = call.line->OpenForProgram();
-  ASSERT_GE(input, 0);
-  ::close(input);
-  call.line->TransferEnded(false);
-  EXPECT_EQ(call.line->Relay(), nullptr);
+  auto hand_off = call.line->HandOff();
+  ASSERT_NE(hand_off, nullptr);
+  ASSERT_GE(hand_off->ProgramDescriptor(), 0);
+  hand_off->Ended(false);
+  EXPECT_EQ(hand_off->Relay(), nullptr);
   ASSERT_EQ(::write(call.caller, "y\r\0", 3), 3);
   pollfd p{call.line->Descriptor(), POLLIN, 0};
   ASSERT_EQ(::poll(&p, 1, 5000), 1);

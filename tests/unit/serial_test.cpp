@@ -79,21 +79,25 @@ TEST_F(PtyLine, ALineThatTakesNothingKeepsTheRestAndSendsItInOrderLater) {
     const std::string got = CallerReads();
     ASSERT_FALSE(got.empty()) << received.size() << " of " << data.size();
     received += got;
-    line->SendUnsent();
+    line->Flush();
   }
   EXPECT_EQ(received, data);
   EXPECT_EQ(line->Unsent(), 0u);
 }
 
 TEST_F(PtyLine, AProgramGetsABlockingDescriptorOfItsOwn) {
-  const int program = line->OpenForProgram();
+  const auto hand_off = line->HandOff();
+  ASSERT_NE(hand_off, nullptr);
+  const int program = hand_off->ProgramDescriptor();
   ASSERT_GE(program, 0);
   EXPECT_NE(program, line->Descriptor());
+  EXPECT_EQ(hand_off->Relay(), nullptr);
   EXPECT_EQ(::fcntl(program, F_GETFL) & O_NONBLOCK, 0);
   EXPECT_NE(::fcntl(line->Descriptor(), F_GETFL) & O_NONBLOCK, 0);
   ASSERT_EQ(::write(program, "sz", 2), 2);
   EXPECT_EQ(CallerReads(), "sz");
-  ::close(program);
+  hand_off->Ended(false);
+  EXPECT_EQ(::fcntl(program, F_GETFD), -1) << "the hand-off closes the program's descriptor";
 }
 
 TEST_F(PtyLine, AfterAHangUpWritesReturnAndTheCarrierIsGone) {
@@ -102,7 +106,7 @@ TEST_F(PtyLine, AfterAHangUpWritesReturnAndTheCarrierIsGone) {
   line->Write(std::string(100000, 'x'));
   EXPECT_FALSE(line->CarrierPresent());
   EXPECT_EQ(line->Unsent(), 0u);
-  EXPECT_EQ(line->OpenForProgram(), -1);
+  EXPECT_EQ(line->HandOff(), nullptr);
 }
 
 }  // namespace

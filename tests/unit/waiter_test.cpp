@@ -22,6 +22,7 @@ class TwoPipeLine final : public SerialLine {
     for (int fd : {in_[0], in_[1], out_[0], out_[1]}) ::close(fd);
   }
   void Write(std::string_view) override {}
+  void Flush() override {}
   std::optional<char> ReadByte() override { return std::nullopt; }
   bool CarrierPresent() override { return true; }
   void DiscardInput() override {}
@@ -29,6 +30,7 @@ class TwoPipeLine final : public SerialLine {
   int Descriptor() const override { return in_[0]; }
   int OutputDescriptor() const override { return out_[1]; }
   std::size_t Unsent() const override { return 1; }
+  std::unique_ptr<LineHandOff> HandOff() override { return nullptr; }
 
  private:
   int in_[2];
