@@ -1,4 +1,4 @@
-#include "formats/allowance_table.hpp"
+#include "door/download/allowance_table.hpp"
 
 #include "formats/callinfo.hpp"
 #include "formats/comma_items.hpp"

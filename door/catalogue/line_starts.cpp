@@ -1,4 +1,4 @@
-#include "formats/line_starts.hpp"
+#include "door/catalogue/line_starts.hpp"
 
 #include <cstring>
 #include <initializer_list>

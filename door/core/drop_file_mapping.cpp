@@ -1,4 +1,4 @@
-#include "formats/drop_files.hpp"
+#include "door/core/drop_file_mapping.hpp"
 
 #include "formats/dorinfo.hpp"
 #include "formats/letter_case.hpp"
