@@ -15,16 +15,10 @@ struct Conversion {
   std::string FirstName;  // the sysop's names from the settings file when the sysop is on
   std::string LastName;
   LevelAllowance Allowance;
-  std::string Speed;
-  std::string LoginType;  // "LOCAL" or "REMOTE"
-  std::string Graphics;   // "COLOR", "MONO" or empty
   std::size_t UserNumber = 0;
   CallerRecord Record;
   std::string MaxAllowedTime;
 };
-
-// Speed, login type and graphics from DORINFO1.DEF lines 4, 5 and 10.
-void WorkOutConnection(Conversion& conversion);
 
 std::string ProtocolText(char letter);
 std::string IntelligenceText(const std::string& level_text);

@@ -14,7 +14,7 @@ namespace {
 void TakeCallerName(Conversion& c, const ConverterSettings& settings) {
   c.FirstName = c.Dor[kDorFirstName];
   c.LastName = c.Dor[kDorLastName];
-  if (DorInfoNamesTheSysop(c.Dor)) {
+  if (c.Dor.NamesTheSysop) {
     c.FirstName = settings.SysopFirstName;
     c.LastName = settings.SysopLastName;
   }
@@ -40,7 +40,6 @@ ConverterOutcome Convert(const ConverterRun& run, ConverterConsole& console, Clo
     console.Pause();
   }
 
-  WorkOutConnection(c);
   console.Write(std::string(kClearScreen) + ConvertingLines(c, run.Utf8Screen) +
                 std::string(kBrightRedOnBlack));
 

@@ -184,23 +184,22 @@ DropFile FromDoorSys(const std::string& path, const std::string& content) {
 DropFile FromDorInfo(const std::string& path, const std::string& content, const std::string& sysop_name) {
   const DorInfo dor = ParseDorInfo(path, content);
   const DropLines lines(path, {dor.lines.begin() + 1, dor.lines.end()});
-  const DorConnection connection = DorInfoConnection(dor);
   // A line that does not begin with the speed's digits gives four characters, a blank among them.
-  const std::string speed = Trimmed(connection.Speed);
+  const std::string speed = Trimmed(dor.Speed);
   DropFile drop;
   drop.Kind = DropFileKind::DorInfo;
   drop.Node = DorInfoNode(path);
 
   CallerInfo& c = drop.Caller;
-  c[kCallerName] = DorInfoNamesTheSysop(dor) ? sysop_name : dor[kDorFirstName] + " " + dor[kDorLastName];
+  c[kCallerName] = dor.NamesTheSysop ? sysop_name : dor[kDorFirstName] + " " + dor[kDorLastName];
   c[kSpeedCode] = SpeedCodeFor(speed);
   c[kLocation] = dor[kDorCity];
   // The board writes numbers with a blank in front, where a minus sign would go.
   c[kSecurityLevel] = lines.Count(kDorSecurityLevel, "the security level");
   c[kMinutesLeft] = lines.Count(kDorMinutesLeft, "the minutes left");
-  c[kGraphicsMode] = DorGraphicsText(dor[kDorGraphics]);
-  c[kDataBits] = DorDataBits(dor[kDorSpeed]);
-  c[kLoginType] = connection.LoginType;
+  c[kGraphicsMode] = dor.Graphics;
+  c[kDataBits] = dor.DataBits;
+  c[kLoginType] = dor.LoginType;
   c[kComPort] = dor[kDorPort];
   c[kLineSpeed] = speed;
   return drop;
