@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "converter/text_rules.hpp"
-#include "formats/letter_case.hpp"
 #include "formats/number_text.hpp"
 #include "platform/file_names.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex::dropcvt {
 

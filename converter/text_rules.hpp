@@ -4,12 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "formats/letter_case.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex::dropcvt {
 
-std::string WithoutTrailingBlanks(std::string_view text);
-bool EqualIgnoringCase(std::string_view a, std::string_view b);
 // The text without its first character (the sign position the board leaves in front of numbers).
 std::string WithoutFirstCharacter(std::string_view text);
 

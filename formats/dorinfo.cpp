@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "formats/letter_case.hpp"
 #include "formats/line_fault.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex {
 
@@ -48,7 +48,7 @@ DorInfo ParseDorInfo(const std::string& file, const std::string& content) {
   const auto lines = LinesAtLeast(file, content, kDorInfoLines);
   DorInfo dor;
   for (int line = 1; line <= kDorInfoLines; ++line) dor[line] = lines[line - 1];
-  dor.NamesTheSysop = UpperCase(dor[kDorFirstName]) == "SYSOP";
+  dor.NamesTheSysop = EqualIgnoringCase(dor[kDorFirstName], "SYSOP");
   WorkOutConnection(dor);
   dor.Graphics = GraphicsText(dor[kDorGraphics]);
   dor.DataBits = DataBits(dor[kDorSpeed]);

@@ -7,7 +7,7 @@
 
 #include "door/catalogue/text_lines.hpp"
 #include "door/core/errors.hpp"
-#include "formats/letter_case.hpp"
+#include "platform/letter_case.hpp"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -16,8 +16,6 @@
 namespace tardex {
 
 namespace {
-
-constexpr std::uint8_t kFold = 0x20;  // a letter and its other case are one value with it set
 
 // The bytes every line of interest holds somewhere among its first twelve (its name and extension
 // columns), each with its 0x20 bit set; none: every line is of interest.

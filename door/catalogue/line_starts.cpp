@@ -11,8 +11,6 @@ namespace tardex {
 
 namespace {
 
-constexpr std::uint8_t kFold = 0x20;
-
 using Firsts = LineStartFinder::Firsts;
 
 unsigned Pair(char first, char second) {

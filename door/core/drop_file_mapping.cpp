@@ -1,8 +1,9 @@
 #include "door/core/drop_file_mapping.hpp"
 
+#include "formats/blanks.hpp"
 #include "formats/dorinfo.hpp"
-#include "formats/letter_case.hpp"
 #include "formats/line_fault.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex {
 
@@ -65,8 +66,6 @@ std::string BaseName(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::string Trimmed(std::string_view text) { return std::string(WithoutBlanks(text)); }
-
 // The node of DORINFOn.DEF; 0 when the name carries no number.
 int DorInfoNode(std::string_view path) {
   const std::string name = UpperCase(BaseName(path));
@@ -121,8 +120,8 @@ DropFile FromDoor32(const std::string& path, const std::string& content) {
 
   CallerInfo& c = drop.Caller;
   // A board that keeps real names private leaves line 6 blank; the alias is then the caller's name.
-  c[kCallerName] = Trimmed(lines(kD32RealName)).empty() ? lines(kD32Alias) : lines(kD32RealName);
-  const std::string speed = Trimmed(lines(kD32Speed));
+  c[kCallerName] = WithoutBlanks(lines(kD32RealName)).empty() ? lines(kD32Alias) : lines(kD32RealName);
+  const std::string speed(WithoutBlanks(lines(kD32Speed)));
   c[kSpeedCode] = SpeedCodeFor(speed);
   c[kLineSpeed] = speed;
   c[kUserNumber] = lines.Count(kD32UserNumber, "the user number");
@@ -145,15 +144,15 @@ DropFile FromDoorSys(const std::string& path, const std::string& content) {
   drop.Node = static_cast<int>(lines.Number(kDsNode, "the node number"));
 
   CallerInfo& c = drop.Caller;
-  std::string port = UpperCase(Trimmed(lines(kDsPort)));
+  std::string port = UpperCase(WithoutBlanks(lines(kDsPort)));
   if (port.ends_with(':')) port.pop_back();
-  const std::string speed = Trimmed(lines(kDsSpeed));
+  const std::string speed(WithoutBlanks(lines(kDsSpeed)));
   c[kCallerName] = lines(kDsFullName);
   c[kSpeedCode] = SpeedCodeFor(speed);
   c[kLocation] = lines(kDsLocation);
   c[kSecurityLevel] = lines.Count(kDsSecurityLevel, "the security level");
   c[kMinutesLeft] = lines.Count(kDsMinutesLeft, "the minutes left");
-  c[kGraphicsMode] = UpperCase(Trimmed(lines(kDsGraphics))) == "GR" ? "COLOR" : "MONO";
+  c[kGraphicsMode] = EqualIgnoringCase(WithoutBlanks(lines(kDsGraphics)), "GR") ? "COLOR" : "MONO";
   c[kPassword] = lines(kDsPassword);
   c[kUserNumber] = lines.Count(kDsUserNumber, "the user number");
   c[kPhoneNumber] = lines(kDsHomePhone);
@@ -163,7 +162,7 @@ DropFile FromDoorSys(const std::string& path, const std::string& content) {
   c[kLinesPerPage] = lines(kDsScreenLength);
   c[kTotalUploads] = lines(kDsUploads);
   c[kTotalDownloads] = lines(kDsDownloads);
-  c[kDataBits] = Trimmed(lines(kDsDataBits));
+  c[kDataBits] = WithoutBlanks(lines(kDsDataBits));
   c[kLoginType] = port == "COM0" ? "LOCAL" : "REMOTE";
   c[kComPort] = port;
   c[kLineSpeed] = speed;
@@ -185,7 +184,7 @@ DropFile FromDorInfo(const std::string& path, const std::string& content, const 
   const DorInfo dor = ParseDorInfo(path, content);
   const DropLines lines(path, {dor.lines.begin() + 1, dor.lines.end()});
   // A line that does not begin with the speed's digits gives four characters, a blank among them.
-  const std::string speed = Trimmed(dor.Speed);
+  const std::string speed(WithoutBlanks(dor.Speed));
   DropFile drop;
   drop.Kind = DropFileKind::DorInfo;
   drop.Node = DorInfoNode(path);
