@@ -1,9 +1,11 @@
 #include "converter/conversion.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 #include <utility>
 
+#include "converter/converter_fault.hpp"
 #include "converter/text_rules.hpp"
 #include "formats/number_text.hpp"
 #include "platform/file_names.hpp"
@@ -69,8 +71,8 @@ CallerInfo BuildCallerInfo(const Conversion& c) {
   return info;
 }
 
-bool WriteCallerInfo(const std::string& path, const CallerInfo& info) {
-  return ReplaceFileAtomically(path, FormatCallerInfo(info));
+void WriteCallerInfo(const std::string& path, const CallerInfo& info) {
+  if (!ReplaceFileAtomically(path, FormatCallerInfo(info))) throw UnwritableFile(path, errno);
 }
 
 }  // namespace tardex::dropcvt

@@ -26,7 +26,7 @@ std::string IntelligenceText(const std::string& level_text);
 CallerInfo BuildCallerInfo(const Conversion& conversion);
 
 // Creates or replaces `path` with the 38 lines, each ended by CR LF; an old file stays whole
-// until the new one is complete. False (errno set) when it could not be written.
-bool WriteCallerInfo(const std::string& path, const CallerInfo& info);
+// until the new one is complete. Throws UnwritableFile when it could not be written.
+void WriteCallerInfo(const std::string& path, const CallerInfo& info);
 
 }  // namespace tardex::dropcvt

@@ -1,7 +1,4 @@
 #include "converter/dropcvt.hpp"
-
-#include <cerrno>
-
 #include "converter/conversion.hpp"
 #include "converter/converter_fault.hpp"
 #include "converter/converter_screen.hpp"
@@ -57,7 +54,7 @@ ConverterOutcome Convert(const ConverterRun& run, ConverterConsole& console, Clo
 
   // An old file spelt in other letters is the one the door would find, so that one is replaced.
   const std::string target = ResolvePath(dir, "CALLINFO.BBS");
-  if (!WriteCallerInfo(target, BuildCallerInfo(c))) throw UnwritableFile(target, errno);
+  WriteCallerInfo(target, BuildCallerInfo(c));
 
   if (run.Command.Display) {
     console.Write(DisplayScreen(c, clock.TimeOfDay(), run.Utf8Screen));
