@@ -1,4 +1,5 @@
 #include "converter/dropcvt.hpp"
+
 #include "converter/conversion.hpp"
 #include "converter/converter_fault.hpp"
 #include "converter/converter_screen.hpp"
