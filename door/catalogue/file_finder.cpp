@@ -190,8 +190,7 @@ constexpr std::size_t kListColumns = 78;  // nothing from column 79 on is shown 
 // A line's name can begin with its first byte, or after blanks.
 std::string FirstBytes(std::string_view literal_start) {
   std::string firsts = {literal_start[0], ' '};
-  if (literal_start[0] >= 'A' && literal_start[0] <= 'Z')
-    firsts += static_cast<char>(literal_start[0] - 'A' + 'a');
+  if (LowerLetter(literal_start[0]) != literal_start[0]) firsts += LowerLetter(literal_start[0]);
   return firsts;
 }
 
