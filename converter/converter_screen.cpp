@@ -7,6 +7,7 @@
 #include "formats/number_text.hpp"
 #include "formats/numeric_value.hpp"
 #include "platform/cp437.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex::dropcvt {
 

@@ -1,12 +1,12 @@
 #include "converter/drop_files.hpp"
 
 #include "converter/converter_fault.hpp"
-#include "converter/text_rules.hpp"
 #include "formats/blanks.hpp"
 #include "formats/callinfo.hpp"
 #include "formats/comma_items.hpp"
 #include "formats/line_fault.hpp"
 #include "formats/numeric_value.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex::dropcvt {
 

@@ -1,10 +1,8 @@
 #pragma once
-// How the converter compares and trims the board's texts: the board upper-cases only the letters
-// a to z, and pads its fields with blanks.
+// The board's numbers in DORINFO1.DEF keep a place in front for the sign; the converter shows and
+// writes them without it.
 #include <string>
 #include <string_view>
-
-#include "platform/letter_case.hpp"
 
 namespace tardex::dropcvt {
 

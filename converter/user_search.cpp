@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "converter/converter_fault.hpp"
-#include "converter/text_rules.hpp"
 #include "formats/blanks.hpp"
 #include "formats/numeric_value.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex::dropcvt {
 
