@@ -9,6 +9,7 @@ namespace tardex {
 
 namespace {
 
+// DOOR32.SYS: eleven lines.
 constexpr int kDoor32Lines = 11;
 // DOOR.SYS: the 52-line layout; the older short one stops after line 31.
 constexpr int kDoorSysShortLines = 31;
