@@ -1,7 +1,7 @@
 #include "converter/command_line.hpp"
 
-#include "formats/letter_case.hpp"
 #include "formats/shown_text.hpp"
+#include "platform/letter_case.hpp"
 #include "tardex_version.hpp"
 
 namespace tardex::dropcvt {
@@ -15,7 +15,7 @@ bool IsSwitch(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; 
 bool WantsDisplay(const std::vector<std::string>& args) {
   std::string line;
   for (const auto& arg : args) line += (line.empty() ? "" : " ") + arg;
-  return UpperCase(line) == "/S";
+  return EqualIgnoringCase(line, "/S");
 }
 
 }  // namespace

@@ -1,21 +1,17 @@
 #include "converter/conversion.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 #include <utility>
 
-#include "formats/letter_case.hpp"
+#include "converter/converter_fault.hpp"
+#include "converter/text_rules.hpp"
 #include "formats/number_text.hpp"
 #include "platform/file_names.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex::dropcvt {
-
-void WorkOutConnection(Conversion& c) {
-  const DorConnection connection = DorInfoConnection(c.Dor);
-  c.Speed = connection.Speed;
-  c.LoginType = connection.LoginType;
-  c.Graphics = DorGraphicsText(c.Dor[kDorGraphics]);
-}
 
 std::string ProtocolText(char letter) {
   switch (UpperLetter(letter)) {
@@ -47,14 +43,14 @@ std::string IntelligenceText(const std::string& level_text) {
 
 CallerInfo BuildCallerInfo(const Conversion& c) {
   const CallerRecord& r = c.Record;
-  const std::string minutes_left = c.Dor[kDorMinutesLeft].empty() ? "" : c.Dor[kDorMinutesLeft].substr(1);
+  const std::string minutes_left = WithoutFirstCharacter(c.Dor[kDorMinutesLeft]);
   CallerInfo info;
   std::fill(info.lines.begin() + 1, info.lines.begin() + kConverterLines + 1, std::string("0"));
   info[kCallerName] = c.FirstName + " " + c.LastName;
   info[kLocation] = c.Dor[kDorCity];
   info[kSecurityLevel] = std::to_string(r.SecurityLevel);
   info[kMinutesLeft] = minutes_left;
-  info[kGraphicsMode] = c.Graphics;
+  info[kGraphicsMode] = c.Dor.Graphics;
   info[kPassword] = r.Password;
   info[kUserNumber] = std::to_string(c.UserNumber);
   info[9] = minutes_left;
@@ -68,15 +64,15 @@ CallerInfo BuildCallerInfo(const Conversion& c) {
   info[kLastMessageRead] = std::to_string(r.HighestMessageRead);
   info[kTotalUploads] = std::to_string(r.TotalUploads);
   info[kTotalDownloads] = std::to_string(r.TotalDownloads);
-  info[kDataBits] = DorDataBits(c.Dor[kDorSpeed]);
-  info[kLoginType] = c.LoginType;
+  info[kDataBits] = c.Dor.DataBits;
+  info[kLoginType] = c.Dor.LoginType;
   info[kComPort] = c.Dor[kDorPort];
-  info[kLineSpeed] = c.Speed;
+  info[kLineSpeed] = c.Dor.Speed;
   return info;
 }
 
-bool WriteCallerInfo(const std::string& path, const CallerInfo& info) {
-  return ReplaceFileAtomically(path, FormatCallerInfo(info));
+void WriteCallerInfo(const std::string& path, const CallerInfo& info) {
+  if (!ReplaceFileAtomically(path, FormatCallerInfo(info))) throw UnwritableFile(path, errno);
 }
 
 }  // namespace tardex::dropcvt

@@ -15,16 +15,10 @@ struct Conversion {
   std::string FirstName;  // the sysop's names from the settings file when the sysop is on
   std::string LastName;
   LevelAllowance Allowance;
-  std::string Speed;
-  std::string LoginType;  // "LOCAL" or "REMOTE"
-  std::string Graphics;   // "COLOR", "MONO" or empty
   std::size_t UserNumber = 0;
   CallerRecord Record;
   std::string MaxAllowedTime;
 };
-
-// Speed, login type and graphics from DORINFO1.DEF lines 4, 5 and 10.
-void WorkOutConnection(Conversion& conversion);
 
 std::string ProtocolText(char letter);
 std::string IntelligenceText(const std::string& level_text);
@@ -32,7 +26,7 @@ std::string IntelligenceText(const std::string& level_text);
 CallerInfo BuildCallerInfo(const Conversion& conversion);
 
 // Creates or replaces `path` with the 38 lines, each ended by CR LF; an old file stays whole
-// until the new one is complete. False (errno set) when it could not be written.
-bool WriteCallerInfo(const std::string& path, const CallerInfo& info);
+// until the new one is complete. Throws UnwritableFile when it could not be written.
+void WriteCallerInfo(const std::string& path, const CallerInfo& info);
 
 }  // namespace tardex::dropcvt

@@ -7,6 +7,7 @@
 #include "formats/number_text.hpp"
 #include "formats/numeric_value.hpp"
 #include "platform/cp437.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex::dropcvt {
 
@@ -51,9 +52,9 @@ int CentredColumn(std::size_t length) {
 std::string ConvertingLines(const Conversion& c, bool utf8_screen) {
   const std::string name = c.FirstName + " " + c.LastName;
   return CentredLine(10, "CONVERTING DORINFO1.DEF TO CALLINFO.BBS", utf8_screen) +
-         CentredLine(11, name + " IS ENTERING DOOR AT " + c.Speed + " !", utf8_screen) +
+         CentredLine(11, name + " IS ENTERING DOOR AT " + c.Dor.Speed + " !", utf8_screen) +
          CentredLine(12,
-                     "USING " + c.Graphics + " VIDEO MODE AT SEC. LEVEL " +
+                     "USING " + c.Dor.Graphics + " VIDEO MODE AT SEC. LEVEL " +
                          WithoutFirstCharacter(c.Dor[kDorSecurityLevel]),
                      utf8_screen);
 }
@@ -68,7 +69,7 @@ std::string DisplayScreen(const Conversion& c, const std::string& time_of_day, b
       {"From:             ", r.City},
       {"Sec. Lev:         ", level},
       {"Time Left:        ", minutes_left},
-      {"Video Type:       ", c.Graphics},
+      {"Video Type:       ", c.Dor.Graphics},
       {"Password:         ", std::string(r.Password.size(), '*')},
       {"User Number:      ", std::to_string(c.UserNumber)},
       {"Time Logged in:   ", minutes_left},
@@ -92,11 +93,11 @@ std::string DisplayScreen(const Conversion& c, const std::string& time_of_day, b
       {"Highest Read Msg.:   ", std::to_string(r.HighestMessageRead)},
       {"Total Uploads:       ", std::to_string(r.TotalUploads)},
       {"Total Downloads:     ", std::to_string(r.TotalDownloads)},
-      {"Databits Using:      ", DorDataBits(c.Dor[kDorSpeed])},
-      {"Type of Login:       ", c.LoginType},
+      {"Databits Using:      ", c.Dor.DataBits},
+      {"Type of Login:       ", c.Dor.LoginType},
       {"Port:                ", c.Dor[kDorPort]},
       {"Date of Birth:       ", "0"},
-      {"Connected at:        ", c.Speed},
+      {"Connected at:        ", c.Dor.Speed},
       {"Connection is:       ", "TRUE"},
       {"Type of Connection:  ", "Normal"},
       {"Not Used             ", "0"},

@@ -1,11 +1,12 @@
 #include "converter/drop_files.hpp"
 
 #include "converter/converter_fault.hpp"
-#include "converter/text_rules.hpp"
+#include "formats/blanks.hpp"
 #include "formats/callinfo.hpp"
 #include "formats/comma_items.hpp"
 #include "formats/line_fault.hpp"
 #include "formats/numeric_value.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex::dropcvt {
 
@@ -47,8 +48,8 @@ LevelAllowance FindLevelAllowance(const ConverterSettings& settings, const std::
   LevelAllowance allowance;
   for (const auto& row : settings.LevelRows) {
     const auto items = CommaItems(row);
-    allowance.KbAllowance = WithoutTrailingBlanks(ItemAt(items, 2));
-    allowance.DownloadAllowance = WithoutTrailingBlanks(ItemAt(items, 3));
+    allowance.KbAllowance = std::string(WithoutBlanks(ItemAt(items, 2), BlankEnds::Trailing));
+    allowance.DownloadAllowance = std::string(WithoutBlanks(ItemAt(items, 3), BlankEnds::Trailing));
     if (NumericValue(ItemAt(items, 1)) == level) {
       allowance.Defined = true;
       break;

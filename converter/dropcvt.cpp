@@ -1,7 +1,5 @@
 #include "converter/dropcvt.hpp"
 
-#include <cerrno>
-
 #include "converter/conversion.hpp"
 #include "converter/converter_fault.hpp"
 #include "converter/converter_screen.hpp"
@@ -14,7 +12,7 @@ namespace {
 void TakeCallerName(Conversion& c, const ConverterSettings& settings) {
   c.FirstName = c.Dor[kDorFirstName];
   c.LastName = c.Dor[kDorLastName];
-  if (DorInfoNamesTheSysop(c.Dor)) {
+  if (c.Dor.NamesTheSysop) {
     c.FirstName = settings.SysopFirstName;
     c.LastName = settings.SysopLastName;
   }
@@ -40,7 +38,6 @@ ConverterOutcome Convert(const ConverterRun& run, ConverterConsole& console, Clo
     console.Pause();
   }
 
-  WorkOutConnection(c);
   console.Write(std::string(kClearScreen) + ConvertingLines(c, run.Utf8Screen) +
                 std::string(kBrightRedOnBlack));
 
@@ -58,7 +55,7 @@ ConverterOutcome Convert(const ConverterRun& run, ConverterConsole& console, Clo
 
   // An old file spelt in other letters is the one the door would find, so that one is replaced.
   const std::string target = ResolvePath(dir, "CALLINFO.BBS");
-  if (!WriteCallerInfo(target, BuildCallerInfo(c))) throw UnwritableFile(target, errno);
+  WriteCallerInfo(target, BuildCallerInfo(c));
 
   if (run.Command.Display) {
     console.Write(DisplayScreen(c, clock.TimeOfDay(), run.Utf8Screen));

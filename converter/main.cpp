@@ -18,7 +18,7 @@
 
 namespace {
 
-// When this fails nobody is watching the screen any more; the conversion goes on.
+// When a write fails nobody is watching the screen any more; the conversion goes on.
 void WriteAll(int fd, std::string_view text) { tardex::WriteFully(fd, text, tardex::kConsoleStallMs); }
 
 class TerminalConsole : public tardex::dropcvt::ConverterConsole {

@@ -9,8 +9,9 @@
 #include <memory>
 
 #include "converter/converter_fault.hpp"
-#include "converter/text_rules.hpp"
+#include "formats/blanks.hpp"
 #include "formats/numeric_value.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex::dropcvt {
 
@@ -120,13 +121,13 @@ std::optional<FoundCaller> FindCaller(const std::string& path, std::string_view 
 
 CallerRecord ReadCallerRecord(const UserRecordBytes& record) {
   CallerRecord caller;
-  caller.Password = WithoutTrailingBlanks(ReadText(record, uf::kPassword));
+  caller.Password = std::string(WithoutBlanks(ReadText(record, uf::kPassword), BlankEnds::Trailing));
   caller.SecurityLevel = ReadWord(record, uf::kSecurityLevel.offset);
   caller.CallCount = ReadWord(record, kCallCountAt);
   caller.HighestMessageRead = ReadWord(record, kHighestMessageAt);
   caller.ProtocolLetter = static_cast<char>(record[kProtocolLetterAt]);
   caller.LinesPerPage = record[kLinesPerPageAt];
-  caller.City = WithoutTrailingBlanks(ReadText(record, uf::kCity));
+  caller.City = std::string(WithoutBlanks(ReadText(record, uf::kCity), BlankEnds::Trailing));
   caller.DownloadsToday = ReadReal(record, uf::kDownloadFilesReal.offset);
   caller.DownloadedToday = ReadReal(record, uf::kDownloadBytesA.offset);
   caller.TotalBytesDownloaded = ReadReal(record, uf::kDownloadBytesB.offset);

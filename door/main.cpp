@@ -1,7 +1,6 @@
 // tardex: the tape archive's download door. Started by the board with an empty command line,
 // "LOCAL", or the path of a settings file, and the switches of today's boards.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +20,7 @@
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
 #include "platform/programs.hpp"
+#include "platform/same_file.hpp"
 #include "platform/serial.hpp"
 #include "platform/signals.hpp"
 #include "platform/waiter.hpp"
@@ -39,14 +39,8 @@ bool IsCallersConnection(int fd, const tardex::DoorOptions& options) {
   std::vector<int> callers;
   if (options.Line == tardex::DoorOptions::LineKind::Stdio) callers = {0, 1};
   if (options.Line == tardex::DoorOptions::LineKind::Socket) callers = {options.SocketDescriptor};
-  struct stat mine;
-  if (::fstat(fd, &mine) != 0) return false;
-  for (int caller : callers) {
-    struct stat theirs;
-    if (fd == caller) return true;
-    if (::fstat(caller, &theirs) == 0 && mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino)
-      return true;
-  }
+  for (int caller : callers)
+    if (fd == caller || tardex::SameOpenFile(fd, caller)) return true;
   return false;
 }
 

@@ -2,37 +2,30 @@
 
 #include <algorithm>
 
-#include "formats/letter_case.hpp"
 #include "formats/line_fault.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex {
 
-DorInfo ParseDorInfo(const std::string& file, const std::string& content) {
-  const auto lines = LinesAtLeast(file, content, kDorInfoLines);
-  DorInfo dor;
-  for (int line = 1; line <= kDorInfoLines; ++line) dor[line] = lines[line - 1];
-  return dor;
-}
+namespace {
 
-bool DorInfoNamesTheSysop(const DorInfo& dor) { return UpperCase(dor[kDorFirstName]) == "SYSOP"; }
-
-DorConnection DorInfoConnection(const DorInfo& dor) {
+void WorkOutConnection(DorInfo& dor) {
   const std::string& speed_line = dor[kDorSpeed];
   // "57600", "115200" and "19200 BAUD,N,8,1" are read whole; a line that does not begin with a
   // digit gives its first four characters, as it always did.
   const std::size_t digits = std::min(speed_line.find_first_not_of("0123456789"), speed_line.size());
-  DorConnection c{speed_line.substr(0, digits > 0 ? digits : 4), "REMOTE"};
+  dor.Speed = speed_line.substr(0, digits > 0 ? digits : 4);
+  dor.LoginType = "REMOTE";
   // A speed of 0 is the board's console; the door needs some speed for its estimates.
   if (!speed_line.empty() && speed_line[0] == '0') {
-    c.LoginType = "LOCAL";
-    c.Speed = "9600";
+    dor.LoginType = "LOCAL";
+    dor.Speed = "9600";
   }
   // A caller on port 0 also sits at the console, whatever speed the board wrote.
-  if (dor[kDorPort] == "COM0") c.LoginType = "LOCAL";
-  return c;
+  if (dor[kDorPort] == "COM0") dor.LoginType = "LOCAL";
 }
 
-std::string DorGraphicsText(const std::string& graphics_line) {
+std::string GraphicsText(const std::string& graphics_line) {
   if (graphics_line.size() < 2) return "";
   switch (graphics_line[1]) {
     case '2':
@@ -45,8 +38,21 @@ std::string DorGraphicsText(const std::string& graphics_line) {
   }
 }
 
-std::string DorDataBits(const std::string& speed_line) {
+std::string DataBits(const std::string& speed_line) {
   return speed_line.size() < 3 ? "" : speed_line.substr(speed_line.size() - 3, 1);
+}
+
+}  // namespace
+
+DorInfo ParseDorInfo(const std::string& file, const std::string& content) {
+  const auto lines = LinesAtLeast(file, content, kDorInfoLines);
+  DorInfo dor;
+  for (int line = 1; line <= kDorInfoLines; ++line) dor[line] = lines[line - 1];
+  dor.NamesTheSysop = EqualIgnoringCase(dor[kDorFirstName], "SYSOP");
+  WorkOutConnection(dor);
+  dor.Graphics = GraphicsText(dor[kDorGraphics]);
+  dor.DataBits = DataBits(dor[kDorSpeed]);
+  return dor;
 }
 
 }  // namespace tardex

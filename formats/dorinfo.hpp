@@ -8,12 +8,23 @@ namespace tardex {
 
 constexpr int kDorInfoLines = 12;  // lines 1 to 12 are used
 
-// The lines as the board wrote them, each taken whole.
+// The lines as the board wrote them, each taken whole, and what both programs make of them.
 struct DorInfo {
   std::array<std::string, kDorInfoLines + 1> lines{};  // [0] unused
 
   const std::string& operator[](int line) const { return lines.at(line); }
   std::string& operator[](int line) { return lines.at(line); }
+
+  // The board calls its operator SYSOP (line 7, in any case); the door wants the person's name,
+  // so both programs put the sysop's own names in its place.
+  bool NamesTheSysop = false;
+  // Line 5 begins with the speed; a speed of 0 is a caller at the board's console, and so is port 0.
+  std::string Speed;      // the digits it begins with, "9600" for a caller at the console
+  std::string LoginType;  // "LOCAL" or "REMOTE"
+  // "COLOR" when the second character of line 10 is 2, "MONO" when it is 1 or 0, else empty.
+  std::string Graphics;
+  // The third character from the end of line 5 (the data bits), empty when the line is shorter.
+  std::string DataBits;
 };
 
 enum DorInfoLine : int {
@@ -27,23 +38,8 @@ enum DorInfoLine : int {
   kDorMinutesLeft = 12,
 };
 
-// Throws LineFault when the file has fewer than 12 lines.
+// The one reader of the file, for the door and the converter alike. Throws LineFault when the
+// file has fewer than 12 lines.
 DorInfo ParseDorInfo(const std::string& file, const std::string& content);
-
-// The board calls its operator SYSOP (line 7, in any case); the door wants the person's name, so
-// both programs put the sysop's own names in its place.
-bool DorInfoNamesTheSysop(const DorInfo& dor);
-
-// Line 5 begins with the speed; a speed of 0 is a caller at the board's console, and so is port 0.
-struct DorConnection {
-  std::string Speed;      // the digits it begins with, "9600" for a caller at the console
-  std::string LoginType;  // "LOCAL" or "REMOTE"
-};
-DorConnection DorInfoConnection(const DorInfo& dor);
-
-// "COLOR" when the second character of line 10 is 2, "MONO" when it is 1 or 0, else empty.
-std::string DorGraphicsText(const std::string& graphics_line);
-// The third character from the end of line 5 (the data bits), empty when the line is shorter.
-std::string DorDataBits(const std::string& speed_line);
 
 }  // namespace tardex

@@ -1,15 +1,9 @@
 #include "formats/line_fault.hpp"
 
+#include "formats/blanks.hpp"
 #include "formats/callinfo.hpp"
 
 namespace tardex {
-
-std::string_view WithoutBlanks(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
 
 LineFault ShortFile(const std::string& file, std::size_t lines_read, std::size_t needed) {
   return LineFault(file, static_cast<int>(lines_read) + 1,

@@ -17,9 +17,6 @@ struct LineFault : std::runtime_error {
   int Line;  // the first line missing, or the line whose value is wrong
 };
 
-// A value as the board wrote it, without the blanks and tabs around it.
-std::string_view WithoutBlanks(std::string_view text);
-
 // "<file> ends after line N, M lines are needed"
 LineFault ShortFile(const std::string& file, std::size_t lines_read, std::size_t needed);
 

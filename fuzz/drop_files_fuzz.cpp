@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "formats/allowance_table.hpp"
+#include "door/download/allowance_table.hpp"
 #include "formats/callinfo.hpp"
-#include "formats/drop_files.hpp"
+#include "door/core/drop_file_mapping.hpp"
 #include "formats/line_fault.hpp"
 #include "fuzz/support/fuzz_support.hpp"
 

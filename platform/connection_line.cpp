@@ -6,7 +6,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "platform/clock.hpp"
 #include "platform/line_hand_off.hpp"
 #include "platform/program_relay.hpp"
+#include "platform/same_file.hpp"
 #include "platform/terminal_modes.hpp"
 
 namespace tardex {
@@ -33,11 +33,6 @@ bool MakeRaw(int fd) {
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   return ::tcsetattr(fd, TCSANOW, &t) == 0;
-}
-
-bool SameDevice(int a, int b) {
-  struct stat sa, sb;
-  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev && sa.st_ino == sb.st_ino;
 }
 
 // Nagle's algorithm is TCP's: a socket pair or a Unix socket from inetd has none to turn off.
@@ -150,10 +145,10 @@ std::unique_ptr<ConnectionLine> ConnectionLine::OpenStdio(bool telnet, std::stri
   if (in.Descriptor() < 0) return nullptr;
   Channel out = Channel::Attach(1, true, error);
   if (out.Descriptor() < 0) return nullptr;
-  const bool shared = in.IsSocket() && out.IsSocket() && SameDevice(0, 1);
+  const bool shared = in.IsSocket() && out.IsSocket() && SameOpenFile(0, 1);
   std::vector<int> terminals;
   for (int fd : {0, 1}) {
-    if (!::isatty(fd) || (fd == 1 && !terminals.empty() && SameDevice(0, 1))) continue;
+    if (!::isatty(fd) || (fd == 1 && !terminals.empty() && SameOpenFile(0, 1))) continue;
     if (!MakeRaw(fd)) {
       error =
           std::string("the terminal on standard ") + (fd ? "output" : "input") + ": " + std::strerror(errno);
@@ -168,7 +163,7 @@ std::unique_ptr<ConnectionLine> ConnectionLine::OpenStdio(bool telnet, std::stri
   std::unique_ptr<ConnectionLine> line(new ConnectionLine(std::move(in), std::move(out), telnet, false));
   line->socket_shared_ = shared;
   line->board_nodelay_ = std::move(nodelay);
-  line->one_terminal_ = ::isatty(0) && ::isatty(1) && SameDevice(0, 1);
+  line->one_terminal_ = ::isatty(0) && ::isatty(1) && SameOpenFile(0, 1);
   line->raw_terminals_ = std::move(terminals);
   return line;
 }

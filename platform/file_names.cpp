@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/letter_case.hpp"
 #include "platform/write_fully.hpp"
 
 namespace tardex {
@@ -19,17 +20,6 @@ namespace {
 bool Exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
-}
-
-// The board's letter case: a to z fold onto A to Z and nothing else does, whatever the sysop's
-// locale says (a Turkish one would not fold I and i at all).
-char FoldLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (FoldLetter(a[i]) != FoldLetter(b[i])) return false;
-  return true;
 }
 
 // The entry of `dir` that spells `name` ignoring case, or `name` itself when there is none. The
@@ -43,7 +33,7 @@ std::string MatchInDirectory(const std::string& dir, const std::string& name) {
   std::optional<std::string> found;
   while (const dirent* e = ::readdir(d)) {
     const std::string_view entry = e->d_name;
-    if (SameIgnoringCase(entry, name) && (!found || entry < *found)) found = std::string(entry);
+    if (EqualIgnoringCase(entry, name) && (!found || entry < *found)) found = std::string(entry);
   }
   ::closedir(d);
   return found.value_or(name);

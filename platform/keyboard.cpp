@@ -36,6 +36,27 @@ Key FromSs3(char c) {
   return Special(Key::Kind::Other);
 }
 
+// Where the final byte of ESC O or ESC [ stands, after the parameter bytes from the third byte on.
+// Nothing when the sequence is not whole: `key` then holds what it gave, nothing while more may
+// follow, else Other (a sequence cut short leaves the byte that broke it to start the next key).
+std::optional<std::size_t> FinalByteAt(std::string& pending, bool more_may_follow, std::optional<Key>& key) {
+  std::size_t i = 2;
+  while (i < pending.size() && IsParameter(pending[i])) ++i;
+  if (i >= pending.size()) {
+    if (!more_may_follow) {
+      pending.clear();
+      key = Special(Key::Kind::Other);
+    }
+    return std::nullopt;
+  }
+  if (!IsFinal(pending[i])) {
+    pending.erase(0, i);
+    key = Special(Key::Kind::Other);
+    return std::nullopt;
+  }
+  return i;
+}
+
 // The Linux console's own function keys: ESC [ [ A (F1) to ESC [ [ E (F5).
 Key FromLinuxConsole(char c) { return c == 'B' ? Special(Key::Kind::F2) : Special(Key::Kind::Other); }
 
@@ -65,20 +86,12 @@ std::optional<Key> DecodeKey(std::string& pending, bool more_may_follow) {
   }
   if (second == 'O') {
     // Some terminals put a modifier digit before the final letter (ESC O 2 Q for Shift+F2).
-    std::size_t i = 2;
-    while (i < pending.size() && IsParameter(pending[i])) ++i;
-    if (i >= pending.size()) {
-      if (more_may_follow) return std::nullopt;
-      pending.clear();
-      return Special(Key::Kind::Other);
-    }
-    const char c = pending[i];
-    if (!IsFinal(c)) {
-      pending.erase(0, i);
-      return Special(Key::Kind::Other);
-    }
-    pending.erase(0, i + 1);
-    return i == 2 ? FromSs3(c) : Special(Key::Kind::Other);
+    std::optional<Key> key;
+    const auto i = FinalByteAt(pending, more_may_follow, key);
+    if (!i) return key;
+    const char c = pending[*i];
+    pending.erase(0, *i + 1);
+    return *i == 2 ? FromSs3(c) : Special(Key::Kind::Other);
   }
   if (second == '[') {
     if (pending.size() >= 3 && pending[2] == '[') {
@@ -91,21 +104,12 @@ std::optional<Key> DecodeKey(std::string& pending, bool more_may_follow) {
       pending.erase(0, 4);
       return FromLinuxConsole(c);
     }
-    std::size_t i = 2;
-    while (i < pending.size() && IsParameter(pending[i])) ++i;
-    if (i >= pending.size()) {
-      if (more_may_follow) return std::nullopt;
-      pending.clear();
-      return Special(Key::Kind::Other);
-    }
-    const std::string params = pending.substr(2, i - 2);
-    const char final = pending[i];
-    if (!IsFinal(final)) {
-      // A sequence cut short: the byte that broke it starts the next key.
-      pending.erase(0, i);
-      return Special(Key::Kind::Other);
-    }
-    pending.erase(0, i + 1);
+    std::optional<Key> key;
+    const auto i = FinalByteAt(pending, more_may_follow, key);
+    if (!i) return key;
+    const std::string params = pending.substr(2, *i - 2);
+    const char final = pending[*i];
+    pending.erase(0, *i + 1);
     return FromCsi(params, final);
   }
   // ESC and another key: an Alt combination the door has no use for.

@@ -43,35 +43,32 @@ std::string TelnetCodec::Greeting() {
 // An answer goes out only when the option changes: a request for what is already so, or the
 // other end's reply to the door's own request, is taken in silence.
 void TelnetCodec::Command(unsigned char verb, unsigned char option, std::string& answers) {
-  State& caller = caller_[option];
-  State& door = door_[option];
-  switch (verb) {
-    case kWill:
-      if (caller == State::No) {
-        const bool yes = DoorAccepts(option);
-        if (yes) caller = State::Yes;
-        Say(answers, yes ? kDo : kDont, option);
-      } else {
-        caller = State::Yes;
-      }
-      break;
-    case kWont:
-      if (caller == State::Yes) Say(answers, kDont, option);
-      caller = State::No;
-      break;
-    case kDo:
-      if (door == State::No) {
-        const bool yes = DoorOffers(option);
-        if (yes) door = State::Yes;
-        Say(answers, yes ? kWill : kWont, option);
-      } else {
-        door = State::Yes;
-      }
-      break;
-    case kDont:
-      if (door == State::Yes) Say(answers, kWont, option);
-      door = State::No;
-      break;
+  // WILL and WONT speak of the caller's side of an option, DO and DONT of the door's.
+  struct Rule {
+    unsigned char verb;
+    bool callers_side;
+    bool on;
+    unsigned char agree, refuse;
+  };
+  static constexpr Rule kRules[] = {
+      {kWill, true, true, kDo, kDont},
+      {kWont, true, false, kDo, kDont},
+      {kDo, false, true, kWill, kWont},
+      {kDont, false, false, kWill, kWont},
+  };
+  for (const Rule& rule : kRules) {
+    if (rule.verb != verb) continue;
+    State& state = rule.callers_side ? caller_[option] : door_[option];
+    if (!rule.on) {
+      if (state == State::Yes) Say(answers, rule.refuse, option);
+      state = State::No;
+    } else if (state == State::No) {
+      const bool yes = rule.callers_side ? DoorAccepts(option) : DoorOffers(option);
+      if (yes) state = State::Yes;
+      Say(answers, yes ? rule.agree : rule.refuse, option);
+    } else {
+      state = State::Yes;
+    }
   }
 }
 

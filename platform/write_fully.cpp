@@ -7,11 +7,16 @@
 
 namespace tardex {
 
-bool WriteFully(int fd, std::string_view bytes, int stall_ms) {
+namespace {
+
+// The one write-all loop; `offset` below 0 writes at the descriptor's position.
+bool WriteAll(int fd, std::string_view bytes, int stall_ms, off_t offset) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t n = offset < 0 ? ::write(fd, bytes.data(), bytes.size())
+                                 : ::pwrite(fd, bytes.data(), bytes.size(), offset);
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
+      if (offset >= 0) offset += n;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -30,5 +35,11 @@ bool WriteFully(int fd, std::string_view bytes, int stall_ms) {
   }
   return true;
 }
+
+}  // namespace
+
+bool WriteFully(int fd, std::string_view bytes, int stall_ms) { return WriteAll(fd, bytes, stall_ms, -1); }
+
+bool WriteFullyAt(int fd, off_t offset, std::string_view bytes) { return WriteAll(fd, bytes, 0, offset); }
 
 }  // namespace tardex

@@ -2,7 +2,7 @@
 
 #include "door/catalogue/text_lines.hpp"
 #include "door/core/session.hpp"
-#include "formats/letter_case.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex {
 
@@ -34,7 +34,7 @@ bool MatchColumns(std::string_view line, std::size_t from, std::size_t to, std::
 std::string PossibleFirstBytes(std::string_view upper_name) {
   const char first = upper_name[0];
   std::string firsts = {first, ' '};
-  if (first >= 'A' && first <= 'Z') firsts += static_cast<char>(first - 'A' + 'a');
+  if (LowerLetter(first) != first) firsts += LowerLetter(first);
   if (first == '.') firsts += "\r\n";
   return firsts;
 }

@@ -8,7 +8,7 @@
 #include "door/catalogue/letter_pairs.hpp"
 #include "door/catalogue/text_lines.hpp"
 #include "door/core/errors.hpp"
-#include "formats/letter_case.hpp"
+#include "platform/letter_case.hpp"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -17,8 +17,6 @@
 namespace tardex {
 
 namespace {
-
-constexpr std::uint8_t kFold = 0x20;  // a letter and its other case are one value with it set
 
 // The bytes every line of interest holds somewhere among its first twelve (its name and extension
 // columns), each with its 0x20 bit set; none: every line is of interest.
@@ -206,8 +204,7 @@ constexpr std::size_t kListColumns = 78;  // nothing from column 79 on is shown 
 // A line's name can begin with its first byte, or after blanks.
 std::string FirstBytes(std::string_view literal_start) {
   std::string firsts = {literal_start[0], ' '};
-  if (literal_start[0] >= 'A' && literal_start[0] <= 'Z')
-    firsts += static_cast<char>(literal_start[0] - 'A' + 'a');
+  if (LowerLetter(literal_start[0]) != literal_start[0]) firsts += LowerLetter(literal_start[0]);
   return firsts;
 }
 

@@ -10,8 +10,8 @@
 #include "door/download/eligibility.hpp"
 #include "door/download/pipeline.hpp"
 #include "door/screens/screens.hpp"
-#include "formats/letter_case.hpp"
 #include "platform/file_names.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex {
 
@@ -116,7 +116,7 @@ Next FileRequest(Session& s) {
   CheckRequestAllowance(s);
   const std::string requested = AskForName(s);
   SendColoured(s, CursorTo(22, 1));
-  if (UpperCase(requested) == "Q") return Next::MainMenu;
+  if (EqualIgnoringCase(requested, "Q")) return Next::MainMenu;
   // Only an answer that no catalogue name can be is searched another way; a word search that
   // could be a name is first searched as one.
   if (IsWordSearch(requested) && CouldBeCatalogueName(UpperCase(requested))) {

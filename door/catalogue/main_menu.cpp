@@ -6,7 +6,7 @@
 #include "door/core/terminal.hpp"
 #include "door/download/eligibility.hpp"
 #include "door/screens/screens.hpp"
-#include "formats/letter_case.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex {
 

@@ -4,7 +4,7 @@
 
 #include "door/core/colours.hpp"
 #include "door/core/terminal.hpp"
-#include "formats/letter_case.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex {
 
@@ -87,7 +87,7 @@ std::optional<std::size_t> ChooseFromMatches(Session& s, const std::string& answ
   while (true) {
     const std::string reply = ShowPage(s, answer, files, total, first, note);
     note = kPickHint;
-    if (UpperCase(reply) == "Q") break;
+    if (EqualIgnoringCase(reply, "Q")) break;
     if (reply.empty()) {
       first += kMatchesPerPage;
       if (first >= files.size()) break;

@@ -1,6 +1,6 @@
 #include "door/catalogue/name_pattern.hpp"
 
-#include "formats/letter_case.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex {
 

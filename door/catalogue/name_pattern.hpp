@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "formats/line_starts.hpp"
+#include "door/catalogue/line_starts.hpp"
 
 namespace tardex {
 

@@ -9,7 +9,7 @@
 #include "door/core/errors.hpp"
 #include "door/core/session.hpp"
 #include "door/core/start_up.hpp"
-#include "formats/drop_files.hpp"
+#include "door/core/drop_file_mapping.hpp"
 #include "formats/line_fault.hpp"
 #include "platform/file_names.hpp"
 

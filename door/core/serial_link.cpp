@@ -4,7 +4,7 @@
 
 #include "door/core/errors.hpp"
 #include "door/core/session.hpp"
-#include "formats/drop_files.hpp"
+#include "door/core/drop_file_mapping.hpp"
 #include "formats/numeric_value.hpp"
 #include "platform/charset_probe.hpp"
 #include "platform/file_names.hpp"

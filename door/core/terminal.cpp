@@ -8,7 +8,7 @@
 #include "door/core/exits.hpp"
 #include "door/core/session.hpp"
 #include "door/core/watchdogs.hpp"
-#include "formats/letter_case.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex {
 

@@ -13,7 +13,7 @@
 #include "door/core/session.hpp"
 #include "door/core/terminal.hpp"
 #include "door/download/sysop_notes.hpp"
-#include "formats/allowance_table.hpp"
+#include "door/download/allowance_table.hpp"
 #include "formats/line_fault.hpp"
 #include "formats/numeric_value.hpp"
 #include "platform/file_names.hpp"

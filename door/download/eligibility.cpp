@@ -9,11 +9,12 @@
 #include "door/core/session.hpp"
 #include "door/core/terminal.hpp"
 #include "door/screens/screens.hpp"
+#include "formats/blanks.hpp"
 #include "formats/comma_items.hpp"
-#include "formats/letter_case.hpp"
 #include "formats/number_text.hpp"
 #include "formats/numeric_value.hpp"
 #include "platform/file_names.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex {
 
@@ -22,9 +23,8 @@ namespace {
 // Line 1 of test.txt on a board that keeps no 128-byte user file (a board of today): empty, or
 // the word NONE.
 bool NamesAUserFile(const std::string& line) {
-  const auto first = line.find_first_not_of(' ');
-  if (first == std::string::npos) return false;
-  return UpperCase(line.substr(first, line.find_last_not_of(' ') + 1 - first)) != "NONE";
+  const std::string_view name = WithoutBlanks(line);
+  return !name.empty() && !EqualIgnoringCase(name, "NONE");
 }
 
 // "test.txt": the user file's path, then one row per security level. Reading stops at the

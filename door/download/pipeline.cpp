@@ -4,8 +4,8 @@
 #include "door/core/terminal.hpp"
 #include "door/download/protocol.hpp"
 #include "door/download/transfer_checks.hpp"
-#include "formats/letter_case.hpp"
 #include "formats/number_text.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex {
 

@@ -21,10 +21,10 @@
 #include "door/download/sysop_notes.hpp"
 #include "door/download/user_counters.hpp"
 #include "door/screens/screens.hpp"
-#include "formats/letter_case.hpp"
 #include "formats/number_text.hpp"
 #include "formats/numeric_value.hpp"
 #include "platform/file_names.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex {
 

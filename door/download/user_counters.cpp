@@ -14,6 +14,7 @@
 #include "formats/numeric_value.hpp"
 #include "formats/user_record.hpp"
 #include "platform/file_names.hpp"
+#include "platform/write_fully.hpp"
 
 namespace tardex {
 
@@ -61,15 +62,7 @@ bool ReadRecord(int fd, off_t start, UserRecordBytes& record) {
 }
 
 bool WriteRecord(int fd, off_t start, const UserRecordBytes& record) {
-  std::size_t put = 0;
-  while (put < record.size()) {
-    const ssize_t n = ::pwrite(fd, record.data() + put, record.size() - put, start + static_cast<off_t>(put));
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = EIO;
-    if (n <= 0) return false;
-    put += static_cast<std::size_t>(n);
-  }
-  return true;
+  return WriteFullyAt(fd, start, {reinterpret_cast<const char*>(record.data()), record.size()});
 }
 
 // What the record is owed: the run's count now, less what earlier writes gave it.

@@ -18,25 +18,21 @@
 #include "door/flow/ledger_attach.hpp"
 #include "door/screens/screens.hpp"
 #include "door/sysop/hot_keys.hpp"
-#include "formats/letter_case.hpp"
+#include "formats/blanks.hpp"
 #include "formats/numeric_value.hpp"
 #include "platform/file_names.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex {
 
 namespace {
-
-std::string TrimLeadingBlanks(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
-}
 
 void StartUp(Session& s, const std::string& command_line) {
   SessionState& st = s.state;
   st.StartStep = 1;
   ToLocal(s, "\x1b[2J\x1b[H");
   st.StartStep = 2;
-  const std::string command = TrimLeadingBlanks(command_line);
+  const std::string command = std::string(WithoutBlanks(command_line, BlankEnds::Leading));
   const std::string upper = UpperCase(command);
   st.LocalStart = upper == "LOCAL";
   st.Node = s.options.Node;

@@ -105,6 +105,21 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// Every row of `sql`, its parameters bound to `values` in order, each made a line by `row`.
+// `fail` is called, and throws, when the query cannot be prepared or a step fails.
+template <class Row, class Fail, class... Values>
+auto AllRows(sqlite3* db, const char* sql, Row row, Fail fail, const Values&... values) {
+  Statement query(db, sql);
+  if (!query.ok()) fail();
+  int parameter = 0;
+  (query.Bind(++parameter, values), ...);
+  std::vector<decltype(row(query))> lines;
+  bool failed = false;
+  while (query.Step(failed)) lines.push_back(row(query));
+  if (failed) fail();
+  return lines;
+}
+
 }  // namespace
 
 SqliteLedger::SqliteLedger(const std::string& path, Mode mode) : path_(path) {
@@ -156,24 +171,20 @@ void SqliteLedger::Execute(const char* sql) {
 }
 
 bool SqliteLedger::HasOutcome() {
-  Statement columns(db_, "SELECT 1 FROM pragma_table_info('downloads') WHERE name = 'outcome'");
-  if (!columns.ok()) Fail("reading the table");
-  bool failed = false;
-  const bool found = columns.Step(failed);
-  if (failed) Fail("reading the table");
-  return found;
+  return !AllRows(
+              db_, "SELECT 1 FROM pragma_table_info('downloads') WHERE name = 'outcome'",
+              [](Statement& row) { return row.Number(0); }, [this] { Fail("reading the table"); })
+              .empty();
 }
 
 void SqliteLedger::CheckRows(const std::string& first_day, const std::string& last_day) {
-  Statement query(db_, kDamagedRow);
-  if (!query.ok()) Fail("checking the rows");
-  query.Bind(1, first_day).Bind(2, last_day);
-  bool failed = false;
-  if (query.Step(failed))
-    throw RunError{kFileAccessError, path_ + ": row " + std::to_string(query.Number(0)) +
+  const auto damaged = AllRows(
+      db_, kDamagedRow, [](Statement& row) { return row.Number(0); }, [this] { Fail("checking the rows"); },
+      first_day, last_day);
+  if (!damaged.empty())
+    throw RunError{kFileAccessError, path_ + ": row " + std::to_string(damaged.front()) +
                                          " of downloads is damaged (its bytes or its success are not"
                                          " what the door writes)"};
-  if (failed) Fail("checking the rows");
 }
 
 void SqliteLedger::Record(const DownloadRecord& d) {
@@ -210,62 +221,55 @@ void SqliteLedger::Record(const DownloadRecord& d) {
 }
 
 DayTotals SqliteLedger::Day(const std::string& day, long long user_number, const std::string& caller) {
-  Statement query(
+  const auto fail = [this] { Fail("reading the day's downloads"); };
+  const auto totals = AllRows(
       db_,
       "SELECT COUNT(*), COALESCE(SUM(bytes), 0) FROM downloads WHERE day = ?1 AND succeeded = 1"
-      " AND (user_number = ?2 AND ?2 > 0 OR (user_number = 0 OR ?2 = 0) AND caller = ?3 COLLATE NOCASE)");
-  if (!query.ok()) Fail("reading the day's downloads");
-  query.Bind(1, day).Bind(2, user_number).Bind(3, caller);
-  bool failed = false;
-  if (!query.Step(failed)) Fail("reading the day's downloads");
-  return {query.Number(0), query.Number(1)};
+      " AND (user_number = ?2 AND ?2 > 0 OR (user_number = 0 OR ?2 = 0) AND caller = ?3 COLLATE NOCASE)",
+      [](Statement& row) {
+        return DayTotals{row.Number(0), row.Number(1)};
+      },
+      fail, day, user_number, caller);
+  if (totals.empty()) fail();
+  return totals.front();
 }
 
 std::vector<SqliteLedger::DayLine> SqliteLedger::PerDay(const std::string& first_day,
                                                         const std::string& last_day) {
-  Statement query(db_,
-                  "SELECT day, SUM(succeeded), SUM(1 - succeeded), SUM(succeeded * bytes) FROM downloads"
-                  " WHERE day BETWEEN ?1 AND ?2 GROUP BY day ORDER BY day");
-  if (!query.ok()) Fail("reading the days");
-  query.Bind(1, first_day).Bind(2, last_day);
-  std::vector<DayLine> lines;
-  bool failed = false;
-  while (query.Step(failed))
-    lines.push_back({query.Text(0), query.Number(1), query.Number(2), query.Number(3)});
-  if (failed) Fail("reading the days");
-  return lines;
+  return AllRows(
+      db_,
+      "SELECT day, SUM(succeeded), SUM(1 - succeeded), SUM(succeeded * bytes) FROM downloads"
+      " WHERE day BETWEEN ?1 AND ?2 GROUP BY day ORDER BY day",
+      [](Statement& row) {
+        return DayLine{row.Text(0), row.Number(1), row.Number(2), row.Number(3)};
+      },
+      [this] { Fail("reading the days"); }, first_day, last_day);
 }
 
 std::vector<SqliteLedger::CallerLine> SqliteLedger::PerCaller(const std::string& first_day,
                                                               const std::string& last_day) {
-  Statement query(db_,
-                  "SELECT caller, user_number, SUM(succeeded), SUM(1 - succeeded), SUM(succeeded * bytes)"
-                  " FROM downloads WHERE day BETWEEN ?1 AND ?2 GROUP BY user_number, caller"
-                  " ORDER BY 3 DESC, 5 DESC, caller");
-  if (!query.ok()) Fail("reading the callers");
-  query.Bind(1, first_day).Bind(2, last_day);
-  std::vector<CallerLine> lines;
-  bool failed = false;
-  while (query.Step(failed))
-    lines.push_back({query.Text(0), query.Number(1), query.Number(2), query.Number(3), query.Number(4)});
-  if (failed) Fail("reading the callers");
-  return lines;
+  return AllRows(
+      db_,
+      "SELECT caller, user_number, SUM(succeeded), SUM(1 - succeeded), SUM(succeeded * bytes)"
+      " FROM downloads WHERE day BETWEEN ?1 AND ?2 GROUP BY user_number, caller"
+      " ORDER BY 3 DESC, 5 DESC, caller",
+      [](Statement& row) {
+        return CallerLine{row.Text(0), row.Number(1), row.Number(2), row.Number(3), row.Number(4)};
+      },
+      [this] { Fail("reading the callers"); }, first_day, last_day);
 }
 
 std::vector<SqliteLedger::FileLine> SqliteLedger::TopFiles(const std::string& first_day,
                                                            const std::string& last_day, int count) {
-  Statement query(db_,
-                  "SELECT file, area, COUNT(*), SUM(bytes) FROM downloads"
-                  " WHERE day BETWEEN ?1 AND ?2 AND succeeded = 1 GROUP BY file, area"
-                  " ORDER BY 3 DESC, 4 DESC, file LIMIT ?3");
-  if (!query.ok()) Fail("reading the files");
-  query.Bind(1, first_day).Bind(2, last_day).Bind(3, static_cast<long long>(count));
-  std::vector<FileLine> lines;
-  bool failed = false;
-  while (query.Step(failed))
-    lines.push_back({query.Text(0), static_cast<int>(query.Number(1)), query.Number(2), query.Number(3)});
-  if (failed) Fail("reading the files");
-  return lines;
+  return AllRows(
+      db_,
+      "SELECT file, area, COUNT(*), SUM(bytes) FROM downloads"
+      " WHERE day BETWEEN ?1 AND ?2 AND succeeded = 1 GROUP BY file, area"
+      " ORDER BY 3 DESC, 4 DESC, file LIMIT ?3",
+      [](Statement& row) {
+        return FileLine{row.Text(0), static_cast<int>(row.Number(1)), row.Number(2), row.Number(3)};
+      },
+      [this] { Fail("reading the files"); }, first_day, last_day, static_cast<long long>(count));
 }
 
 }  // namespace tardex

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "platform/file_names.hpp"
+#include "platform/write_fully.hpp"
 #include "tests/support/session_texts.hpp"
 
 namespace tardex::fuzz {
@@ -123,12 +124,7 @@ void Finding(const std::string& what) {
 void WriteFile(const std::string& path, std::string_view content) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) Finding("cannot write " + path + ": " + std::strerror(errno));
-  while (!content.empty()) {
-    const ssize_t n = ::write(fd, content.data(), content.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Finding("cannot write " + path + ": " + std::strerror(errno));
-    content.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (!WriteFully(fd, content, 0)) Finding("cannot write " + path + ": " + std::strerror(errno));
   ::close(fd);
 }
 

@@ -1,5 +1,5 @@
 // The door's own daily allowances per security level.
-#include "formats/allowance_table.hpp"
+#include "door/download/allowance_table.hpp"
 
 #include <gtest/gtest.h>
 

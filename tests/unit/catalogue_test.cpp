@@ -13,7 +13,7 @@
 #include "door/catalogue/text_lines.hpp"
 #include "door/core/errors.hpp"
 #include "door/core/session.hpp"
-#include "formats/letter_case.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex {
 namespace {

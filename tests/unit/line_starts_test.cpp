@@ -1,6 +1,6 @@
 // Finding the lines of interest and the end-of-file mark in a block of a DOS text: the vector
 // compares must find exactly what looking at every byte finds, wherever the block begins and ends.
-#include "formats/line_starts.hpp"
+#include "door/catalogue/line_starts.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "formats/line_starts.hpp"
+#include "door/catalogue/line_starts.hpp"
 
 #include <cstring>
 #include <initializer_list>
@@ -10,8 +10,6 @@
 namespace tardex {
 
 namespace {
-
-constexpr std::uint8_t kFold = 0x20;
 
 using Firsts = LineStartFinder::Firsts;
 

@@ -1,5 +1,6 @@
-#include "formats/allowance_table.hpp"
+#include "door/download/allowance_table.hpp"
 
+#include "formats/blanks.hpp"
 #include "formats/callinfo.hpp"
 #include "formats/comma_items.hpp"
 #include "formats/line_fault.hpp"
@@ -9,8 +10,8 @@ namespace tardex {
 namespace {
 
 bool IsRemark(const std::string& line) {
-  const auto first = line.find_first_not_of(" \t");
-  return first == std::string::npos || line[first] == '#';
+  const std::string_view text = WithoutBlanks(line);
+  return text.empty() || text.front() == '#';
 }
 
 }  // namespace

@@ -12,6 +12,10 @@ namespace tardex {
 // A DOS text ends at its first end-of-file mark (Ctrl+Z); what stands after it is not text.
 constexpr char kEndOfFileMark = '\x1a';
 
+// The vector compares' letter case: a letter and its other case are one value with this bit set
+// (other bytes that fold onto a wanted one are looked at again and let go).
+constexpr std::uint8_t kFold = 0x20;
+
 // A second look at the lines whose first byte is of interest: asked once, when the finder is made,
 // about every two-byte start such a line can have, so that the pass over a block lets most of
 // those lines go on their second byte without leaving its stride.

@@ -1,57 +1,76 @@
-#include "formats/drop_files.hpp"
+#include "door/core/drop_file_mapping.hpp"
 
+#include "formats/blanks.hpp"
 #include "formats/dorinfo.hpp"
-#include "formats/letter_case.hpp"
 #include "formats/line_fault.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex {
 
 namespace {
 
 // DOOR32.SYS: eleven lines.
-enum Door32Line : int {
-  kD32CommType = 1,
-  kD32Handle = 2,
-  kD32Speed = 3,
-  kD32UserNumber = 5,
-  kD32RealName = 6,
-  kD32Alias = 7,
-  kD32SecurityLevel = 8,
-  kD32MinutesLeft = 9,
-  kD32Emulation = 10,
-  kD32Node = 11,
-};
 constexpr int kDoor32Lines = 11;
-
 // DOOR.SYS: the 52-line layout; the older short one stops after line 31.
-enum DoorSysLine : int {
-  kDsPort = 1,
-  kDsSpeed = 2,
-  kDsDataBits = 3,
-  kDsNode = 4,
-  kDsFullName = 10,
-  kDsLocation = 11,
-  kDsHomePhone = 12,
-  kDsPassword = 14,
-  kDsSecurityLevel = 15,
-  kDsTimesOn = 16,
-  kDsLastCalled = 17,
-  kDsMinutesLeft = 19,
-  kDsGraphics = 20,
-  kDsScreenLength = 21,
-  kDsUserNumber = 26,
-  kDsProtocol = 27,
-  kDsUploads = 28,
-  kDsDownloads = 29,
-  kDsKbToday = 30,
-  kDsKbAllowed = 31,
-  kDsBirthDate = 32,
-  kDsTimeOfCall = 44,
-  kDsFilesAllowed = 46,
-  kDsFilesToday = 47,
-};
 constexpr int kDoorSysShortLines = 31;
 constexpr int kDoorSysLines = 52;
+
+// How a drop file's line becomes a caller value: as the board wrote it, without its blanks, or a
+// count that must be a whole number and goes on as plain digits (the limits file finds a caller's
+// row by the level's text), kilobytes becoming bytes where the door counts bytes.
+enum class Take { AsWritten, WithoutBlanks, Count, KilobytesAsBytes };
+
+struct LineToSlot {
+  int line;
+  int slot;
+  Take take = Take::AsWritten;
+  std::string_view what = {};  // a count's name in the fault
+};
+
+// The lines that go over as they stand, in the order they are read: of two faulty counts the
+// sysop hears of the first.
+constexpr LineToSlot kDoor32Slots[] = {
+    {3, kLineSpeed, Take::WithoutBlanks},
+    {5, kUserNumber, Take::Count, "the user number"},
+    {8, kSecurityLevel, Take::Count, "the security level"},
+    {9, kMinutesLeft, Take::Count, "the minutes left"},
+};
+
+constexpr LineToSlot kDoorSysSlots[] = {
+    {2, kLineSpeed, Take::WithoutBlanks},
+    {3, kDataBits, Take::WithoutBlanks},
+    {10, kCallerName},
+    {11, kLocation},
+    {12, kPhoneNumber},
+    {14, kPassword},
+    {15, kSecurityLevel, Take::Count, "the security level"},
+    {16, kTimesOn},
+    {17, kLastCalled},
+    {19, kMinutesLeft, Take::Count, "the minutes left"},
+    {21, kLinesPerPage},
+    {26, kUserNumber, Take::Count, "the user number"},
+    {27, kProtocolName},
+    {28, kTotalUploads},
+    {29, kTotalDownloads},
+    {30, kDownloadedToday, Take::KilobytesAsBytes, "the KB downloaded today"},
+    {31, kKbAllowed, Take::Count, "the daily KB allowance"},
+};
+
+// The 52-line layout's own lines.
+constexpr LineToSlot kDoorSysFullSlots[] = {
+    {32, kBirthDate},
+    {44, kTimeEntered},
+    {46, kDownloadsAllowed, Take::Count, "the daily file allowance"},
+    {47, kDownloadsToday, Take::Count, "the files downloaded today"},
+};
+
+// The board writes numbers with a blank in front, where a minus sign would go.
+constexpr LineToSlot kDorInfoSlots[] = {
+    {kDorPort, kComPort},
+    {kDorCity, kLocation},
+    {kDorSecurityLevel, kSecurityLevel, Take::Count, "the security level"},
+    {kDorMinutesLeft, kMinutesLeft, Take::Count, "the minutes left"},
+};
 
 // The speeds CALLINFO.BBS line 2 has a code for, read both ways.
 struct SpeedCode {
@@ -64,8 +83,6 @@ std::string BaseName(std::string_view path) {
   const auto slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
-
-std::string Trimmed(std::string_view text) { return std::string(WithoutBlanks(text)); }
 
 // The node of DORINFOn.DEF; 0 when the name carries no number.
 int DorInfoNode(std::string_view path) {
@@ -89,10 +106,27 @@ class DropLines {
   long long Number(int line, std::string_view what, bool negative_allowed = false) const {
     return WholeNumber((*this)(line), path_, line, what, negative_allowed);
   }
-  // A count goes on as plain digits: the limits file finds a caller's row by the level's text.
-  std::string Count(int line, std::string_view what) const { return std::to_string(Number(line, what)); }
+  // The caller values a table names, row by row.
+  template <std::size_t N>
+  void Fill(CallerInfo& c, const LineToSlot (&table)[N]) const {
+    for (const LineToSlot& row : table) c[row.slot] = Value(row);
+  }
 
  private:
+  std::string Value(const LineToSlot& row) const {
+    switch (row.take) {
+      case Take::WithoutBlanks:
+        return std::string(WithoutBlanks((*this)(row.line)));
+      case Take::Count:
+        return std::to_string(Number(row.line, row.what));
+      case Take::KilobytesAsBytes:
+        return std::to_string(Number(row.line, row.what) * 1024);
+      case Take::AsWritten:
+        break;
+    }
+    return (*this)(row.line);
+  }
+
   const std::string& path_;
   std::vector<std::string> lines_;
 };
@@ -109,27 +143,25 @@ DropFile FromDoor32(const std::string& path, const std::string& content) {
   const DropLines lines(path, LinesAtLeast(path, content, kDoor32Lines));
   DropFile drop;
   drop.Kind = DropFileKind::Door32;
-  const long long comm = lines.Number(kD32CommType, "the comm type");
+  const long long comm = lines.Number(1, "the comm type");
   if (comm < 0 || comm > 2)
-    throw LineFault(path, kD32CommType,
-                    path + " line 1: comm type \"" + lines(kD32CommType) +
+    throw LineFault(path, 1,
+                    path + " line 1: comm type \"" + lines(1) +
                         "\" is none the door knows (0 local, 1 serial, 2 telnet)");
   drop.Comm = static_cast<CommType>(comm);
   // With standard I/O the board writes -1 or 0 here.
-  drop.Handle = static_cast<int>(lines.Number(kD32Handle, "the comm handle", true));
-  drop.Node = static_cast<int>(lines.Number(kD32Node, "the node number"));
+  drop.Handle = static_cast<int>(lines.Number(2, "the comm handle", true));
+  drop.Node = static_cast<int>(lines.Number(11, "the node number"));
 
   CallerInfo& c = drop.Caller;
-  // A board that keeps real names private leaves line 6 blank; the alias is then the caller's name.
-  c[kCallerName] = Trimmed(lines(kD32RealName)).empty() ? lines(kD32Alias) : lines(kD32RealName);
-  const std::string speed = Trimmed(lines(kD32Speed));
-  c[kSpeedCode] = SpeedCodeFor(speed);
-  c[kLineSpeed] = speed;
-  c[kUserNumber] = lines.Count(kD32UserNumber, "the user number");
-  c[kSecurityLevel] = lines.Count(kD32SecurityLevel, "the security level");
-  c[kMinutesLeft] = lines.Count(kD32MinutesLeft, "the minutes left");
-  // 0 is plain text; ANSI, Avatar, RIP and the rest all understand the colour codes.
-  c[kGraphicsMode] = lines.Number(kD32Emulation, "the emulation") == 0 ? "MONO" : "COLOR";
+  // A board that keeps real names private leaves line 6 blank; the alias (line 7) is then the
+  // caller's name.
+  c[kCallerName] = WithoutBlanks(lines(6)).empty() ? lines(7) : lines(6);
+  lines.Fill(c, kDoor32Slots);
+  c[kSpeedCode] = SpeedCodeFor(c[kLineSpeed]);
+  // Line 10, the emulation: 0 is plain text; ANSI, Avatar, RIP and the rest all understand the
+  // colour codes.
+  c[kGraphicsMode] = lines.Number(10, "the emulation") == 0 ? "MONO" : "COLOR";
   c[kLoginType] = drop.Comm == CommType::Local ? "LOCAL" : "REMOTE";
   // A socket names no port, but the batch files take the caller's line for port 1: their port
   // digit is what tells them a caller is on the line rather than at the console.
@@ -139,43 +171,22 @@ DropFile FromDoor32(const std::string& path, const std::string& content) {
 
 DropFile FromDoorSys(const std::string& path, const std::string& content) {
   const DropLines lines(path, LinesAtLeast(path, content, kDoorSysShortLines));
-  const bool full = lines.size() >= kDoorSysLines;
   DropFile drop;
   drop.Kind = DropFileKind::DoorSys;
-  drop.Node = static_cast<int>(lines.Number(kDsNode, "the node number"));
+  drop.Node = static_cast<int>(lines.Number(4, "the node number"));
 
   CallerInfo& c = drop.Caller;
-  std::string port = UpperCase(Trimmed(lines(kDsPort)));
+  lines.Fill(c, kDoorSysSlots);
+  c[kSpeedCode] = SpeedCodeFor(c[kLineSpeed]);
+  // Line 1 names the port, "COM0:" for the board's console; line 20 is "GR" for colour.
+  std::string port = UpperCase(WithoutBlanks(lines(1)));
   if (port.ends_with(':')) port.pop_back();
-  const std::string speed = Trimmed(lines(kDsSpeed));
-  c[kCallerName] = lines(kDsFullName);
-  c[kSpeedCode] = SpeedCodeFor(speed);
-  c[kLocation] = lines(kDsLocation);
-  c[kSecurityLevel] = lines.Count(kDsSecurityLevel, "the security level");
-  c[kMinutesLeft] = lines.Count(kDsMinutesLeft, "the minutes left");
-  c[kGraphicsMode] = UpperCase(Trimmed(lines(kDsGraphics))) == "GR" ? "COLOR" : "MONO";
-  c[kPassword] = lines(kDsPassword);
-  c[kUserNumber] = lines.Count(kDsUserNumber, "the user number");
-  c[kPhoneNumber] = lines(kDsHomePhone);
-  c[kLastCalled] = lines(kDsLastCalled);
-  c[kProtocolName] = lines(kDsProtocol);
-  c[kTimesOn] = lines(kDsTimesOn);
-  c[kLinesPerPage] = lines(kDsScreenLength);
-  c[kTotalUploads] = lines(kDsUploads);
-  c[kTotalDownloads] = lines(kDsDownloads);
-  c[kDataBits] = Trimmed(lines(kDsDataBits));
-  c[kLoginType] = port == "COM0" ? "LOCAL" : "REMOTE";
   c[kComPort] = port;
-  c[kLineSpeed] = speed;
-  // The door counts today's bytes, not kilobytes.
-  c[kDownloadedToday] = std::to_string(lines.Number(kDsKbToday, "the KB downloaded today") * 1024);
-  c[kKbAllowed] = lines.Count(kDsKbAllowed, "the daily KB allowance");
+  c[kLoginType] = port == "COM0" ? "LOCAL" : "REMOTE";
+  c[kGraphicsMode] = EqualIgnoringCase(WithoutBlanks(lines(20)), "GR") ? "COLOR" : "MONO";
   drop.ByteCounts = true;
-  if (full) {
-    c[kBirthDate] = lines(kDsBirthDate);
-    c[kTimeEntered] = lines(kDsTimeOfCall);
-    c[kDownloadsAllowed] = lines.Count(kDsFilesAllowed, "the daily file allowance");
-    c[kDownloadsToday] = lines.Count(kDsFilesToday, "the files downloaded today");
+  if (lines.size() >= kDoorSysLines) {
+    lines.Fill(c, kDoorSysFullSlots);
     drop.FileCounts = true;
   }
   return drop;
@@ -184,25 +195,19 @@ DropFile FromDoorSys(const std::string& path, const std::string& content) {
 DropFile FromDorInfo(const std::string& path, const std::string& content, const std::string& sysop_name) {
   const DorInfo dor = ParseDorInfo(path, content);
   const DropLines lines(path, {dor.lines.begin() + 1, dor.lines.end()});
-  const DorConnection connection = DorInfoConnection(dor);
-  // A line that does not begin with the speed's digits gives four characters, a blank among them.
-  const std::string speed = Trimmed(connection.Speed);
   DropFile drop;
   drop.Kind = DropFileKind::DorInfo;
   drop.Node = DorInfoNode(path);
 
   CallerInfo& c = drop.Caller;
-  c[kCallerName] = DorInfoNamesTheSysop(dor) ? sysop_name : dor[kDorFirstName] + " " + dor[kDorLastName];
-  c[kSpeedCode] = SpeedCodeFor(speed);
-  c[kLocation] = dor[kDorCity];
-  // The board writes numbers with a blank in front, where a minus sign would go.
-  c[kSecurityLevel] = lines.Count(kDorSecurityLevel, "the security level");
-  c[kMinutesLeft] = lines.Count(kDorMinutesLeft, "the minutes left");
-  c[kGraphicsMode] = DorGraphicsText(dor[kDorGraphics]);
-  c[kDataBits] = DorDataBits(dor[kDorSpeed]);
-  c[kLoginType] = connection.LoginType;
-  c[kComPort] = dor[kDorPort];
-  c[kLineSpeed] = speed;
+  c[kCallerName] = dor.NamesTheSysop ? sysop_name : dor[kDorFirstName] + " " + dor[kDorLastName];
+  lines.Fill(c, kDorInfoSlots);
+  // A line that does not begin with the speed's digits gives four characters, a blank among them.
+  c[kLineSpeed] = WithoutBlanks(dor.Speed);
+  c[kSpeedCode] = SpeedCodeFor(c[kLineSpeed]);
+  c[kGraphicsMode] = dor.Graphics;
+  c[kDataBits] = dor.DataBits;
+  c[kLoginType] = dor.LoginType;
   return drop;
 }
 
