@@ -33,7 +33,37 @@ struct ::archive* NewReader() {
   return a;
 }
 
+// Well-formed UTF-8: no stray or overlong bytes, no surrogates, nothing past U+10FFFF.
+bool IsUtf8(const char* text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    const int more = *p >= 0xC2 && *p <= 0xDF   ? 1
+                     : (*p & 0xF0) == 0xE0      ? 2
+                     : *p >= 0xF0 && *p <= 0xF4 ? 3
+                                                : 0;
+    if (more == 0) return false;
+    char32_t code = *p & (0x3F >> more);
+    for (int k = 1; k <= more; ++k) {
+      if ((p[k] & 0xC0) != 0x80) return false;
+      code = (code << 6) | (p[k] & 0x3F);
+    }
+    if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
+        (code >= 0xD800 && code <= 0xDFFF))
+      return false;
+    p += more + 1;
+  }
+  return true;
+}
+
 std::string MemberPathOf(struct archive_entry* entry) {
+  // The name as the volume holds it needs no conversion when it is UTF-8 already (the program
+  // runs in a UTF-8 locale); any other is made UTF-8 as libarchive can.
+  const char* native = archive_entry_pathname(entry);
+  if (native && IsUtf8(native)) return native;
   const char* utf8 = archive_entry_pathname_utf8(entry);
   const char* raw = utf8 ? utf8 : archive_entry_pathname(entry);
   return raw ? raw : "";
