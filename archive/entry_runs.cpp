@@ -159,6 +159,19 @@ bool EntryRuns::WriteOut(const std::string& bytes) {
   return true;
 }
 
+// Sorts the held entries through pointers (an entry is costly to move, a pointer is not).
+// Volumes that list their files in order already (ISO images, folders) cost one look.
+void EntryRuns::PutInOrder() {
+  if (arriving_in_order_ || std::is_sorted(held_.begin(), held_.end(), order_)) return;
+  std::vector<Entry*> order(held_.size());
+  for (std::size_t i = 0; i < held_.size(); ++i) order[i] = &held_[i];
+  std::sort(order.begin(), order.end(), [this](const Entry* a, const Entry* b) { return order_(*a, *b); });
+  std::vector<Entry> sorted;
+  sorted.reserve(held_.size());
+  for (Entry* e : order) sorted.push_back(std::move(*e));
+  held_.swap(sorted);
+}
+
 // The held entries, in order, as one more run of the scratch file.
 void EntryRuns::Spill() {
   if (held_.empty() || Failed()) return;
@@ -171,7 +184,7 @@ void EntryRuns::Spill() {
     }
     ::unlink(name.c_str());
   }
-  if (!arriving_in_order_) std::sort(held_.begin(), held_.end(), order_);
+  PutInOrder();
   Run run{written_, written_};
   std::string chunk;
   chunk.reserve(kChunk + 4096);
@@ -199,7 +212,7 @@ void EntryRuns::Merge(std::initializer_list<EntryRuns*> sources, const std::func
     if (!s->runs_.empty()) s->Spill();
     for (const Run& run : s->runs_) cursors.push_back(std::make_unique<Cursor>(*s, run));
     if (!s->held_.empty()) {
-      if (!s->arriving_in_order_) std::sort(s->held_.begin(), s->held_.end(), s->order_);
+      s->PutInOrder();
       cursors.push_back(std::make_unique<Cursor>(*s, &s->held_));
     }
   }

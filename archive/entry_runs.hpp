@@ -54,6 +54,7 @@ class EntryRuns {
     std::uint64_t Begin = 0, End = 0;
   };
   class Cursor;
+  void PutInOrder();
   void Spill();
   bool WriteOut(const std::string& bytes);
 

@@ -174,9 +174,10 @@ class Builder {
       fault = fault_;
       return false;
     }
-    for (AreaFiles& area : areas_)
-      if (!area.Catalogue.Commit(fault) || !area.List.Commit(fault)) return false;
-    return map_.Commit(fault);
+    std::vector<AtomicFile*> files;
+    for (AreaFiles& area : areas_) files.insert(files.end(), {&area.Catalogue, &area.List});
+    files.push_back(&map_);
+    return AtomicFile::CommitTogether(files, fault);
   }
 
   void Summarise(std::vector<std::string>& summary) const {

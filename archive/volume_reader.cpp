@@ -135,7 +135,6 @@ std::string VolumeReader::ArchiveError() const {
 }
 
 bool VolumeReader::Open() {
-  buffer_.resize(kBufferSize);
   if (source_.Kind == VolumeKind::Folder) return OpenFolder();
   if (source_.Kind == VolumeKind::TapeDevice && !RunLoadCommand()) return false;
   archive_ = NewReader();
@@ -248,7 +247,13 @@ VolumeReader::Step VolumeReader::Next(Member& member) {
   }
 }
 
+// The buffer for members' data, made when a member is first read: a listing reads none.
+void VolumeReader::NeedBuffer() {
+  if (buffer_.empty()) buffer_.resize(kBufferSize);
+}
+
 bool VolumeReader::ReadSome(std::string& out, std::size_t max) {
+  NeedBuffer();
   out.clear();
   while (out.size() < max) {
     const std::size_t want = std::min(buffer_.size(), max - out.size());
@@ -265,6 +270,7 @@ bool VolumeReader::ReadSome(std::string& out, std::size_t max) {
 }
 
 std::optional<std::string> VolumeReader::InnerCaption() {
+  NeedBuffer();
   struct ::archive* inner = NewReader();
   int opened = ARCHIVE_FATAL;
   OuterData outer{archive_, &buffer_};
@@ -279,6 +285,7 @@ std::optional<std::string> VolumeReader::InnerCaption() {
 }
 
 bool VolumeReader::CopyTo(int fd, std::uint64_t& copied) {
+  NeedBuffer();
   copied = 0;
   while (true) {
     const ssize_t k = archive_ ? archive_read_data(archive_, buffer_.data(), buffer_.size())
