@@ -299,6 +299,9 @@ bool VolumeReader::CopyTo(int fd, std::uint64_t& copied) {
       error_ = std::strerror(errno);
       return false;
     }
+    // The disk starts writing what is copied while the rest is read, so that the sync at the
+    // end finds little left to write (a pipe or a terminal ignores it).
+    ::sync_file_range(fd, static_cast<off_t>(copied), k, SYNC_FILE_RANGE_WRITE);
     copied += static_cast<std::uint64_t>(k);
   }
 }
