@@ -33,10 +33,6 @@ struct AreaFiles {
   std::uint64_t Files = 0, Bytes = 0, Volumes = 0;
 };
 
-// The memory a volume's files may take while they are put in order; what is more goes to
-// scratch files.
-constexpr std::size_t kSortMemory = 4 << 20;
-
 std::string BaseName(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -114,7 +110,7 @@ class Builder {
  public:
   Builder(const IndexOptions& options, const BoardConfig& config, std::vector<std::string>& report)
       : options_(options), config_(config), report_(report), progress_(options.Progress) {
-    budget_.Limit = kSortMemory;
+    budget_.Limit = options.SortMemory;
   }
 
   bool OpenOutputs(const std::string& map_path, const std::string& table_path, std::string& fault) {
