@@ -1,5 +1,6 @@
 #include "archive/entry_runs.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@ namespace {
 
 constexpr std::size_t kChunk = 256 * 1024;     // what a spill writes at a time
 constexpr std::size_t kReadAhead = 16 * 1024;  // what each run being merged reads at a time
+constexpr std::size_t kMostRuns = 64;          // runs a merge reads at once
 constexpr std::size_t kFixed = 3 * 8 + 3 * 4;  // a stored entry's numbers and string lengths
 
 // What an entry costs in memory: itself and the strings too long to live inside it.
@@ -198,25 +200,16 @@ void EntryRuns::Spill() {
   if (!chunk.empty() && !WriteOut(chunk)) return;
   run.End = written_;
   runs_.push_back(run);
+  if (runs_.size() >= kMostRuns) Combine();
   budget_.Used -= held_bytes_;
   held_bytes_ = 0;
   std::vector<Entry>().swap(held_);
 }
 
-void EntryRuns::Merge(std::initializer_list<EntryRuns*> sources, const std::function<void(Entry&)>& take) {
-  std::vector<std::unique_ptr<Cursor>> cursors;
-  EntryOrder order = nullptr;
-  for (EntryRuns* s : sources) {
-    order = s->order_;
-    // A source that went to disk goes there whole, so that merging it holds only its read-ahead.
-    if (!s->runs_.empty()) s->Spill();
-    for (const Run& run : s->runs_) cursors.push_back(std::make_unique<Cursor>(*s, run));
-    if (!s->held_.empty()) {
-      s->PutInOrder();
-      cursors.push_back(std::make_unique<Cursor>(*s, &s->held_));
-    }
-  }
-  // The heads of the runs, the least first.
+// Hands the entries of all `cursors` to `take` in `order`: the heads of the runs are kept in a
+// heap, the least first.
+void EntryRuns::Drain(std::vector<std::unique_ptr<Cursor>>& cursors, EntryOrder order,
+                      const std::function<void(Entry&)>& take) {
   struct Head {
     Entry E;
     std::size_t From;
@@ -237,6 +230,44 @@ void EntryRuns::Merge(std::initializer_list<EntryRuns*> sources, const std::func
     else
       heads.pop_back();
   }
+}
+
+// Many runs become one, written after them, and the room they took is given back: however
+// many files a volume has, a merge reads from a bounded number of runs.
+void EntryRuns::Combine() {
+  std::vector<std::unique_ptr<Cursor>> cursors;
+  for (const Run& run : runs_) cursors.push_back(std::make_unique<Cursor>(*this, run));
+  Run combined{written_, written_};
+  std::string chunk;
+  Drain(cursors, order_, [&](Entry& e) {
+    PutEntry(chunk, e);
+    if (chunk.size() >= kChunk) {
+      if (!Failed()) WriteOut(chunk);
+      chunk.clear();
+    }
+  });
+  if (!chunk.empty() && !Failed()) WriteOut(chunk);
+  if (Failed()) return;
+  combined.End = written_;
+  ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(runs_.front().Begin),
+              static_cast<off_t>(runs_.back().End - runs_.front().Begin));
+  runs_.assign(1, combined);
+}
+
+void EntryRuns::Merge(std::initializer_list<EntryRuns*> sources, const std::function<void(Entry&)>& take) {
+  std::vector<std::unique_ptr<Cursor>> cursors;
+  EntryOrder order = nullptr;
+  for (EntryRuns* s : sources) {
+    order = s->order_;
+    // A source that went to disk goes there whole, so that merging it holds only its read-ahead.
+    if (!s->runs_.empty()) s->Spill();
+    for (const Run& run : s->runs_) cursors.push_back(std::make_unique<Cursor>(*s, run));
+    if (!s->held_.empty()) {
+      s->PutInOrder();
+      cursors.push_back(std::make_unique<Cursor>(*s, &s->held_));
+    }
+  }
+  Drain(cursors, order, take);
   for (EntryRuns* s : sources) {
     s->budget_.Used -= s->held_bytes_;
     s->held_bytes_ = 0;

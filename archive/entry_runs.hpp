@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ class EntryRuns {
   class Cursor;
   void PutInOrder();
   void Spill();
+  void Combine();
+  static void Drain(std::vector<std::unique_ptr<Cursor>>& cursors, EntryOrder order,
+                    const std::function<void(Entry&)>& take);
   bool WriteOut(const std::string& bytes);
 
   EntryOrder order_;
