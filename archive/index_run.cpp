@@ -7,7 +7,6 @@
 #include <ctime>
 #include <map>
 #include <memory>
-#include <optional>
 
 #include "archive/atomic_file.hpp"
 #include "archive/board_config.hpp"
