@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace tardex::archive {
@@ -97,12 +99,17 @@ void AtomicFile::Write(std::string_view text) {
 
 int AtomicFile::Descriptor() const { return ::fileno(file_); }
 
-bool AtomicFile::Commit(std::string& fault) {
+// Everything written reaches the scratch file, with the mode a new file gets.
+bool AtomicFile::WriteOut(int& saved) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  bool ok = !failed_ && std::fflush(file_) == 0 && ::fchmod(::fileno(file_), 0666 & ~mask) == 0 &&
-            ::fsync(::fileno(file_)) == 0;
-  int saved = errno;
+  const bool ok = !failed_ && std::fflush(file_) == 0 && ::fchmod(::fileno(file_), 0666 & ~mask) == 0;
+  saved = ok ? 0 : errno;
+  return ok;
+}
+
+bool AtomicFile::Finish(bool ok, int saved, std::string& fault) {
+  if (ok && !synced_ && ::fsync(::fileno(file_)) != 0) ok = false, saved = errno;
   if (std::fclose(file_) != 0 && ok) ok = false, saved = errno;
   file_ = nullptr;
   if (ok && ::rename(scratch_.c_str(), path_.c_str()) != 0) ok = false, saved = errno;
@@ -113,6 +120,39 @@ bool AtomicFile::Commit(std::string& fault) {
     fault = path_ + ": " + std::strerror(saved ? saved : EIO);
   }
   return ok;
+}
+
+bool AtomicFile::Commit(std::string& fault) {
+  int saved = 0;
+  const bool ok = WriteOut(saved);
+  return Finish(ok, saved, fault);
+}
+
+bool AtomicFile::CommitTogether(const std::vector<AtomicFile*>& files, std::string& fault) {
+  std::vector<int> saved(files.size(), 0);
+  std::vector<char> ok(files.size(), 0);
+  for (std::size_t i = 0; i < files.size(); ++i) ok[i] = files[i]->WriteOut(saved[i]);
+  {
+    std::vector<std::jthread> syncs;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (!ok[i]) continue;
+      AtomicFile* f = files[i];
+      auto sync = [f, &ok, &saved, i] {
+        if (::fsync(::fileno(f->file_)) == 0)
+          f->synced_ = true;
+        else
+          ok[i] = 0, saved[i] = errno;
+      };
+      try {
+        syncs.emplace_back(sync);
+      } catch (const std::system_error&) {  // no thread to be had: this one syncs here
+        sync();
+      }
+    }
+  }
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (!files[i]->Finish(ok[i], saved[i], fault)) return false;
+  return true;
 }
 
 }  // namespace tardex::archive

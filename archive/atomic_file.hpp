@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tardex::archive {
 
@@ -22,11 +23,20 @@ class AtomicFile {
   // The scratch file's descriptor, for writing by other means (nothing buffered).
   int Descriptor() const;
 
+  // Commits each of `files` in turn, their syncs run side by side so that the file system
+  // writes them out together; false with `fault` set at the first that fails (those before it
+  // are in place, it and those after are not).
+  static bool CommitTogether(const std::vector<AtomicFile*>& files, std::string& fault);
+
  private:
+  bool WriteOut(int& saved);
+  bool Finish(bool ok, int saved, std::string& fault);
+
   std::string path_;
   std::string scratch_;
   FILE* file_ = nullptr;
   bool failed_ = false;
+  bool synced_ = false;
   int slot_ = -1;  // among the scratch files a signal takes away
 };
 

@@ -5,7 +5,7 @@
 
 #include "formats/callinfo.hpp"
 #include "formats/comma_items.hpp"
-#include "formats/letter_case.hpp"
+#include "platform/letter_case.hpp"
 #include "platform/file_names.hpp"
 
 namespace tardex::archive {

@@ -3,7 +3,7 @@
 #include <array>
 #include <unordered_map>
 
-#include "formats/letter_case.hpp"
+#include "platform/letter_case.hpp"
 #include "platform/cp437.hpp"
 
 namespace tardex::archive {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "formats/letter_case.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex::archive {
 
@@ -52,9 +52,29 @@ bool AsDosName(std::string_view name, DosName& dos) {
   return true;
 }
 
-void AliasBook::Take(const DosName& name) { taken_.insert(name.SearchName()); }
+void AliasBook::Take(const DosName& name) {
+  if (name.Stem.find('~') != std::string::npos) tilde_names_.insert(name.SearchName());
+}
 
-bool AliasBook::Taken(const DosName& name) const { return taken_.count(name.SearchName()) != 0; }
+// An alias "P~N" is in use when a file is called so, or when a stem whose alias of number N
+// begins with P has counted past N: its own alias of that number is "P~N".
+bool AliasBook::Taken(const std::string& stem, const std::string& ext) const {
+  if (tilde_names_.count(stem + "." + ext) != 0) return true;
+  const auto tilde = stem.rfind('~');
+  if (tilde == std::string::npos) return false;
+  const std::string prefix = stem.substr(0, tilde);
+  const std::string digits = stem.substr(tilde + 1);
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const long number = std::stol(digits);
+  // The letters of a stem that alias number `number` keeps.
+  const std::size_t kept = digits.size() + 1 < 8 ? 8 - (digits.size() + 1) : 0;
+  for (auto it = next_.lower_bound({ext, prefix});
+       it != next_.end() && it->first.first == ext && it->first.second.compare(0, prefix.size(), prefix) == 0;
+       ++it)
+    if (it->second > number && it->first.second.substr(0, kept) == prefix) return true;
+  return false;
+}
 
 DosName AliasBook::Alias(std::string_view long_name) {
   // Leading dots are no extension (".profile" is a stem); the last dot after them starts one.
@@ -70,14 +90,13 @@ DosName AliasBook::Alias(std::string_view long_name) {
   alias.Ext = ext;
   // Every alias of one stem begins with its first six letters, so those and the extension pick
   // the counter; a name another stem took first is skipped by the test below.
-  long& next = next_.try_emplace(stem.substr(0, 6) + "." + ext, 1).first->second;
+  long& next = next_.try_emplace({ext, stem.substr(0, 6)}, 1).first->second;
   for (;; ++next) {
     const std::string tail = "~" + std::to_string(next);
     alias.Stem = stem.substr(0, tail.size() < 8 ? 8 - tail.size() : 0) + tail.substr(0, 8);
-    if (!Taken(alias)) break;
+    if (!Taken(alias.Stem, alias.Ext)) break;
   }
   ++next;
-  Take(alias);
   return alias;
 }
 

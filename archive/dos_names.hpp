@@ -25,17 +25,22 @@ bool AsDosName(std::string_view name, DosName& dos);
 // for in the same order give the same aliases.
 class AliasBook {
  public:
-  // Marks a name as in use (a DOS name of a file, or an alias given out before).
+  // Marks a file's own DOS name as in use.
   void Take(const DosName& name);
-  bool Taken(const DosName& name) const;
   // A new alias for `long_name` (the file's own name, without its folder).
   DosName Alias(std::string_view long_name);
 
  private:
-  std::set<std::string> taken_;
-  // For each stem's first letters and extension, the number to try first: a volume of a million files of
-  // one stem takes a million aliases, not a million times a million tries.
-  std::map<std::string, long> next_;
+  bool Taken(const std::string& stem, const std::string& ext) const;
+
+  // Every alias is a stem with "~" and a number: of the files' own names only those with a "~"
+  // can ever be one, so only they are kept.
+  std::set<std::string> tilde_names_;
+  // By extension and the stem's first six letters, the number to try next; every number below
+  // it names an alias already in use (given out, or passed over as taken). Aliases are counted,
+  // not kept: a board of a million aliased files holds one counter for each stem, not a million
+  // names.
+  std::map<std::pair<std::string, std::string>, long> next_;
 };
 
 }  // namespace tardex::archive

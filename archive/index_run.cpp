@@ -7,17 +7,17 @@
 #include <ctime>
 #include <map>
 #include <memory>
-#include <optional>
 
 #include "archive/atomic_file.hpp"
 #include "archive/board_config.hpp"
 #include "archive/captions.hpp"
 #include "archive/dos_names.hpp"
+#include "archive/entry_runs.hpp"
 #include "archive/progress_line.hpp"
 #include "archive/tape_map.hpp"
 #include "archive/volume_reader.hpp"
 #include "archive/volume_table.hpp"
-#include "formats/letter_case.hpp"
+#include "platform/letter_case.hpp"
 #include "platform/file_names.hpp"
 
 namespace tardex::archive {
@@ -26,12 +26,6 @@ namespace {
 
 constexpr std::size_t kListMax = 1 << 20;  // a FILES.BBS or DESCRIPT.ION longer than this is cut
 constexpr std::size_t kCaptionWidth = 40;  // columns 39-78 of a list line
-
-struct Listed {
-  Member File;
-  std::optional<std::string> Inner;  // the FILE_ID.DIZ inside it
-  DosName Name;
-};
 
 struct AreaFiles {
   AtomicFile Catalogue, List;
@@ -62,41 +56,61 @@ bool MayHoldCaption(const std::string& name) {
   return ext == "ZIP" || ext == "LZH" || ext == "LHA" || ext == "7Z" || ext == "RAR" || ext == "ARJ";
 }
 
-std::string DosDate(std::int64_t when) {
-  const std::time_t t = static_cast<std::time_t>(when);
-  std::tm tm{};
-  if (!::gmtime_r(&t, &tm)) return "01-01-80";
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%02d", tm.tm_mon + 1, tm.tm_mday,
-                (tm.tm_year % 100 + 100) % 100);
-  return text;
+// Days since 1970-01-01 as a year, month and day of the Gregorian calendar.
+void CivilDate(std::int64_t days, std::int64_t& year, int& month, int& day) {
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t of_era = days - era * 146097;
+  const std::int64_t year_of_era = (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
+  const std::int64_t day_of_year = of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const std::int64_t m = (5 * day_of_year + 2) / 153;
+  day = static_cast<int>(day_of_year - (153 * m + 2) / 5 + 1);
+  month = static_cast<int>(m < 10 ? m + 3 : m - 9);
+  year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
 }
 
-std::string Padded(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
+// MM-DD-YY of a time in UTC (a date no calendar can hold is 1980's).
+void AppendDosDate(std::string& out, std::int64_t when) {
+  constexpr std::int64_t kSpan = std::int64_t{1} << 55;  // far inside what gmtime could convert
+  std::int64_t year = 1980;
+  int month = 1, day = 1;
+  if (when > -kSpan && when < kSpan) {
+    CivilDate((when >= 0 ? when : when - 86399) / 86400, year, month, day);
+  } else {
+    const std::time_t t = static_cast<std::time_t>(when);
+    std::tm tm{};
+    if (::gmtime_r(&t, &tm)) year = tm.tm_year + std::int64_t{1900}, month = tm.tm_mon + 1, day = tm.tm_mday;
+  }
+  const int yy = static_cast<int>((year % 100 + 100) % 100);
+  const char text[8] = {static_cast<char>('0' + month / 10), static_cast<char>('0' + month % 10), '-',
+                        static_cast<char>('0' + day / 10),   static_cast<char>('0' + day % 10),   '-',
+                        static_cast<char>('0' + yy / 10),    static_cast<char>('0' + yy % 10)};
+  out.append(text, sizeof text);
 }
 
-std::string RightAligned(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+void AppendPadded(std::string& out, const std::string& text, std::size_t width) {
+  out += text;
+  if (text.size() < width) out.append(width - text.size(), ' ');
 }
 
-std::string WithoutTrailingBlanks(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+void AppendRightAligned(std::string& out, const std::string& text, std::size_t width) {
+  if (text.size() < width) out.append(width - text.size(), ' ');
+  out += text;
 }
 
-// Everything one volume's scan collects.
+// What one volume's scan collects besides its files.
 struct VolumeScan {
-  std::vector<Listed> Files;
   std::map<std::string, CaptionsByName> FilesBbs, DescriptIon;  // by folder
+  std::uint64_t Files = 0;
   bool Skipped = false;
 };
 
 class Builder {
  public:
   Builder(const IndexOptions& options, const BoardConfig& config, std::vector<std::string>& report)
-      : options_(options), config_(config), report_(report), progress_(options.Progress) {}
+      : options_(options), config_(config), report_(report), progress_(options.Progress) {
+    budget_.Limit = options.SortMemory;
+  }
 
   bool OpenOutputs(const std::string& map_path, const std::string& table_path, std::string& fault) {
     for (int k = 0; k < 4; ++k) {
@@ -110,31 +124,55 @@ class Builder {
     return true;
   }
 
+  // The volume's files are put in order in three sorts, none of them held whole in memory:
+  // by their own DOS names (the first of a name keeps it), the others by path (the order their
+  // aliases are given in), and those by alias; the two named lots are then merged by name.
   void AddVolume(const VolumeSource& source) {
     VolumeScan scan;
-    Scan(source, scan);
+    EntryRuns by_own_name(ByNameThenPath, budget_, options_.Output);
+    Scan(source, scan, by_own_name);
     skipped_ = skipped_ || scan.Skipped;
-    NameFiles(scan.Files);
-    // Sorted by the name the caller sees, through keys made once.
-    std::vector<std::pair<std::string, const Listed*>> order;
-    order.reserve(scan.Files.size());
-    for (const Listed& file : scan.Files) order.emplace_back(file.Name.SearchName(), &file);
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-      return a.first != b.first ? a.first < b.first : a.second->File.Path < b.second->File.Path;
+
+    EntryRuns named(ByNameThenPath, budget_, options_.Output, true);
+    EntryRuns unnamed(ByPath, budget_, options_.Output);
+    std::string last;
+    EntryRuns::Merge({&by_own_name}, [&](Entry& e) {
+      if (!e.Name.empty() && e.Name != last) {
+        last = e.Name;
+        book_.Take(NameOf(e));
+        named.Add(std::move(e));
+      } else {
+        e.Name.clear();
+        unnamed.Add(std::move(e));
+      }
     });
+    // Every own name of the volume is taken before the first alias is given.
+    EntryRuns aliased(ByNameThenPath, budget_, options_.Output);
+    EntryRuns::Merge({&unnamed}, [&](Entry& e) {
+      e.Name = book_.Alias(BaseName(ShownPath(e.Path))).SearchName();
+      aliased.Add(std::move(e));
+    });
+
     AreaFiles& area = areas_[source.Area - 1];
     ++area.Volumes;
-    for (const auto& [key, file] : order) {
-      WriteEntry(source, area, *file, CaptionFor(scan, *file));
+    EntryRuns::Merge({&named, &aliased}, [&](Entry& e) {
+      WriteEntry(source, area, e, CaptionFor(scan, e));
       area.Files += 1;
-      area.Bytes += file->File.Size;
-    }
+      area.Bytes += e.Size;
+    });
+    for (const EntryRuns* runs : {&by_own_name, &named, &unnamed, &aliased})
+      if (runs->Failed() && fault_.empty()) fault_ = runs->Fault();
   }
 
   bool Commit(std::string& fault) {
-    for (AreaFiles& area : areas_)
-      if (!area.Catalogue.Commit(fault) || !area.List.Commit(fault)) return false;
-    return map_.Commit(fault);
+    if (!fault_.empty()) {
+      fault = fault_;
+      return false;
+    }
+    std::vector<AtomicFile*> files;
+    for (AreaFiles& area : areas_) files.insert(files.end(), {&area.Catalogue, &area.List});
+    files.push_back(&map_);
+    return AtomicFile::CommitTogether(files, fault);
   }
 
   void Summarise(std::vector<std::string>& summary) const {
@@ -149,12 +187,17 @@ class Builder {
   bool Skipped() const { return skipped_; }
 
  private:
+  static DosName NameOf(const Entry& e) {
+    const auto dot = e.Name.find('.');
+    return DosName{e.Name.substr(0, dot), dot == std::string::npos ? "" : e.Name.substr(dot + 1)};
+  }
+
   void Skip(const VolumeSource& source, const std::string& what, VolumeScan& scan) {
     report_.push_back("volume " + source.Volume + ": " + what + " (skipped)");
     scan.Skipped = true;
   }
 
-  void Scan(const VolumeSource& source, VolumeScan& scan) {
+  void Scan(const VolumeSource& source, VolumeScan& scan, EntryRuns& files) {
     VolumeReader reader(source);
     progress_.Start(source.Volume);
     if (!reader.Open()) {
@@ -162,27 +205,29 @@ class Builder {
       return;
     }
     Member member;
+    std::uint64_t place = 0;
     while (true) {
       const VolumeReader::Step step = reader.Next(member);
       if (step == VolumeReader::Step::End) break;
       if (step == VolumeReader::Step::Broken) {
-        Skip(source, "cannot be read past " + GroupedNumber(scan.Files.size()) + " files: " + reader.Error(),
-             scan);
+        Skip(source, "cannot be read past " + GroupedNumber(scan.Files) + " files: " + reader.Error(), scan);
         break;
       }
       if (step == VolumeReader::Step::Unreadable) {
         Skip(source, ShownPath(member.Path) + ": " + reader.Error(), scan);
         continue;
       }
-      TakeMember(source, reader, member, scan);
-      progress_.Update(scan.Files.size(), reader.BytesRead());
+      TakeMember(source, reader, member, place++, scan, files);
+      progress_.Update(scan.Files, reader.BytesRead());
     }
-    progress_.Finish(scan.Files.size(), reader.BytesRead());
+    progress_.Finish(scan.Files, reader.BytesRead());
   }
 
-  void TakeMember(const VolumeSource& source, VolumeReader& reader, const Member& member, VolumeScan& scan) {
+  void TakeMember(const VolumeSource& source, VolumeReader& reader, const Member& member, std::uint64_t place,
+                  VolumeScan& scan, EntryRuns& files) {
     const std::string path = ShownPath(member.Path);
-    const std::string name = UpperCase(BaseName(path));
+    const std::string base = BaseName(path);
+    const std::string name = UpperCase(base);
     if (name == "FILES.BBS" || name == "DESCRIPT.ION") {
       std::string text;
       if (reader.ReadSome(text, kListMax) && reader.Finish()) {
@@ -193,76 +238,84 @@ class Builder {
       }
       return;
     }
-    Listed listed{member, std::nullopt, {}};
-    if (MayHoldCaption(name)) listed.Inner = reader.InnerCaption();
+    Entry entry;
+    if (MayHoldCaption(name)) {
+      // Only the description it gives is kept, never the raw file.
+      if (const auto inner = reader.InnerCaption()) entry.Inner = CaptionText(*inner);
+    }
     if (!reader.Finish()) {
       Skip(source, path + ": " + reader.Error(), scan);
       return;
     }
-    if (BaseName(path).empty()) return;
-    scan.Files.push_back(std::move(listed));
+    if (base.empty()) return;
+    DosName own;
+    if (AsDosName(base, own)) entry.Name = own.SearchName();
+    entry.Path = member.Path;
+    entry.Size = member.Size;
+    entry.ModTime = member.ModTime;
+    entry.Place = place;
+    ++scan.Files;
+    files.Add(std::move(entry));
   }
 
-  // A file keeps its DOS name unless a file of the same volume before it (in name order) has it;
-  // every other file gets an alias no file of the board has yet. Volumes later in the table never
-  // change the names of those before them.
-  void NameFiles(std::vector<Listed>& files) {
-    std::vector<Listed*> by_path;
-    by_path.reserve(files.size());
-    for (Listed& file : files) by_path.push_back(&file);
-    std::sort(by_path.begin(), by_path.end(),
-              [](const Listed* a, const Listed* b) { return a->File.Path < b->File.Path; });
-    std::vector<Listed*> aliased;
-    AliasBook volume_names;
-    for (Listed* file : by_path) {
-      if (AsDosName(BaseName(ShownPath(file->File.Path)), file->Name) && !volume_names.Taken(file->Name)) {
-        volume_names.Take(file->Name);
-        book_.Take(file->Name);
-      } else {
-        aliased.push_back(file);
+  std::string CaptionFor(const VolumeScan& scan, const Entry& file) const {
+    if (!scan.FilesBbs.empty() || !scan.DescriptIon.empty()) {
+      const std::string path = ShownPath(file.Path);
+      const std::string key = UpperCase(BaseName(path));
+      for (const auto* lists : {&scan.FilesBbs, &scan.DescriptIon}) {
+        const auto folder = lists->find(FolderName(path));
+        if (folder == lists->end()) continue;
+        auto found = folder->second.find(key);
+        if (found == folder->second.end()) found = folder->second.find(NameOf(file).Text());
+        if (found != folder->second.end()) {
+          std::string caption = CaptionText(found->second);
+          if (!caption.empty()) return caption;
+        }
       }
     }
-    for (Listed* file : aliased) file->Name = book_.Alias(BaseName(ShownPath(file->File.Path)));
+    if (!file.Inner.empty()) return file.Inner;
+    return PlainCaption(BaseName(ShownPath(file.Path)), file.Size);
   }
 
-  std::string CaptionFor(const VolumeScan& scan, const Listed& file) const {
-    const std::string path = ShownPath(file.File.Path);
-    const std::string key = UpperCase(BaseName(path));
-    for (const auto* lists : {&scan.FilesBbs, &scan.DescriptIon}) {
-      const auto folder = lists->find(FolderName(path));
-      if (folder == lists->end()) continue;
-      auto found = folder->second.find(key);
-      if (found == folder->second.end()) found = folder->second.find(file.Name.Text());
-      if (found != folder->second.end() && !CaptionText(found->second).empty())
-        return CaptionText(found->second);
-    }
-    if (file.Inner && !CaptionText(*file.Inner).empty()) return CaptionText(*file.Inner);
-    return PlainCaption(BaseName(path), file.File.Size);
-  }
-
-  void WriteEntry(const VolumeSource& source, AreaFiles& area, const Listed& file,
+  void WriteEntry(const VolumeSource& source, AreaFiles& area, const Entry& file,
                   const std::string& caption) {
-    const std::string path = ShownPath(file.File.Path);
-    const std::string size = std::to_string(file.File.Size);
-    const std::string date = DosDate(file.File.ModTime);
+    const DosName name = NameOf(file);
+    const std::string text = name.Text();
+    const std::string path = ShownPath(file.Path);
+    const std::string shown = path != text ? NameInCp437(path) : path;
+    const std::string size = std::to_string(file.Size);
+    std::string& out = line_;
     // The catalogue: name 1-8, extension 10-12, size 13-23, then the date, the volume and, where
     // the caller's name is not the file's own, the file's own name.
-    std::string line = Padded(file.Name.Stem, 8) + " " + Padded(file.Name.Ext, 3) + RightAligned(size, 11) +
-                       "  " + date + "  vol " + source.Volume;
-    if (path != file.Name.Text()) line += "  " + NameInCp437(path);
-    area.Catalogue.Write(line + "\r\n");
+    out.clear();
+    AppendPadded(out, name.Stem, 8);
+    out += ' ';
+    AppendPadded(out, name.Ext, 3);
+    AppendRightAligned(out, size, 11);
+    out += "  ";
+    AppendDosDate(out, file.ModTime);
+    out += "  vol ";
+    out += source.Volume;
+    if (path != text) out.append("  ").append(shown);
+    out += "\r\n";
+    area.Catalogue.Write(out);
     // The list: name in 1-14, size in 19-28, date in 29-36, the caption from 39 on; its second
     // line under it from 39; a third line the door does not show, naming the volume and file.
     const auto lines = WrapCaption(caption, kCaptionWidth, config_.RbbsLists ? 1 : 2);
-    const std::string first = Padded(file.Name.Text(), 18) + RightAligned(size, 10) + date + "  " +
-                              (lines.empty() ? std::string() : lines[0]);
-    area.List.Write(WithoutTrailingBlanks(first) + "\r\n");
+    out.clear();
+    AppendPadded(out, text, 18);
+    AppendRightAligned(out, size, 10);
+    AppendDosDate(out, file.ModTime);
+    out += "  ";
+    if (!lines.empty()) out += lines[0];
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    out += "\r\n";
     if (!config_.RbbsLists) {
-      area.List.Write(lines.size() > 1 ? std::string(36, ' ') + "| " + lines[1] + "\r\n" : "\r\n");
-      area.List.Write("    Volume " + source.Volume + ": " + NameInCp437(path) + "\r\n");
+      if (lines.size() > 1) out.append(36, ' ').append("| ").append(lines[1]);
+      out.append("\r\n    Volume ").append(source.Volume).append(": ").append(shown).append("\r\n");
     }
-    map_.Write(
-        MapLine({config_.AreaVolumes[source.Area - 1], file.Name.Text(), source.Volume, file.File.Path}));
+    area.List.Write(out);
+    map_.Write(MapLine({config_.AreaVolumes[source.Area - 1], text, source.Volume, file.Path}));
   }
 
   const IndexOptions& options_;
@@ -272,6 +325,9 @@ class Builder {
   std::array<AreaFiles, 4> areas_;
   AtomicFile map_;
   AliasBook book_;
+  SortBudget budget_;
+  std::string line_;
+  std::string fault_;  // a sort that lost its scratch file: nothing may be committed
   bool skipped_ = false;
 };
 

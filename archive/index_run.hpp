@@ -1,6 +1,7 @@
 #pragma once
 // tardex-index: the door's catalogues, area lists and the tape utility's map, built from the
 // volumes of the table.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@ struct IndexOptions {
   std::string Map;           // empty: tardex.map in the tape folder tardex.cfg names
   std::string Output = ".";  // where TLISTn.TXT and AREAn.LST go
   bool Progress = false;
+  // The memory a volume's files may take while they are put in order; the rest waits in
+  // scratch files in the output folder.
+  std::size_t SortMemory = 4 << 20;
 };
 
 // Exit statuses.

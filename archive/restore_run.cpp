@@ -11,7 +11,7 @@
 #include "archive/tape_map.hpp"
 #include "archive/volume_reader.hpp"
 #include "archive/volume_table.hpp"
-#include "formats/letter_case.hpp"
+#include "platform/letter_case.hpp"
 #include "platform/file_names.hpp"
 
 namespace tardex::archive {

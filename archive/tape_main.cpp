@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "archive/restore_run.hpp"
-#include "formats/letter_case.hpp"
+#include "platform/letter_case.hpp"
 #include "tardex_version.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "formats/letter_case.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex::archive {
 

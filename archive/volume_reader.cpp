@@ -13,7 +13,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "formats/letter_case.hpp"
+#include "platform/letter_case.hpp"
 #include "platform/write_fully.hpp"
 
 extern char** environ;
@@ -33,7 +33,37 @@ struct ::archive* NewReader() {
   return a;
 }
 
+// Well-formed UTF-8: no stray or overlong bytes, no surrogates, nothing past U+10FFFF.
+bool IsUtf8(const char* text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    const int more = *p >= 0xC2 && *p <= 0xDF   ? 1
+                     : (*p & 0xF0) == 0xE0      ? 2
+                     : *p >= 0xF0 && *p <= 0xF4 ? 3
+                                                : 0;
+    if (more == 0) return false;
+    char32_t code = *p & (0x3F >> more);
+    for (int k = 1; k <= more; ++k) {
+      if ((p[k] & 0xC0) != 0x80) return false;
+      code = (code << 6) | (p[k] & 0x3F);
+    }
+    if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
+        (code >= 0xD800 && code <= 0xDFFF))
+      return false;
+    p += more + 1;
+  }
+  return true;
+}
+
 std::string MemberPathOf(struct archive_entry* entry) {
+  // The name as the volume holds it needs no conversion when it is UTF-8 already (the program
+  // runs in a UTF-8 locale); any other is made UTF-8 as libarchive can.
+  const char* native = archive_entry_pathname(entry);
+  if (native && IsUtf8(native)) return native;
   const char* utf8 = archive_entry_pathname_utf8(entry);
   const char* raw = utf8 ? utf8 : archive_entry_pathname(entry);
   return raw ? raw : "";
@@ -105,7 +135,6 @@ std::string VolumeReader::ArchiveError() const {
 }
 
 bool VolumeReader::Open() {
-  buffer_.resize(kBufferSize);
   if (source_.Kind == VolumeKind::Folder) return OpenFolder();
   if (source_.Kind == VolumeKind::TapeDevice && !RunLoadCommand()) return false;
   archive_ = NewReader();
@@ -218,7 +247,13 @@ VolumeReader::Step VolumeReader::Next(Member& member) {
   }
 }
 
+// The buffer for members' data, made when a member is first read: a listing reads none.
+void VolumeReader::NeedBuffer() {
+  if (buffer_.empty()) buffer_.resize(kBufferSize);
+}
+
 bool VolumeReader::ReadSome(std::string& out, std::size_t max) {
+  NeedBuffer();
   out.clear();
   while (out.size() < max) {
     const std::size_t want = std::min(buffer_.size(), max - out.size());
@@ -235,6 +270,7 @@ bool VolumeReader::ReadSome(std::string& out, std::size_t max) {
 }
 
 std::optional<std::string> VolumeReader::InnerCaption() {
+  NeedBuffer();
   struct ::archive* inner = NewReader();
   int opened = ARCHIVE_FATAL;
   OuterData outer{archive_, &buffer_};
@@ -249,6 +285,7 @@ std::optional<std::string> VolumeReader::InnerCaption() {
 }
 
 bool VolumeReader::CopyTo(int fd, std::uint64_t& copied) {
+  NeedBuffer();
   copied = 0;
   while (true) {
     const ssize_t k = archive_ ? archive_read_data(archive_, buffer_.data(), buffer_.size())
@@ -262,6 +299,9 @@ bool VolumeReader::CopyTo(int fd, std::uint64_t& copied) {
       error_ = std::strerror(errno);
       return false;
     }
+    // The disk starts writing what is copied while the rest is read, so that the sync at the
+    // end finds little left to write (a pipe or a terminal ignores it).
+    ::sync_file_range(fd, static_cast<off_t>(copied), k, SYNC_FILE_RANGE_WRITE);
     copied += static_cast<std::uint64_t>(k);
   }
 }

@@ -51,6 +51,7 @@ class VolumeReader {
 
  private:
   bool OpenFolder();
+  void NeedBuffer();
   bool RunLoadCommand();
   std::string FolderPath(const std::string& member) const;
   std::string ArchiveError() const;

@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-#include "formats/letter_case.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex::archive {
 

@@ -1,0 +1,78 @@
+#pragma once
+// A volume's files put in order within bounded memory: they are held and sorted in runs, a run
+// that outgrows the budget goes to a scratch file in the output folder (unlinked as soon as it
+// is made, so nothing is left behind however the program ends), and the runs are merged back in
+// order. A volume of a million files takes the memory of a few thousand.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tardex::archive {
+
+// One file of a volume, as the catalogue and the list need it.
+struct Entry {
+  std::string Name;   // its 8.3 name as the search reads it ("STEM.EXT"), empty while it has none
+  std::string Path;   // as the volume spells it
+  std::string Inner;  // the description of the FILE_ID.DIZ inside it, in code page 437; empty for none
+  std::uint64_t Size = 0;
+  std::int64_t ModTime = 0;
+  std::uint64_t Place = 0;  // its place on the volume: of two alike, the first comes first
+};
+
+using EntryOrder = bool (*)(const Entry&, const Entry&);
+bool ByNameThenPath(const Entry& a, const Entry& b);
+bool ByPath(const Entry& a, const Entry& b);
+
+// The memory all the runs of a build share.
+struct SortBudget {
+  std::size_t Limit = 0;
+  std::size_t Used = 0;
+};
+
+class EntryRuns {
+ public:
+  // `folder` is where scratch files go; `arriving_in_order` when entries come already in order.
+  EntryRuns(EntryOrder order, SortBudget& budget, std::string folder, bool arriving_in_order = false);
+  ~EntryRuns();
+  EntryRuns(const EntryRuns&) = delete;
+  EntryRuns& operator=(const EntryRuns&) = delete;
+
+  void Add(Entry&& entry);
+  std::uint64_t Count() const { return count_; }
+  // A scratch file that could not be written or read: the order is lost.
+  bool Failed() const { return !fault_.empty(); }
+  const std::string& Fault() const { return fault_; }
+
+  // Hands every entry of all of `sources` (of one order) to `take` in that order, and empties them.
+  static void Merge(std::initializer_list<EntryRuns*> sources, const std::function<void(Entry&)>& take);
+
+ private:
+  struct Run {
+    std::uint64_t Begin = 0, End = 0;
+  };
+  class Cursor;
+  void PutInOrder();
+  void Spill();
+  void Combine();
+  static void Drain(std::vector<std::unique_ptr<Cursor>>& cursors, EntryOrder order,
+                    const std::function<void(Entry&)>& take);
+  bool WriteOut(const std::string& bytes);
+
+  EntryOrder order_;
+  SortBudget& budget_;
+  std::string folder_;
+  bool arriving_in_order_;
+  std::vector<Entry> held_;
+  std::size_t held_bytes_ = 0;
+  std::vector<Run> runs_;
+  int fd_ = -1;
+  std::uint64_t written_ = 0;
+  std::uint64_t count_ = 0;
+  std::string fault_;
+};
+
+}  // namespace tardex::archive
