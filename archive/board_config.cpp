@@ -5,8 +5,8 @@
 
 #include "formats/callinfo.hpp"
 #include "formats/comma_items.hpp"
-#include "platform/letter_case.hpp"
 #include "platform/file_names.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex::archive {
 

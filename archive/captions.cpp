@@ -3,8 +3,9 @@
 #include <array>
 #include <unordered_map>
 
-#include "platform/letter_case.hpp"
+#include "formats/blanks.hpp"
 #include "platform/cp437.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex::archive {
 
@@ -99,12 +100,6 @@ std::vector<std::string_view> TextLines(std::string_view content) {
 
 bool Blank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && Blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && Blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // The first word of a list line (in double quotes when it has blanks) and what follows it.
 std::pair<std::string, std::string_view> NameAndRest(std::string_view line) {
   std::string name;
@@ -160,7 +155,7 @@ std::string NameInCp437(std::string_view name) {
 
 std::vector<std::string> WrapCaption(std::string_view caption, std::size_t width, std::size_t lines) {
   std::vector<std::string> out;
-  std::string_view rest = Trimmed(caption);
+  std::string_view rest = WithoutBlanks(caption);
   while (!rest.empty() && out.size() < lines && width > 0) {
     if (rest.size() <= width) {
       out.emplace_back(rest);
@@ -168,8 +163,8 @@ std::vector<std::string> WrapCaption(std::string_view caption, std::size_t width
     }
     std::size_t cut = rest.rfind(' ', width);
     if (cut == std::string_view::npos || cut == 0) cut = width;  // one long word: cut it
-    out.emplace_back(Trimmed(rest.substr(0, cut)));
-    rest = Trimmed(rest.substr(cut));
+    out.emplace_back(WithoutBlanks(rest.substr(0, cut)));
+    rest = WithoutBlanks(rest.substr(cut));
   }
   return out;
 }
@@ -180,8 +175,8 @@ CaptionsByName ParseFilesBbs(std::string_view content) {
   for (const std::string_view line : TextLines(content)) {
     if (line.empty()) continue;
     if (Blank(line[0]) || line[0] == '|') {  // the entry above goes on
-      std::string_view more = Trimmed(line);
-      if (!more.empty() && more[0] == '|') more = Trimmed(more.substr(1));
+      std::string_view more = WithoutBlanks(line);
+      if (!more.empty() && more[0] == '|') more = WithoutBlanks(more.substr(1));
       if (last) Append(*last, more);
       continue;
     }
@@ -192,7 +187,7 @@ CaptionsByName ParseFilesBbs(std::string_view content) {
     }
     std::string& caption = captions[UpperCase(name)];
     caption.clear();
-    Append(caption, Trimmed(rest));
+    Append(caption, WithoutBlanks(rest));
     last = &caption;
   }
   return captions;
@@ -204,7 +199,7 @@ CaptionsByName ParseDescriptIon(std::string_view content) {
     // 4DOS keeps data of its own after a ^D; it is no description.
     line = line.substr(0, line.find('\x04'));
     auto [name, rest] = NameAndRest(line);
-    if (!name.empty()) captions[UpperCase(name)] = std::string(Trimmed(rest));
+    if (!name.empty()) captions[UpperCase(name)] = std::string(WithoutBlanks(rest));
   }
   return captions;
 }

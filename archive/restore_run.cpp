@@ -11,8 +11,8 @@
 #include "archive/tape_map.hpp"
 #include "archive/volume_reader.hpp"
 #include "archive/volume_table.hpp"
-#include "platform/letter_case.hpp"
 #include "platform/file_names.hpp"
+#include "platform/letter_case.hpp"
 
 namespace tardex::archive {
 
