@@ -54,7 +54,6 @@ struct SessionState {
   bool LocalStart = false;
   bool LocalMode = false;
   bool RbbsLists = false;
-  bool AnsiOn = false;
   std::string CallerName;
   std::string ConnectSpeedText;
   std::string PendingColour;

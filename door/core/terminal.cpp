@@ -179,9 +179,9 @@ std::string ReadLine(Session& s, std::string_view prompt) {
   s.state.InputLine.clear();
   s.state.LineCount = 0;
   s.state.InactivityMinutes = "5";
-  s.state.InputDeadline = SecondsSinceMidnight(s) + 5 * 60;
+  s.state.InputDeadline = SessionSeconds(s) + 5 * 60;
   while (true) {
-    if (SecondsSinceMidnight(s) > s.state.InputDeadline) InactivityExit(s);
+    if (SessionSeconds(s) > s.state.InputDeadline) InactivityExit(s);
     bool from_stack = false;
     const auto key = NextLineKey(s, from_stack);
     if (!key) {
@@ -212,8 +212,7 @@ std::string ReadLine(Session& s, std::string_view prompt) {
 
 Key GetKey(Session& s) {
   s.state.InactivityMinutes = "5";
-  s.state.InputDeadline = SecondsSinceMidnight(s) + 5 * 60;
-  if (SecondsSinceMidnight(s) > s.state.InputDeadline) InactivityExit(s);
+  s.state.InputDeadline = SessionSeconds(s) + 5 * 60;
   CheckCarrier(s);
   s.sysop->PollHotKeys(s);
   auto take_local = [&]() -> std::optional<Key> {
@@ -237,7 +236,7 @@ Key GetKey(Session& s) {
   }
   while (true) {
     CheckCarrier(s);
-    if (SecondsSinceMidnight(s) > s.state.InputDeadline) InactivityExit(s);
+    if (SessionSeconds(s) > s.state.InputDeadline) InactivityExit(s);
     if (s.line) {
       if (auto c = s.line->ReadByte()) {
         CheckCarrier(s);
@@ -287,8 +286,8 @@ std::string CursorTo(int row, int col) {
 void WaitSeconds(Session& s, int n) {
   int count = 0;
   do {
-    const double noted = SecondsSinceMidnight(s);
-    while (SecondsSinceMidnight(s) == noted) {
+    const double noted = SessionSeconds(s);
+    while (SessionSeconds(s) == noted) {
       s.sysop->PollHotKeys(s);
       s.waiter.WaitForInput(noted + 1, nullptr);
       CheckEndRequest(s);

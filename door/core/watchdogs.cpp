@@ -11,14 +11,14 @@
 
 namespace tardex {
 
-double SecondsSinceMidnight(Session& s) { return std::floor(s.clock.Now()); }
+double SessionSeconds(Session& s) { return std::floor(s.clock.Now()); }
 
 std::string MinutesLeftText(Session& s) {
-  return NumberText(static_cast<float>(std::floor((s.state.SessionDeadline - SecondsSinceMidnight(s)) / 60)));
+  return NumberText(static_cast<float>(std::floor((s.state.SessionDeadline - SessionSeconds(s)) / 60)));
 }
 
 void CheckTimeLimit(Session& s, std::string_view just_sent, Origin origin) {
-  if (s.state.Ending || !s.state.ClockStarted || SecondsSinceMidnight(s) <= s.state.SessionDeadline) return;
+  if (s.state.Ending || !s.state.ClockStarted || SessionSeconds(s) <= s.state.SessionDeadline) return;
   s.state.Ending = true;  // the closing screens must not trip the watchdog again
   if (origin == Origin::Outside)
     SendOutsideInColour(s, TextColour::BrightRed, just_sent);
@@ -33,7 +33,7 @@ void CheckTimeLimit(Session& s, std::string_view just_sent, Origin origin) {
 
 void WarnTimeLeft(Session& s, std::string_view just_sent, Origin origin) {
   if (s.state.Ending || !s.state.ClockStarted) return;
-  const double now = SecondsSinceMidnight(s);
+  const double now = SessionSeconds(s);
   if (now <= s.state.SessionDeadline - 180) return;
   const int minutes = static_cast<int>(std::floor((s.state.SessionDeadline - now) / 60));
   if (minutes == s.state.LastWarnedMinutes) return;

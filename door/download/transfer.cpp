@@ -34,14 +34,14 @@ namespace {
 bool CallerStillThere(Session& s, double estimate_ends) {
   if (s.waiter.EndRequested()) return false;
   if (!s.state.LocalMode && s.line && !s.line->CarrierPresent()) return false;
-  const double now = SecondsSinceMidnight(s);
+  const double now = SessionSeconds(s);
   return !s.state.ClockStarted || now <= s.state.SessionDeadline || now <= estimate_ends;
 }
 
 // Runs one program of the transfer, watched. A program the watch had to end ends the session
 // the way its cause does, before anything is counted.
 std::optional<std::string> RunWatched(Session& s, ProgramCall call, const TransferPlan& plan) {
-  const double estimate_ends = SecondsSinceMidnight(s) + plan.EstimateMinutes * 60;
+  const double estimate_ends = SessionSeconds(s) + plan.EstimateMinutes * 60;
   bool stopped = false;
   call.keep_running = [&s, &stopped, estimate_ends] {
     stopped = !CallerStillThere(s, estimate_ends);

@@ -71,11 +71,9 @@ void StartUp(Session& s, const std::string& command_line) {
       OpenSerialLink(s);
     }
   }
-  st.StartStep = 12;
-  st.AnsiOn = true;
   st.StartStep = 13;
   InstallHotKeys(s);
-  st.EntryTime = SecondsSinceMidnight(s);
+  st.EntryTime = SessionSeconds(s);
   st.SessionDeadline = st.EntryTime + 60.0 * NumericValue(s.caller[kMinutesLeft]) - 60;
   st.ClockStarted = true;
   st.StartStep = 14;

@@ -8,14 +8,14 @@ namespace tardex {
 bool HoldCallersClock(Session& s) {
   if (s.state.ClockHeld) return false;
   s.state.ClockHeld = true;
-  s.state.ClockHeldSince = SecondsSinceMidnight(s);
+  s.state.ClockHeldSince = SessionSeconds(s);
   return true;
 }
 
 // Crediting in whole seconds as they pass adds up to exactly the time held, however often it runs.
 void KeepCallersClockStill(Session& s) {
   if (!s.state.ClockHeld) return;
-  const double now = SecondsSinceMidnight(s);
+  const double now = SessionSeconds(s);
   s.state.SessionDeadline += now - s.state.ClockHeldSince;
   s.state.ClockHeldSince = now;
 }

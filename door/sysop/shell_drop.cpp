@@ -40,7 +40,7 @@ void ComeBack(Session& s, const std::optional<std::string>& failure) {
   CheckCarrier(s);  // a caller who hung up meanwhile ends the door here
   SendLine(s, "");
   // A caller waiting at a prompt has four minutes to answer, not five.
-  s.state.InputDeadline = SecondsSinceMidnight(s) + 240;
+  s.state.InputDeadline = SessionSeconds(s) + 240;
   SendLine(s, "");
   s.state.InputLine.clear();
   SendInColour(s, TextColour::Yellow, "Sysop has returned from DOS, You may now resume...");

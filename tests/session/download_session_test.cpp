@@ -920,7 +920,7 @@ struct PreparedSession : DownloadSession {
     session.line = door->opener.Open(SerialRequest{}, error, bad);
     InstallHotKeys(session);
     session.state.Trap = ErrorTrap::Leave;
-    session.state.EntryTime = SecondsSinceMidnight(session);
+    session.state.EntryTime = SessionSeconds(session);
     session.state.SessionDeadline = session.state.EntryTime + seconds_left;
     session.state.ClockStarted = true;
     PrepareDownloadLimits(session);
