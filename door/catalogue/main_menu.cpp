@@ -13,7 +13,7 @@ namespace tardex {
 namespace {
 
 void DrawMainMenu(Session& s) {
-  const auto& areas = s.settings.Areas;
+  const auto& areas = s.Values.Settings.Areas;
   ClearScreen(s);
   SendInColour(s, TextColour::BrightRed, CursorTo(2, 28) + " OFFLINE AREA SELECTION ");
   SendInColour(s, TextColour::BrightMagenta, CursorTo(3, 28) + " ********************** ");

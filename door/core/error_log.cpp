@@ -48,11 +48,11 @@ std::string ErrorLogLine(const RunError& error, const std::string& date, const s
 }
 
 bool AppendErrorLog(Session& s, const RunError& error) {
-  const ClockReading now = s.clock.DateAndTime();
-  const bool after_start_up = s.state.Trap == ErrorTrap::Leave;
+  const ClockReading now = s.Devices.Clock.DateAndTime();
+  const bool after_start_up = s.State.Trap == ErrorTrap::Leave;
   const std::string line =
-      ErrorLogLine(error, now.Date, now.TimeOfDay, after_start_up || error.logged, s.state.Node);
-  const std::string path = ResolvePath(s.currentDir, "tardex.err");
+      ErrorLogLine(error, now.Date, now.TimeOfDay, after_start_up || error.logged, s.State.Node);
+  const std::string path = ResolvePath(s.State.CurrentDir, "tardex.err");
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   // A file on disk takes its bytes without making anyone wait; a short write goes on.
@@ -64,11 +64,12 @@ bool AppendErrorLog(Session& s, const RunError& error) {
 }
 
 void ShowFailureToSysop(Session& s, const RunError& error, bool logged, int log_errno) {
-  s.console.Write(ColourCode(TextColour::BrightRed) + std::string(kDoorLabel) + " ERROR " +
-                  std::to_string(error.code) + ": ");
-  s.console.WriteOutside(WhatFailed(error) + "\r\n");
+  s.Devices.Console.Write(ColourCode(TextColour::BrightRed) + std::string(kDoorLabel) + " ERROR " +
+                          std::to_string(error.code) + ": ");
+  s.Devices.Console.WriteOutside(WhatFailed(error) + "\r\n");
   if (!logged)
-    s.console.Write(std::string("(tardex.err could not be written: ") + std::strerror(log_errno) + ")\r\n");
+    s.Devices.Console.Write(std::string("(tardex.err could not be written: ") + std::strerror(log_errno) +
+                            ")\r\n");
 }
 
 }  // namespace tardex

@@ -24,7 +24,7 @@ namespace {
 
 // The table is optional: without it no level is listed, and nobody downloads.
 std::vector<DailyAllowance> ReadAllowanceTable(Session& s) {
-  const std::string path = ResolvePath(s.currentDir, kAllowanceTableName);
+  const std::string path = ResolvePath(s.State.CurrentDir, kAllowanceTableName);
   const auto content = ReadWholeFile(path);
   if (!content) {
     if (errno == ENOENT) return {};
@@ -42,35 +42,36 @@ long long WholeLevel(float level) { return std::llround(level); }
 }  // namespace
 
 void TakeDayCounts(Session& s) {
-  if (s.drop.FileCounts && s.drop.ByteCounts) return;
-  CallerInfo& caller = s.caller;
-  if (!s.ledger)
-    throw RunError{kFileAccessError, s.ledgerFault.empty() ? "no download ledger" : s.ledgerFault, 0, true};
-  const std::string today = LedgerTime(s.clock.Date(), "").substr(0, 10);
+  if (s.Values.Drop.FileCounts && s.Values.Drop.ByteCounts) return;
+  CallerInfo& caller = s.Values.Caller;
+  if (!s.Devices.Ledger)
+    throw RunError{kFileAccessError,
+                   s.Devices.LedgerFault.empty() ? "no download ledger" : s.Devices.LedgerFault, 0, true};
+  const std::string today = LedgerTime(s.Devices.Clock.Date(), "").substr(0, 10);
   const long long user = std::max(0LL, RoundHalfEven(NumericValue(caller[kUserNumber])));
-  const DayTotals done = s.ledger->Day(today, user, caller[kCallerName]);
+  const DayTotals done = s.Devices.Ledger->Day(today, user, caller[kCallerName]);
   const std::optional<DailyAllowance> allowed =
-      FindAllowance(ReadAllowanceTable(s), WholeLevel(s.CallerLevel));
-  s.drop.LevelListed = allowed.has_value();
-  if (!s.drop.FileCounts) {
+      FindAllowance(ReadAllowanceTable(s), WholeLevel(s.Values.CallerLevel));
+  s.Values.Drop.LevelListed = allowed.has_value();
+  if (!s.Values.Drop.FileCounts) {
     caller[kDownloadsToday] = std::to_string(done.Files);
     caller[kDownloadsAllowed] = std::to_string(allowed ? allowed->FilesPerDay : 0);
   }
-  if (!s.drop.ByteCounts) {
+  if (!s.Values.Drop.ByteCounts) {
     caller[kDownloadedToday] = std::to_string(done.Bytes);
     caller[kKbAllowed] = std::to_string(allowed ? allowed->KbPerDay : 0);
   }
 }
 
 void CheckLevelListed(Session& s) {
-  if (s.drop.LevelListed) return;
+  if (s.Values.Drop.LevelListed) return;
   // The sysop learns which file to mend and for which level, on his screen and in tardex.err.
-  const std::string path = ResolvePath(s.currentDir, kAllowanceTableName);
+  const std::string path = ResolvePath(s.State.CurrentDir, kAllowanceTableName);
   const bool missing = ::access(path.c_str(), F_OK) != 0;
-  const std::string why = "Security level " + s.caller[kSecurityLevel] +
+  const std::string why = "Security level " + s.Values.Caller[kSecurityLevel] +
                           (missing ? ": " + path + " is missing" : " is below every row of " + path) +
                           ": no downloads.";
-  RunError note{missing ? kFileNotFound : kInputPastEnd, why, s.state.StartStep, true};
+  RunError note{missing ? kFileNotFound : kInputPastEnd, why, s.State.StartStep, true};
   AppendErrorLog(s, note);
   ClearScreen(s);
   const std::string text = "SORRY, NO DOWNLOADS ARE SET UP FOR YOUR SECURITY LEVEL";

@@ -10,17 +10,18 @@ namespace tardex {
 
 // One reading of the clock: a download at midnight never takes one day's date and the next's time.
 std::string LedgerNow(Session& s) {
-  const ClockReading now = s.clock.DateAndTime();
+  const ClockReading now = s.Devices.Clock.DateAndTime();
   return LedgerTime(now.Date, now.TimeOfDay);
 }
 
 std::string RecordDownload(Session& s, const TapeEntry& entry, const TransferPlan& plan,
                            DownloadOutcome outcome, const std::string& started) {
-  if (!s.ledger) return s.ledgerFault.empty() ? "" : "Not in the ledger: " + s.ledgerFault;
+  if (!s.Devices.Ledger)
+    return s.Devices.LedgerFault.empty() ? "" : "Not in the ledger: " + s.Devices.LedgerFault;
   DownloadRecord record;
-  record.Caller = s.state.CallerName;
-  record.UserNumber = std::max(0LL, RoundHalfEven(NumericValue(s.caller[kUserNumber])));
-  record.Node = s.state.Node;
+  record.Caller = s.State.CallerName;
+  record.UserNumber = std::max(0LL, RoundHalfEven(NumericValue(s.Values.Caller[kUserNumber])));
+  record.Node = s.State.Node;
   record.File = entry.FileName;
   record.Area = entry.CatalogueNumber;
   record.Bytes = plan.SizeBytes;
@@ -29,7 +30,7 @@ std::string RecordDownload(Session& s, const TapeEntry& entry, const TransferPla
   record.Ended = LedgerNow(s);
   record.Result = outcome;
   try {
-    s.ledger->Record(record);
+    s.Devices.Ledger->Record(record);
   } catch (const RunError& error) {
     return "Not in the ledger: " + error.detail;
   }

@@ -30,11 +30,11 @@ bool NamesAUserFile(const std::string& line) {
 // "test.txt": the user file's path, then one row per security level. Reading stops at the
 // caller's row; rows after the eleventh are not read.
 void ReadLevelLimits(Session& s) {
-  const std::string path = ResolvePath(s.currentDir, "test.txt");
+  const std::string path = ResolvePath(s.State.CurrentDir, "test.txt");
   const auto content = ReadWholeFile(path);
   if (!content) throw FileError(path, errno);
   const auto lines = SplitTextLines(*content);
-  LevelLimits& limits = s.limits;
+  LevelLimits& limits = s.Values.Limits;
   limits = LevelLimits{};
   if (lines.empty()) throw RunError{kInputPastEnd, path + ": empty"};
   limits.UserFilePath = NamesAUserFile(lines[0]) ? lines[0] : "";
@@ -42,7 +42,7 @@ void ReadLevelLimits(Session& s) {
     const auto items = CommaItems(lines[i]);
     limits.Rows.push_back(LimitRow{ItemAt(items, 1), ItemAt(items, 4)});
     limits.MatchedRow = limits.Rows.back();
-    if (limits.Rows.back().Level == s.caller[kSecurityLevel]) break;
+    if (limits.Rows.back().Level == s.Values.Caller[kSecurityLevel]) break;
   }
 }
 
@@ -68,7 +68,7 @@ void SecurityRefusal(Session& s, float required_level) {
                CursorTo(13, 1) + "            IT TAKES AT LEAST A SEC. LEVEL OF " +
                    NumberText(required_level) + " TO ENTER !!!");
   SendInColour(s, TextColour::BrightMagenta, CursorTo(14, 1) + "            AND YOU SECURITY LEVEL IS ONLY ");
-  SendColoured(s, s.caller[kSecurityLevel], Origin::Outside);
+  SendColoured(s, s.Values.Caller[kSecurityLevel], Origin::Outside);
   PressAnyKey(s);
 }
 
@@ -84,39 +84,39 @@ std::int64_t DailyBytes(std::int64_t kb) {
 }  // namespace
 
 void PrepareDownloadLimits(Session& s) {
-  CallerInfo& caller = s.caller;
+  CallerInfo& caller = s.Values.Caller;
   // The numeric levels were taken once at start-up, when the closed areas were marked.
   ReadLevelLimits(s);
-  s.tally.DailyByteLimit = DailyBytes(WholeValue(caller[kKbAllowed]));
+  s.Tally.DailyByteLimit = DailyBytes(WholeValue(caller[kKbAllowed]));
   if (NumericValue(caller[kTotalUploads]) == 0) {
     caller[kTotalUploads] = "1";
     if (NumericValue(caller[kTotalDownloads]) == 0) caller[kTotalDownloads] = "1";
   }
-  if (s.state.LocalStart) {
-    s.tally.DailyByteLimit = 1000000;
+  if (s.State.LocalStart) {
+    s.Tally.DailyByteLimit = 1000000;
     caller[kGraphicsMode] = "COLOR";
   }
 }
 
 void CheckDailyAllowance(Session& s) {
-  const DownloadTally& t = s.tally;
-  if (WholeValue(s.caller[kDownloadedToday]) >= t.DailyByteLimit || t.BytesToday >= t.DailyByteLimit)
+  const DownloadTally& t = s.Tally;
+  if (WholeValue(s.Values.Caller[kDownloadedToday]) >= t.DailyByteLimit || t.BytesToday >= t.DailyByteLimit)
     DailyByteNotice(s);
-  if (s.state.LocalStart) s.caller[kDownloadsAllowed] = "1000000";
-  if (NumericValue(s.caller[kDownloadsToday]) + t.SessionDownloads >=
-      NumericValue(s.caller[kDownloadsAllowed]))
+  if (s.State.LocalStart) s.Values.Caller[kDownloadsAllowed] = "1000000";
+  if (NumericValue(s.Values.Caller[kDownloadsToday]) + t.SessionDownloads >=
+      NumericValue(s.Values.Caller[kDownloadsAllowed]))
     DailyFileNotice(s);
-  if (t.SessionDownloads >= NumericValue(s.limits.MatchedRow.SessionAllowance)) DailyFileNotice(s);
+  if (t.SessionDownloads >= NumericValue(s.Values.Limits.MatchedRow.SessionAllowance)) DailyFileNotice(s);
 }
 
 bool CheckAreaAccess(Session& s, float required_level) {
-  if (s.CallerLevel >= required_level) return true;
+  if (s.Values.CallerLevel >= required_level) return true;
   SecurityRefusal(s, required_level);
   return false;
 }
 
 void CheckRequestAllowance(Session& s) {
-  if (s.tally.SessionDownloads >= NumericValue(s.caller[kDownloadsAllowed])) ShowRatioNotice(s);
+  if (s.Tally.SessionDownloads >= NumericValue(s.Values.Caller[kDownloadsAllowed])) ShowRatioNotice(s);
 }
 
 }  // namespace tardex

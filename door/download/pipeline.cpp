@@ -47,7 +47,7 @@ Next SelectProtocol(Session& s, const TapeEntry& entry) {
   while (!protocol) {
     std::string answer = AskProtocol(s);
     // A local run is estimated, and its batch file called, as if at 2400.
-    if (s.state.LocalStart) s.caller[kLineSpeed] = "2400";
+    if (s.State.LocalStart) s.Values.Caller[kLineSpeed] = "2400";
     answer = UpperCase(answer);
     if (answer == "Q") return Next::MainMenu;
     if (answer.size() == 1) protocol = FindProtocol(answer[0]);

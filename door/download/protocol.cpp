@@ -56,11 +56,11 @@ float EstimateMinutes(std::int64_t size_bytes, const ProtocolChoice& protocol, s
 
 // A relative restore path is taken from the door's home, where the sysop keeps its settings.
 std::string RestoredFolder(const Session& s, const TapeEntry& entry) {
-  const std::string home = ResolvePath(s.currentDir, s.settings.HomeDir);
+  const std::string home = ResolvePath(s.State.CurrentDir, s.Values.Settings.HomeDir);
   std::string dir = ResolvePath(home, entry.RestorePath);
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   // Two nodes restoring the same file at once must not send each other's half-written copy.
-  if (s.state.Node > 0) dir = (dir == "/" ? "" : dir) + "/node" + std::to_string(s.state.Node);
+  if (s.State.Node > 0) dir = (dir == "/" ? "" : dir) + "/node" + std::to_string(s.State.Node);
   return dir;
 }
 
@@ -75,8 +75,9 @@ TransferPlan BuildPlan(const Session& s, const TapeEntry& entry, const ProtocolC
   plan.SizeBytes = WholeValue(entry.SizeText);
   std::string batch(protocol.BatchWord);
   batch.pop_back();
-  plan.SendCommand = {batch, s.caller[kLineSpeed], PortDigit(s.caller[kComPort]), RestoredFilePath(s, entry)};
-  plan.EstimateMinutes = EstimateMinutes(plan.SizeBytes, protocol, s.caller[kLineSpeed]);
+  plan.SendCommand = {batch, s.Values.Caller[kLineSpeed], PortDigit(s.Values.Caller[kComPort]),
+                      RestoredFilePath(s, entry)};
+  plan.EstimateMinutes = EstimateMinutes(plan.SizeBytes, protocol, s.Values.Caller[kLineSpeed]);
   return plan;
 }
 

@@ -8,8 +8,8 @@
 namespace tardex {
 
 void NoteForSysop(Session& s, int row, std::string_view text) {
-  s.console.Write("\x1b[" + std::to_string(row) + ";1H" + ColourCode(TextColour::BrightRed));
-  s.console.WriteOutside(text);
+  s.Devices.Console.Write("\x1b[" + std::to_string(row) + ";1H" + ColourCode(TextColour::BrightRed));
+  s.Devices.Console.WriteOutside(text);
 }
 
 }  // namespace tardex

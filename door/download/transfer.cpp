@@ -32,10 +32,10 @@ namespace {
 // What a running program is watched for: the caller still on the line, the door not told to
 // end, and the caller's time not run out, once the program has had the time the estimate gave it.
 bool CallerStillThere(Session& s, double estimate_ends) {
-  if (s.waiter.EndRequested()) return false;
-  if (!s.state.LocalMode && s.line && !s.line->CarrierPresent()) return false;
+  if (s.Devices.Waiter.EndRequested()) return false;
+  if (!s.State.LocalMode && s.Devices.Line && !s.Devices.Line->CarrierPresent()) return false;
   const double now = SessionSeconds(s);
-  return !s.state.ClockStarted || now <= s.state.SessionDeadline || now <= estimate_ends;
+  return !s.State.ClockStarted || now <= s.State.SessionDeadline || now <= estimate_ends;
 }
 
 // Runs one program of the transfer, watched. A program the watch had to end ends the session
@@ -47,9 +47,9 @@ std::optional<std::string> RunWatched(Session& s, ProgramCall call, const Transf
     stopped = !CallerStillThere(s, estimate_ends);
     return !stopped;
   };
-  call.watch_fd = !s.state.LocalMode && s.line ? s.line->Descriptor() : -1;
-  auto failure = s.runner.Run(call);
-  if (stopped || s.waiter.EndRequested()) {
+  call.watch_fd = !s.State.LocalMode && s.Devices.Line ? s.Devices.Line->Descriptor() : -1;
+  auto failure = s.Devices.Runner.Run(call);
+  if (stopped || s.Devices.Waiter.EndRequested()) {
     CheckCarrier(s);
     CheckTimeLimit(s, "");
     FinishSession(s);  // a carrier back within the second: the program was ended all the same
@@ -63,27 +63,27 @@ bool IsZmodem(const TransferPlan& plan) {
 
 // The batch file talks to the caller on a descriptor of its own, after everything the door sent.
 std::optional<std::string> RunBatchFile(Session& s, const TransferPlan& plan) {
-  const bool remote = !s.state.LocalMode && s.line;
+  const bool remote = !s.State.LocalMode && s.Devices.Line;
   int line = -1;
   if (remote) {
     FinishSending(s);
     errno = 0;
-    line = s.line->OpenForProgram();
+    line = s.Devices.Line->OpenForProgram();
     if (line < 0) {
       // A line that hung up meanwhile says so by no descriptor and no error number.
       const std::string why = errno != 0 ? std::strerror(errno) : "the line is gone";
-      s.line->TransferEnded(false);
+      s.Devices.Line->TransferEnded(false);
       return "the caller's line could not be opened for it: " + why;
     }
   }
   ProgramCall call = SendCall(s, plan, line);
   // On a connection the program writes to the door's relay, which carries it to the caller.
-  if (remote) call.relay = s.line->Relay();
+  if (remote) call.relay = s.Devices.Line->Relay();
   if (call.relay && call.relay->ProgramOutput() >= 0) call.stdout_fd = call.relay->ProgramOutput();
   auto failure = RunWatched(s, std::move(call), plan);
   if (line >= 0) ::close(line);
   // A program that never started has no "OO" owing, but the line is the door's again all the same.
-  if (remote) s.line->TransferEnded(!failure && IsZmodem(plan));
+  if (remote) s.Devices.Line->TransferEnded(!failure && IsZmodem(plan));
   return failure;
 }
 
@@ -97,9 +97,9 @@ bool IsExecutableFile(const std::string& path) {
 
 // The tape utility of the tape directory, else the first one on the search path.
 std::string FindTapeUtility(const Session& s) {
-  const std::string here = ResolvePath(s.currentDir, "TAPE");
+  const std::string here = ResolvePath(s.State.CurrentDir, "TAPE");
   if (IsExecutableFile(here)) return here;
-  const std::string search = s.env("PATH");
+  const std::string search = s.Devices.Env("PATH");
   std::size_t from = 0;
   while (from <= search.size()) {
     std::size_t colon = search.find(':', from);
@@ -120,8 +120,8 @@ void SendCentredName(Session& s, int row, TextColour colour, const std::string& 
 }
 
 std::string StatisticsText(const Session& s) {
-  return "TODAYS D/L STATS ARE : " + WholeNumberText(s.tally.SessionDownloads) + " DOWNLOADS      " +
-         WholeNumberText(s.tally.BytesToday) + " TOTAL BYTES ";
+  return "TODAYS D/L STATS ARE : " + WholeNumberText(s.Tally.SessionDownloads) + " DOWNLOADS      " +
+         WholeNumberText(s.Tally.BytesToday) + " TOTAL BYTES ";
 }
 
 void ShowStatistics(Session& s) {
@@ -143,7 +143,7 @@ void ShowReadyToSendBox(Session& s, const TapeEntry& entry, const TransferPlan& 
 // A node's restored files go into a folder of its own in the restore path, made (with the folders
 // above it) when missing: a tape utility need not make folders.
 std::optional<std::string> MakeNodeFolder(Session& s, const TapeEntry& entry) {
-  if (s.state.Node == 0) return std::nullopt;
+  if (s.State.Node == 0) return std::nullopt;
   const std::string folder = RestoredFolder(s, entry);
   for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
        slash = folder.find('/', slash + 1))
@@ -157,7 +157,7 @@ std::optional<std::string> MakeNodeFolder(Session& s, const TapeEntry& entry) {
 std::vector<std::string> ChildEnvironment(const Session& s) {
   std::vector<std::string> environment{"TARDEX_TRANSFER_BAD=" + TransferMarkerPath(s),
                                        "TARDEX_LINE=" + LineKindText(s)};
-  if (s.state.Node > 0) environment.push_back("TARDEX_NODE=" + std::to_string(s.state.Node));
+  if (s.State.Node > 0) environment.push_back("TARDEX_NODE=" + std::to_string(s.State.Node));
   return environment;
 }
 
@@ -167,13 +167,13 @@ bool RunRestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& p
                        const std::string& restored, std::vector<std::string>& notes) {
   ClearScreen(s);
   ShowRestoringScreen(s);
-  s.sysop->DrawStatusBar(s);
+  s.Devices.Sysop->DrawStatusBar(s);
   if (auto note = MakeNodeFolder(s, entry)) notes.push_back(*note);
-  EnterDirectory(s, s.settings.TapeDir);
+  EnterDirectory(s, s.Values.Settings.TapeDir);
   if (auto failure = RunWatched(s, RestoreCall(s, entry, restored), plan))
     notes.push_back("TAPE did not run: " + *failure);
   ClearScreen(s);
-  EnterDirectory(s, s.settings.HomeDir);
+  EnterDirectory(s, s.Values.Settings.HomeDir);
   ShowReadyToSendBox(s, entry, plan);
   PressAnyKey(s);
   ClearScreen(s);
@@ -181,9 +181,9 @@ bool RunRestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& p
       s, TextColour::BrightRed,
       CursorTo(20, 1) + "  If using a protocol other than ZMODEM, Then activate your recieve Key Now!");
   RemoveTransferMarker(s);
-  EnterDirectory(s, s.settings.ProtocolDir);
+  EnterDirectory(s, s.Values.Settings.ProtocolDir);
   const auto failure = RunBatchFile(s, plan);
-  EnterDirectory(s, s.settings.HomeDir);
+  EnterDirectory(s, s.Values.Settings.HomeDir);
   if (failure) notes.push_back("The protocol batch file did not run: " + *failure);
   return !failure;
 }
@@ -191,11 +191,11 @@ bool RunRestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& p
 }  // namespace
 
 void EnterDirectory(Session& s, const std::string& dir) {
-  const std::string path = ResolvePath(s.currentDir, dir);
+  const std::string path = ResolvePath(s.State.CurrentDir, dir);
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) throw FileError(path, errno);
   if (!S_ISDIR(st.st_mode)) throw FileError(path, ENOTDIR);
-  s.currentDir = path;
+  s.State.CurrentDir = path;
 }
 
 // Joined to the restore path, a name with a directory in it, or one that is a directory itself,
@@ -208,8 +208,8 @@ bool RestorableName(const std::string& file_name) {
 ProgramCall RestoreCall(const Session& s, const TapeEntry& entry, const std::string& restored_path) {
   ProgramCall call;
   call.argv = {FindTapeUtility(s), "RESTORE", restored_path, "/V=" + entry.Volume};
-  call.directory = s.currentDir;
-  call.stdin_path = ResolvePath(s.currentDir, "NO.TXT");
+  call.directory = s.State.CurrentDir;
+  call.stdin_path = ResolvePath(s.State.CurrentDir, "NO.TXT");
   call.stdout_to_null = true;
   call.environment = ChildEnvironment(s);
   return call;
@@ -219,8 +219,8 @@ ProgramCall RestoreCall(const Session& s, const TapeEntry& entry, const std::str
 ProgramCall SendCall(const Session& s, const TransferPlan& plan, int line) {
   ProgramCall call;
   call.argv = plan.SendCommand;
-  call.argv[0] = ResolvePath(s.currentDir, plan.SendCommand[0]);
-  call.directory = s.currentDir;
+  call.argv[0] = ResolvePath(s.State.CurrentDir, plan.SendCommand[0]);
+  call.directory = s.State.CurrentDir;
   if (line >= 0) {
     call.stdin_fd = line;
     call.stdout_fd = line;
@@ -233,8 +233,8 @@ ProgramCall SendCall(const Session& s, const TransferPlan& plan, int line) {
 
 std::string TransferMarkerPath(const Session& s) {
   const std::string name =
-      s.state.Node > 0 ? "transfer" + std::to_string(s.state.Node) + ".bad" : "transfer.bad";
-  return ResolvePath(ResolvePath(s.currentDir, s.settings.ProtocolDir), name);
+      s.State.Node > 0 ? "transfer" + std::to_string(s.State.Node) + ".bad" : "transfer.bad";
+  return ResolvePath(ResolvePath(s.State.CurrentDir, s.Values.Settings.ProtocolDir), name);
 }
 
 // A marker left from before (a batch file of a door killed before it was tested) would make this
@@ -261,14 +261,14 @@ bool CheckTransferMarker(Session& s, bool batch_ran) {
 // of the result screen, and the download must be on the record by then.
 Next FinishTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan, bool transfer_failed,
                     std::vector<std::string> notes, const std::string& started) {
-  DownloadTally& t = s.tally;
+  DownloadTally& t = s.Tally;
   if (!transfer_failed) {
     t.SessionDownloads += 1;
     t.SessionBytes = SaturatedSum(t.SessionBytes, plan.SizeBytes);
     // The day's checks count what the caller had fetched today before the door from the first
     // file of the run on; the user file is given only what was sent (SessionBytes).
     if (t.SessionDownloads == 1)
-      t.BytesToday = SaturatedSum(WholeValue(s.caller[kDownloadedToday]), plan.SizeBytes);
+      t.BytesToday = SaturatedSum(WholeValue(s.Values.Caller[kDownloadedToday]), plan.SizeBytes);
     else
       t.BytesToday = SaturatedSum(t.BytesToday, plan.SizeBytes);
   }

@@ -32,7 +32,7 @@ Next Refuse(Session& s) {
 Next SizeNotice(Session& s, const TapeEntry& entry) {
   ClearScreen(s);
   SendCentredName(s, 12, "Sorry " + entry.FileName + " was " + entry.SizeText + " bytes.");
-  SendCentred(s, 14, "Your Daily KB Limit is only " + WholeNumberText(s.tally.DailyByteLimit) + " bytes.");
+  SendCentred(s, 14, "Your Daily KB Limit is only " + WholeNumberText(s.Tally.DailyByteLimit) + " bytes.");
   return Refuse(s);
 }
 
@@ -42,7 +42,7 @@ Next RemainingBytesNotice(Session& s, const TapeEntry& entry) {
   SendCentred(
       s, 13,
       "You only have " +
-          WholeNumberText(SaturatedSum(s.tally.DailyByteLimit, -std::max(s.tally.BytesToday, -INT64_MAX))) +
+          WholeNumberText(SaturatedSum(s.Tally.DailyByteLimit, -std::max(s.Tally.BytesToday, -INT64_MAX))) +
           " bytes left to D/L.");
   SendLine(s, CursorTo(14, 26) + "You might try a smaller file.");
   return Refuse(s);
@@ -53,7 +53,7 @@ Next TimeNotice(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
   SendCentredName(
       s, 12,
       "Sorry " + entry.FileName + " will take about " + NumberText(plan.EstimateMinutes) + " minutes.");
-  SendCentred(s, 14, "You only have " + s.state.ShownMinutes + " minutes left.");
+  SendCentred(s, 14, "You only have " + s.State.ShownMinutes + " minutes left.");
   return Refuse(s);
 }
 
@@ -61,12 +61,12 @@ Next TimeNotice(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
 
 Next CheckTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
   const std::int64_t size = plan.SizeBytes;
-  const std::int64_t limit = s.tally.DailyByteLimit;
+  const std::int64_t limit = s.Tally.DailyByteLimit;
   if (size > limit) return SizeNotice(s, entry);
   // Summed wider than the counts, so that no two large counts can overflow.
-  if (static_cast<__int128>(size) + s.tally.BytesToday > limit) return RemainingBytesNotice(s, entry);
+  if (static_cast<__int128>(size) + s.Tally.BytesToday > limit) return RemainingBytesNotice(s, entry);
   if (size == 0) return EmptyFileNotice(s, entry);
-  if (plan.EstimateMinutes > NumericValue(s.state.ShownMinutes)) return TimeNotice(s, entry, plan);
+  if (plan.EstimateMinutes > NumericValue(s.State.ShownMinutes)) return TimeNotice(s, entry, plan);
   return RestoreAndSend(s, entry, plan);
 }
 

@@ -110,18 +110,18 @@ std::string RecordFailure(Session& s, const std::string& what, const std::string
 
 std::string UpdateUserRecord(Session& s) {
   // No user file (test.txt says NONE): the ledger is the only record of the downloads.
-  if (s.state.LocalStart || s.limits.UserFilePath.empty()) return "";
-  DownloadTally& t = s.tally;
+  if (s.State.LocalStart || s.Values.Limits.UserFilePath.empty()) return "";
+  DownloadTally& t = s.Tally;
   // What was sent since the last write that succeeded: the day's bytes from before the door are
   // on the record already (the board counted them), and are not given again.
   const std::int64_t files = Owed(t.SessionDownloads, t.WrittenDownloads);
   const std::int64_t bytes = Owed(t.SessionBytes, t.WrittenBytes);
-  const std::string path = ResolvePath(s.currentDir, s.limits.UserFilePath);
-  const long long number = RoundHalfEven(NumericValue(s.caller[kUserNumber]));
+  const std::string path = ResolvePath(s.State.CurrentDir, s.Values.Limits.UserFilePath);
+  const long long number = RoundHalfEven(NumericValue(s.Values.Caller[kUserNumber]));
   // A record the board never wrote is not made up: the board would read a caller of its own
   // invention there. The downloads stay owed and go with the next write that finds the record.
   if (number < 1 || number > 32767) {
-    return "User number " + s.caller[kUserNumber] + " names no record of " + path +
+    return "User number " + s.Values.Caller[kUserNumber] + " names no record of " + path +
            ": the downloads were not added.";
   }
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);

@@ -7,7 +7,7 @@
 
 namespace tardex {
 
-bool WantsColour(const Session& s) { return s.caller[kGraphicsMode] == "COLOR"; }
+bool WantsColour(const Session& s) { return s.Values.Caller[kGraphicsMode] == "COLOR"; }
 
 void ShowTitleScreen(Session& s) { SendPicture(s, screens::TitleScreen(WantsColour(s))); }
 

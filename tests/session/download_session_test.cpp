@@ -179,8 +179,8 @@ TEST_F(DownloadSession, ZmodemFromTheMenuThroughRestoreTransferAndCount) {
   EXPECT_NE(after.find("\x1b[1;35;40m\x1b[22H\x1b[9C" + stats + "\r\n"), std::string::npos);
   EXPECT_NE(after.find("\x1b[1;31;40m\x1b[18H\x1b[24C" + kAnotherFile), std::string::npos);
   EXPECT_NE(after.find("\x1b[1;33;40m\x1b[19H\x1b[24CY for Yes, X to Exit, M for Menu"), std::string::npos);
-  EXPECT_EQ(door->session.tally.SessionDownloads, 1.0f);
-  EXPECT_EQ(door->session.tally.BytesToday, 1068576.0f);
+  EXPECT_EQ(door->session.Tally.SessionDownloads, 1.0f);
+  EXPECT_EQ(door->session.Tally.BytesToday, 1068576.0f);
   const UserRecordBytes r = Record();
   EXPECT_EQ(ReadReal(r, 89), 1.0f);
   EXPECT_EQ(ReadReal(r, 93), 1048576.0f);
@@ -190,7 +190,7 @@ TEST_F(DownloadSession, ZmodemFromTheMenuThroughRestoreTransferAndCount) {
 
   // A whole download runs without the pager stopping it.
   EXPECT_EQ(caller.find("PRESS ENTER TO CONTINUE"), std::string::npos);
-  EXPECT_EQ(door->session.currentDir, board.dir);
+  EXPECT_EQ(door->session.State.CurrentDir, board.dir);
 }
 
 TEST_F(DownloadSession, AMarkerFromTheBatchFileMeansFailureAndNothingIsCounted) {
@@ -224,7 +224,7 @@ TEST_F(DownloadSession, AMarkerLeftFromBeforeIsRemovedBeforeTheTransfer) {
   EXPECT_FALSE(marker_at_send);
   EXPECT_NE(Caller().find(kSuccess), std::string::npos);
   EXPECT_EQ(Caller().find(kFailure), std::string::npos);
-  EXPECT_EQ(door->session.tally.SessionDownloads, 1);
+  EXPECT_EQ(door->session.Tally.SessionDownloads, 1);
   EXPECT_EQ(ReadReal(Record(), 97), 5000.0f);
 }
 
@@ -253,7 +253,7 @@ TEST_F(DownloadSession, ABatchFileThatCannotStartIsAFailedTransfer) {
   Refusing refusing;
   DoorRun run(board);
   Session s(run.console, run.clock, run.waiter, refusing, run.opener);
-  s.currentDir = board.dir;
+  s.State.CurrentDir = board.dir;
   CallerAnswers(run, {"d\r"});
   run.waiter.CallerTypes(kFilePrompt, "SMALL.TXT\r");
   run.waiter.CallerTypes(kProtocolPrompt, "m\r");
@@ -262,7 +262,7 @@ TEST_F(DownloadSession, ABatchFileThatCannotStartIsAFailedTransfer) {
   EXPECT_EQ(RunDoor(s, ""), 0);
   EXPECT_EQ(refusing.calls.size(), 2u);
   EXPECT_NE(run.Caller().find(kFailure), std::string::npos);
-  EXPECT_EQ(s.tally.SessionDownloads, 0.0f);
+  EXPECT_EQ(s.Tally.SessionDownloads, 0.0f);
   EXPECT_NE(run.console.screen.find("TAPE did not run"), std::string::npos);
   EXPECT_NE(run.console.screen.find("The protocol batch file did not run"), std::string::npos);
   EXPECT_EQ(board.Read("users.dat"), users);
@@ -284,7 +284,7 @@ TEST_F(DownloadSession, ALineThatCannotBeGivenToTheBatchFileIsAFailedTransfer) {
   EXPECT_EQ(run.Run(), 0);
   EXPECT_EQ(run.runner.calls.size(), 1u);  // the restore only
   EXPECT_NE(run.Caller().find(kFailure), std::string::npos);
-  EXPECT_EQ(run.session.tally.SessionDownloads, 0.0f);
+  EXPECT_EQ(run.session.Tally.SessionDownloads, 0.0f);
   EXPECT_NE(run.console.screen.find("the caller's line could not be opened for it: the line is gone"),
             std::string::npos)
       << run.console.screen;
@@ -562,7 +562,7 @@ TEST_F(RecordArithmetic, TheRecordGainsTheSizesOfTheFilesThatArrived) {
       board.SetCallerLine(kDownloadsAllowed, "10");
     }
     door = std::make_unique<DoorRun>(board);
-    if (door32) door->session.options.DropPath = ".";
+    if (door32) door->session.Values.Options.DropPath = ".";
     int batch = 0;
     door->runner.effect = [&](const ProgramCall& call) {
       if (call.argv.at(0).find("tapeup") == std::string::npos) return;
@@ -606,8 +606,8 @@ TEST_F(RecordArithmetic, TheRecordGainsTheSizesOfTheFilesThatArrived) {
     EXPECT_EQ(ReadWord(r, 122), 3 + files) << n;
     EXPECT_EQ(board.Read("users.dat").substr(0, 128), std::string(128, 'x')) << n;
     // The day's figures still count what came before the door, from the first file that arrived.
-    EXPECT_EQ(door->session.tally.BytesToday, files > 0 ? c.before + sent : 0) << n;
-    EXPECT_EQ(door->session.tally.WrittenBytes, sent) << n;
+    EXPECT_EQ(door->session.Tally.BytesToday, files > 0 ? c.before + sent : 0) << n;
+    EXPECT_EQ(door->session.Tally.WrittenBytes, sent) << n;
   }
 }
 
@@ -628,7 +628,7 @@ TEST_F(DownloadSession, ThreeDoor32CallsInADayLeaveTheRecordAtTheSumOfTheSizes) 
     board.Write(folder + "/DOOR32.SYS", CrLf({"0", "-1", "38400", "Kestrel BBS", "2", "Jane Caller", "jane",
                                               "20", "120", "1", std::to_string(call.node)}));
     door = std::make_unique<DoorRun>(board);
-    door->session.options.DropPath = folder;
+    door->session.Values.Options.DropPath = folder;
     door->waiter.SysopPresses(kAnyKey, Keys(" "));
     door->waiter.SysopPresses(kMenuPrompt, Keys("d\r"));
     for (std::size_t i = 0; i < call.files.size(); ++i) {
@@ -638,7 +638,7 @@ TEST_F(DownloadSession, ThreeDoor32CallsInADayLeaveTheRecordAtTheSumOfTheSizes) 
       door->waiter.SysopPresses(kAnotherFile, Keys(i + 1 < call.files.size() ? "y\r" : "x\r"));
     }
     EXPECT_EQ(door->Run(), 0) << call.node;
-    EXPECT_EQ(door->session.tally.BytesToday, sent + call.sizes) << call.node;
+    EXPECT_EQ(door->session.Tally.BytesToday, sent + call.sizes) << call.node;
     sent += call.sizes;
     EXPECT_EQ(ReadReal(Record(), 93), static_cast<float>(sent)) << call.node;
     EXPECT_EQ(ReadReal(Record(), 97), static_cast<float>(sent)) << call.node;
@@ -901,8 +901,8 @@ TEST_F(DownloadSession, ALocalStartSendsNowhereAt2400AndLeavesTheUserFileAlone) 
             (std::vector<std::string>{board.Path("protocols/ztapeup"), "2400", "", Restored("SMALL.TXT")}));
   EXPECT_EQ(batch.stdin_fd, -1);
   EXPECT_TRUE(batch.stdout_to_null);
-  EXPECT_EQ(door->session.caller[kLineSpeed], "2400");
-  EXPECT_EQ(door->session.tally.SessionDownloads, 1.0f);
+  EXPECT_EQ(door->session.Values.Caller[kLineSpeed], "2400");
+  EXPECT_EQ(door->session.Tally.SessionDownloads, 1.0f);
   EXPECT_EQ(board.Read("users.dat"), users);
   EXPECT_TRUE(door->opener.line->sent.empty());
 }
@@ -913,16 +913,16 @@ struct PreparedSession : DownloadSession {
 
   void Prepare(double seconds_left) {
     Session& session = s();
-    session.settings = ReadSettings(board.Path("tardex.cfg"));
-    session.caller = ParseCallerInfo(board.Read("CALLINFO.BBS"));
+    session.Values.Settings = ReadSettings(board.Path("tardex.cfg"));
+    session.Values.Caller = ParseCallerInfo(board.Read("CALLINFO.BBS"));
     std::string error;
     bool bad = false;
-    session.line = door->opener.Open(SerialRequest{}, error, bad);
+    session.Devices.Line = door->opener.Open(SerialRequest{}, error, bad);
     InstallHotKeys(session);
-    session.state.Trap = ErrorTrap::Leave;
-    session.state.EntryTime = SessionSeconds(session);
-    session.state.SessionDeadline = session.state.EntryTime + seconds_left;
-    session.state.ClockStarted = true;
+    session.State.Trap = ErrorTrap::Leave;
+    session.State.EntryTime = SessionSeconds(session);
+    session.State.SessionDeadline = session.State.EntryTime + seconds_left;
+    session.State.ClockStarted = true;
     PrepareDownloadLimits(session);
     DrawStatusBar(session);
   }
@@ -939,7 +939,7 @@ struct PreparedSession : DownloadSession {
 
 TEST_F(PreparedSession, AnEstimateEqualToTheMinutesLeftPassesATenthMoreRefuses) {
   Prepare(59 * 60 + 30);  // the status line shows 59
-  ASSERT_EQ(s().state.ShownMinutes, " 59");
+  ASSERT_EQ(s().State.ShownMinutes, " 59");
   const auto plan_for = [&](float estimate) {
     TransferPlan plan;
     plan.Protocol = FindProtocol('Z');

@@ -253,7 +253,7 @@ void Board::Save() {
 
 DoorRun::DoorRun(Board& board, Waiter* waits)
     : board(board), session(console, clock, waits ? *waits : waiter, runner, opener) {
-  session.currentDir = board.dir;
+  session.State.CurrentDir = board.dir;
   if (!waits) runner.waiter = &waiter;
 }
 

@@ -68,15 +68,15 @@ int main(int argc, char** argv) {
   NoRunner runner;
   NoOpener opener;
   Session s(console, clock, waiter, runner, opener);
-  s.limits.UserFilePath = argv[1];
-  s.caller[kUserNumber] = argv[2];
+  s.Values.Limits.UserFilePath = argv[1];
+  s.Values.Caller[kUserNumber] = argv[2];
   const int transfers = std::atoi(argv[3]);
   const long long bytes = std::strtoll(argv[4], nullptr, 10);
   try {
     for (int i = 1; i <= transfers; ++i) {
-      s.tally.SessionDownloads = i;
-      s.tally.SessionBytes = i * bytes;
-      s.tally.BytesToday = i * bytes;
+      s.Tally.SessionDownloads = i;
+      s.Tally.SessionBytes = i * bytes;
+      s.Tally.BytesToday = i * bytes;
       const std::string note = UpdateUserRecord(s);
       if (!note.empty()) {
         std::fprintf(stderr, "record_downloads: %s\n", note.c_str());

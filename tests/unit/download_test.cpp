@@ -26,11 +26,11 @@ struct DownloadTest : ::testing::Test {
   Session& s = run.session;
 
   void SetUp() override {
-    s.settings.HomeDir = board.dir;
-    s.settings.TapeDir = board.dir + "/tape";
-    s.settings.ProtocolDir = board.dir + "/protocols";
-    s.caller[kLineSpeed] = "2400";
-    s.caller[kComPort] = "COM2";
+    s.Values.Settings.HomeDir = board.dir;
+    s.Values.Settings.TapeDir = board.dir + "/tape";
+    s.Values.Settings.ProtocolDir = board.dir + "/protocols";
+    s.Values.Caller[kLineSpeed] = "2400";
+    s.Values.Caller[kComPort] = "COM2";
   }
 
   TapeEntry Entry(const std::string& name, const std::string& size, const std::string& restore_path) {
@@ -94,7 +94,7 @@ TEST_F(DownloadTest, EstimateByProtocolAndSpeed) {
       {"100000000000", 'Z', "300", " 6.114982E+07"},
   };
   for (const auto& c : cases) {
-    s.caller[kLineSpeed] = c.speed;
+    s.Values.Caller[kLineSpeed] = c.speed;
     const TransferPlan plan = BuildPlan(s, Entry("DEMO.ZIP", c.size, "/srv/files"), *FindProtocol(c.letter));
     EXPECT_EQ(NumberText(plan.EstimateMinutes), c.shown) << c.size << " by " << c.letter << " at " << c.speed;
   }
@@ -119,7 +119,7 @@ TEST_F(DownloadTest, SendCommandNamesTheBatchFileSpeedPortAndRestoredFile) {
   EXPECT_EQ(plan.Protocol, FindProtocol('Z'));
 
   // A local start has no caller file: no port, so the digit is an empty argument of its own.
-  s.caller[kComPort] = "";
+  s.Values.Caller[kComPort] = "";
   const TransferPlan local = BuildPlan(s, Entry("a.b", "1", "/srv/x"), *FindProtocol('X'));
   EXPECT_EQ(local.SendCommand, (std::vector<std::string>{"xtapeup", "2400", "", "/srv/x/a.b"}));
 
@@ -141,7 +141,7 @@ TEST_F(DownloadTest, RestoreCallIsAnArgumentVectorInTheTapeDirectory) {
   board.Write("tape/Tape", "#!/bin/sh\n");
   ASSERT_EQ(::chmod(board.Path("tape/Tape").c_str(), 0755), 0);
   board.Write("tape/no.txt", "N\r\n");
-  EnterDirectory(s, s.settings.TapeDir);
+  EnterDirectory(s, s.Values.Settings.TapeDir);
   // The name with a blank and a quote stays one argument; nothing reads it as a command.
   const ProgramCall call = RestoreCall(s, Entry("MY FILE;'X'.ZIP", "1", "/srv"), "/srv/MY FILE;'X'.ZIP");
   EXPECT_EQ(call.argv, (std::vector<std::string>{tape + "/Tape", "RESTORE", "/srv/MY FILE;'X'.ZIP", "/V=3"}));
@@ -157,17 +157,17 @@ TEST_F(DownloadTest, TapeUtilityIsLookedForOnThePathWhenTheTapeDirectoryHasNone)
   board.Write("bin1/TAPE", "not runnable");  // not executable: passed over
   board.Write("bin2/tape", "#!/bin/sh\n");
   ASSERT_EQ(::chmod(board.Path("bin2/tape").c_str(), 0755), 0);
-  s.env = [&](const std::string& name) {
+  s.Devices.Env = [&](const std::string& name) {
     return name == "PATH" ? board.Path("bin1") + ":" + board.Path("bin2") : "";
   };
-  EnterDirectory(s, s.settings.TapeDir);
+  EnterDirectory(s, s.Values.Settings.TapeDir);
   EXPECT_EQ(RestoreCall(s, Entry("A.B", "1", "/srv"), "/srv/A.B").argv[0], board.Path("bin2/tape"));
 }
 
 TEST_F(DownloadTest, SendCallTakesTheBatchFileOfTheProtocolDirectoryIgnoringCase) {
   ASSERT_EQ(::mkdir(board.Path("protocols").c_str(), 0755), 0);
   board.Write("protocols/ZTAPEUP", "#!/bin/sh\n");
-  EnterDirectory(s, s.settings.ProtocolDir);
+  EnterDirectory(s, s.Values.Settings.ProtocolDir);
   const TransferPlan plan = BuildPlan(s, Entry("DEMO.ZIP", "5", "/srv"), *FindProtocol('Z'));
   const ProgramCall call = SendCall(s, plan, -1);
   EXPECT_EQ(call.argv,
@@ -184,7 +184,7 @@ TEST_F(DownloadTest, EnterDirectoryFailsLikeAFileOperationOnAMissingFolder) {
   board.Write("plain", "x");
   EXPECT_THROW(EnterDirectory(s, board.Path("plain")), RunError);
   EnterDirectory(s, "\\");
-  EXPECT_EQ(s.currentDir, "/");
+  EXPECT_EQ(s.State.CurrentDir, "/");
 }
 
 // A full disk or a spent quota is the board's "Disk full", so that the sysop looks for space,
@@ -233,8 +233,8 @@ struct UserRecordTest : DownloadTest {
     fixture.replace(128, 128, reinterpret_cast<const char*>(record.data()), 128);
     ::unlink(board.Path("users.dat").c_str());
     board.Write("USERS.DAT", fixture);
-    s.limits.UserFilePath = "users.dat";  // matched ignoring case, from the door's current folder
-    s.caller[kUserNumber] = "2";
+    s.Values.Limits.UserFilePath = "users.dat";  // matched ignoring case, from the door's current folder
+    s.Values.Caller[kUserNumber] = "2";
   }
 
   UserRecordBytes Record(int n) const {
@@ -262,9 +262,9 @@ struct UserRecordTest : DownloadTest {
 TEST_F(UserRecordTest, TransfersAddTheirFilesAndSizesLittleEndian) {
   // One 5000-byte file, with 20000 bytes fetched today before the door: the day's total is
   // 25000, but the record already holds the 20000 and gains only the file.
-  s.tally.SessionDownloads = 1;
-  s.tally.BytesToday = 25000;
-  s.tally.SessionBytes = 5000;
+  s.Tally.SessionDownloads = 1;
+  s.Tally.BytesToday = 25000;
+  s.Tally.SessionBytes = 5000;
   EXPECT_EQ(UpdateUserRecord(s), "");
   UserRecordBytes r = Record(2);
   EXPECT_EQ(ReadReal(r, 89), 4.0f);
@@ -277,17 +277,17 @@ TEST_F(UserRecordTest, TransfersAddTheirFilesAndSizesLittleEndian) {
   ExpectOnlyCountersChanged(2);
 
   // A second file of 3000 bytes adds only itself.
-  s.tally.SessionDownloads = 2;
-  s.tally.BytesToday = 28000;
-  s.tally.SessionBytes = 8000;
+  s.Tally.SessionDownloads = 2;
+  s.Tally.BytesToday = 28000;
+  s.Tally.SessionBytes = 8000;
   EXPECT_EQ(UpdateUserRecord(s), "");
   r = Record(2);
   EXPECT_EQ(ReadReal(r, 89), 5.0f);
   EXPECT_EQ(ReadReal(r, 93), 9000.0f);
   EXPECT_EQ(ReadReal(r, 97), 58000.0f);
   EXPECT_EQ(ReadWord(r, 122), 5);
-  EXPECT_EQ(s.tally.WrittenDownloads, 2);
-  EXPECT_EQ(s.tally.WrittenBytes, 8000);
+  EXPECT_EQ(s.Tally.WrittenDownloads, 2);
+  EXPECT_EQ(s.Tally.WrittenBytes, 8000);
 
   // A failed transfer after them changes nothing.
   const std::string before = board.Read("USERS.DAT");
@@ -305,9 +305,9 @@ TEST_F(UserRecordTest, LargeFilesAreRoundedOnlyAsTheRealIsWritten) {
   std::string file = fixture;
   file.replace(128, 128, reinterpret_cast<const char*>(record.data()), 128);
   board.Write("USERS.DAT", file);
-  s.tally.SessionDownloads = 1;
-  s.tally.SessionBytes = 16777218;
-  s.tally.BytesToday = 16777218;
+  s.Tally.SessionDownloads = 1;
+  s.Tally.SessionBytes = 16777218;
+  s.Tally.BytesToday = 16777218;
   EXPECT_EQ(UpdateUserRecord(s), "");
   EXPECT_EQ(ReadReal(Record(2), 93), 16777218.0f);
   EXPECT_EQ(ReadReal(Record(2), 97), 33554432.0f);  // 33554434 to the nearest real
@@ -323,9 +323,9 @@ TEST_F(UserRecordTest, TheWholeNumberCounterStopsAtItsCeiling) {
     std::string file = fixture;
     file.replace(128, 128, reinterpret_cast<const char*>(record.data()), 128);
     board.Write("USERS.DAT", file);
-    s.tally = DownloadTally{};
-    s.tally.SessionDownloads = 2;
-    s.tally.SessionBytes = 5000;
+    s.Tally = DownloadTally{};
+    s.Tally.SessionDownloads = 2;
+    s.Tally.SessionBytes = 5000;
     EXPECT_EQ(UpdateUserRecord(s), "");
     EXPECT_EQ(ReadWord(Record(2), 122), 32767) << start;
     EXPECT_EQ(ReadReal(Record(2), 89), 5.0f) << start;
@@ -336,9 +336,9 @@ TEST_F(UserRecordTest, UserNumberWithALeadingBlankNamesItsRecord) {
   std::string big;
   for (int i = 0; i < 12 * 128; ++i) big += static_cast<char>(i & 0xff);
   board.Write("USERS.DAT", big);
-  s.caller[kUserNumber] = " 12";
-  s.tally.SessionDownloads = 1;
-  s.tally.SessionBytes = 100;
+  s.Values.Caller[kUserNumber] = " 12";
+  s.Tally.SessionDownloads = 1;
+  s.Tally.SessionBytes = 100;
   EXPECT_EQ(UpdateUserRecord(s), "");
   const std::string file = board.Read("USERS.DAT");
   ASSERT_EQ(file.size(), big.size());
@@ -354,28 +354,28 @@ TEST_F(UserRecordTest, UserNumberWithALeadingBlankNamesItsRecord) {
 TEST_F(UserRecordTest, ALocalStartDoesNotOpenTheFile) {
   // A folder in the file's place: opening it to write fails, and the sysop is told.
   ASSERT_EQ(::mkdir(board.Path("folder").c_str(), 0755), 0);
-  s.limits.UserFilePath = "folder";
-  s.state.LocalStart = true;
-  s.tally.SessionDownloads = 1;
-  s.tally.SessionBytes = 5000;
+  s.Values.Limits.UserFilePath = "folder";
+  s.State.LocalStart = true;
+  s.Tally.SessionDownloads = 1;
+  s.Tally.SessionBytes = 5000;
   EXPECT_EQ(UpdateUserRecord(s), "");
-  s.state.LocalStart = false;
+  s.State.LocalStart = false;
   EXPECT_NE(UpdateUserRecord(s).find("cannot open " + board.Path("folder") + ": Is a directory"),
             std::string::npos);
 }
 
 TEST_F(UserRecordTest, RecordsThatDoNotExistAreNotMadeUp) {
-  s.tally.SessionDownloads = 1;
-  s.tally.SessionBytes = 5000;
+  s.Tally.SessionDownloads = 1;
+  s.Tally.SessionBytes = 5000;
   for (const std::string number : {"4", "0", "-1", "", "40000"}) {
-    s.caller[kUserNumber] = number;
+    s.Values.Caller[kUserNumber] = number;
     EXPECT_NE(UpdateUserRecord(s).find("the downloads were not added"), std::string::npos) << number;
     EXPECT_EQ(board.Read("USERS.DAT"), fixture) << number;
-    EXPECT_EQ(s.tally.WrittenDownloads, 0);
+    EXPECT_EQ(s.Tally.WrittenDownloads, 0);
   }
   // Half a record at the end is no record either.
   board.Write("USERS.DAT", fixture.substr(0, 128 + 64));
-  s.caller[kUserNumber] = "2";
+  s.Values.Caller[kUserNumber] = "2";
   EXPECT_NE(UpdateUserRecord(s).find("has no record 2"), std::string::npos);
   EXPECT_EQ(board.Read("USERS.DAT"), fixture.substr(0, 128 + 64));
 
@@ -385,8 +385,8 @@ TEST_F(UserRecordTest, RecordsThatDoNotExistAreNotMadeUp) {
   EXPECT_FALSE(board.Exists("USERS.DAT"));
   EXPECT_FALSE(board.Exists("users.dat"));
   board.Write("USERS.DAT", fixture);
-  s.tally.SessionDownloads = 2;
-  s.tally.SessionBytes = 8000;
+  s.Tally.SessionDownloads = 2;
+  s.Tally.SessionBytes = 8000;
   EXPECT_EQ(UpdateUserRecord(s), "");
   EXPECT_EQ(ReadReal(Record(2), 89), 5.0f);
   EXPECT_EQ(ReadReal(Record(2), 97), 58000.0f);
