@@ -6,7 +6,7 @@
 #include <string>
 
 #include "door/core/errors.hpp"
-#include "door/download/user_counters.hpp"
+#include "door/download/download_record.hpp"
 #include "formats/numeric_value.hpp"
 #include "formats/user_record.hpp"
 #include "fuzz/support/fuzz_support.hpp"

@@ -8,7 +8,7 @@
 #include "door/core/colours.hpp"
 #include "door/core/terminal.hpp"
 #include "door/download/eligibility.hpp"
-#include "door/download/pipeline.hpp"
+#include "door/download/protocol.hpp"
 #include "door/screens/screens.hpp"
 #include "formats/letter_case.hpp"
 #include "platform/file_names.hpp"
@@ -66,7 +66,7 @@ Next HandOver(Session& s, const TapeEntry& entry) {
   SendColoured(s, CursorTo(8, 36));
   SendColoured(s, entry.SizeText, Origin::Outside);
   SendInColour(s, TextColour::BrightRed, CursorTo(17, 1) + std::string(80, ' '));
-  if (entry.SizeText == "0") return EmptyFileNotice(s, entry);
+  if (ListedAsEmpty(entry)) return EmptyFileNotice(s, entry);
   return SelectProtocol(s, entry);
 }
 

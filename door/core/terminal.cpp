@@ -304,4 +304,9 @@ void SendPicture(Session& s, const std::vector<std::string>& lines) {
 // A text wider than the screen starts at its left edge rather than at a column left of it.
 int CentredColumn(std::size_t length) { return std::max(0, 40 - static_cast<int>(length / 2)); }
 
+void NoteForSysop(LocalConsole& console, int row, std::string_view text) {
+  console.Write("\x1b[" + std::to_string(row) + ";1H" + ColourCode(TextColour::BrightRed));
+  console.WriteOutside(text);
+}
+
 }  // namespace tardex

@@ -42,6 +42,10 @@ void FinishSending(Session& s);
 // while without waiting (every wait sends it anyway).
 void FlushOutput(Session& s);
 
+// A word to the sysop the caller need not see (a restore that could not start): on the local
+// console only, at `row`, in the free rows below the result screens. `text` may hold outside names.
+void NoteForSysop(LocalConsole& console, int row, std::string_view text);
+
 // The column at which a text of `length` characters stands centred (the number given to CursorTo).
 int CentredColumn(std::size_t length);
 

@@ -12,7 +12,6 @@
 #include "door/core/exits.hpp"
 #include "door/core/session.hpp"
 #include "door/core/terminal.hpp"
-#include "door/download/sysop_notes.hpp"
 #include "formats/allowance_table.hpp"
 #include "formats/line_fault.hpp"
 #include "formats/numeric_value.hpp"
@@ -78,7 +77,7 @@ void CheckLevelListed(Session& s) {
   SendLine(s, CursorTo(12, CentredColumn(text.size())) + text);
   const std::string notify = "PLEASE NOTIFY THE SYSOP";
   SendLine(s, CursorTo(14, CentredColumn(notify.size())) + notify);
-  NoteForSysop(s, 16, why);
+  NoteForSysop(s.Devices.Console, 16, why);
   PressAnyKey(s);
   ExitToBbs(s);
 }

@@ -16,9 +16,6 @@
 #include "door/core/terminal.hpp"
 #include "door/core/watchdogs.hpp"
 #include "door/download/download_record.hpp"
-#include "door/download/pipeline.hpp"
-#include "door/download/sysop_notes.hpp"
-#include "door/download/user_counters.hpp"
 #include "door/screens/screens.hpp"
 #include "formats/letter_case.hpp"
 #include "formats/number_text.hpp"
@@ -277,7 +274,8 @@ Next FinishTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan
     notes.push_back(std::move(note));
   if (std::string note = UpdateUserRecord(s); !note.empty()) notes.push_back(std::move(note));
   ShowTransferResult(s, !transfer_failed);
-  for (std::size_t i = 0; i < notes.size(); ++i) NoteForSysop(s, kNoteRow + static_cast<int>(i), notes[i]);
+  for (std::size_t i = 0; i < notes.size(); ++i)
+    NoteForSysop(s.Devices.Console, kNoteRow + static_cast<int>(i), notes[i]);
   ShowStatistics(s);
   while (true) {
     SendInColour(s, TextColour::BrightRed, CursorTo(18, 24) + "Do you wish to D/L another file? ");
@@ -310,15 +308,6 @@ Next RestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& plan
     throw;
   }
   return FinishTransfer(s, entry, plan, failed, std::move(notes), started);
-}
-
-Next EmptyFileNotice(Session& s, const TapeEntry& entry) {
-  ClearScreen(s);
-  const std::string text = entry.FileName + " is found to be EMPTY, Sysop was Notified !";
-  SendText(s, CursorTo(15, CentredColumn(text.size())));
-  SendLine(s, text, Origin::Outside);
-  PressAnyKey(s);
-  return Next::FileRequest;
 }
 
 }  // namespace tardex

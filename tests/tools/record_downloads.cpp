@@ -12,7 +12,7 @@
 
 #include "door/core/errors.hpp"
 #include "door/core/session.hpp"
-#include "door/download/user_counters.hpp"
+#include "door/download/download_record.hpp"
 
 namespace {
 

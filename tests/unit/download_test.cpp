@@ -12,7 +12,7 @@
 #include "door/core/errors.hpp"
 #include "door/download/protocol.hpp"
 #include "door/download/transfer.hpp"
-#include "door/download/user_counters.hpp"
+#include "door/download/download_record.hpp"
 #include "formats/number_text.hpp"
 #include "formats/user_record.hpp"
 #include "tests/support/fakes.hpp"
