@@ -18,7 +18,6 @@
 #include "door/core/terminal.hpp"
 #include "door/core/watchdogs.hpp"
 #include "door/download/eligibility.hpp"
-#include "door/download/eligibility.hpp"
 #include "door/download/protocol.hpp"
 #include "door/flow/session_flow.hpp"
 #include "door/ledger/ledger_report.hpp"
@@ -103,12 +102,7 @@ struct DownloadSession : ::testing::Test {
   std::string Restored(const std::string& name) const { return board.Path("restored/games/" + name); }
 
   // The caller's record, read back.
-  UserRecordBytes Record() const {
-    const std::string file = board.Read("users.dat");
-    UserRecordBytes r{};
-    for (int i = 0; i < 128; ++i) r[i] = static_cast<unsigned char>(file.at(128 + i));
-    return r;
-  }
+  UserRecordBytes Record() const { return RecordOf(board.Read("users.dat"), 2); }
 
   // Title screen, then "D" and a file name, then the protocol.
   void Requests(const std::string& name, const std::string& protocol) {
@@ -254,11 +248,7 @@ TEST_F(DownloadSession, ABatchFileThatCannotStartIsAFailedTransfer) {
   DoorRun run(board);
   Session s(run.console, run.clock, run.waiter, refusing, run.opener);
   s.State.CurrentDir = board.dir;
-  CallerAnswers(run, {"d\r"});
-  run.waiter.CallerTypes(kFilePrompt, "SMALL.TXT\r");
-  run.waiter.CallerTypes(kProtocolPrompt, "m\r");
-  run.waiter.CallerTypes(kReadyToSend, " ");
-  run.waiter.CallerTypes(kAnotherFile, "x\r");
+  CallerFetches(run, "SMALL.TXT", "m");
   EXPECT_EQ(RunDoor(s, ""), 0);
   EXPECT_EQ(refusing.calls.size(), 2u);
   EXPECT_NE(run.Caller().find(kFailure), std::string::npos);
@@ -276,11 +266,7 @@ TEST_F(DownloadSession, ABatchFileThatCannotStartIsAFailedTransfer) {
 TEST_F(DownloadSession, ALineThatCannotBeGivenToTheBatchFileIsAFailedTransfer) {
   DoorRun run(board);
   run.opener.line->refuses_programs = true;
-  CallerAnswers(run, {"d\r"});
-  run.waiter.CallerTypes(kFilePrompt, "SMALL.TXT\r");
-  run.waiter.CallerTypes(kProtocolPrompt, "z\r");
-  run.waiter.CallerTypes(kReadyToSend, " ");
-  run.waiter.CallerTypes(kAnotherFile, "x\r");
+  CallerFetches(run, "SMALL.TXT");
   EXPECT_EQ(run.Run(), 0);
   EXPECT_EQ(run.runner.calls.size(), 1u);  // the restore only
   EXPECT_NE(run.Caller().find(kFailure), std::string::npos);
@@ -433,76 +419,84 @@ TEST_F(DownloadSession, TheLastQuestionAsksAgainWithoutCountingTwiceThenLeadsOn)
   EXPECT_EQ(ReadReal(Record(), 97), 5000.0f);
 }
 
-// The bytes fetched before the door join the day's total with the run's first file that arrives,
-// even when a failed transfer came before it; later files add only their own size. The record
-// gains the sizes alone.
-TEST_F(DownloadSession, TheDaysBytesJoinTheTotalWithTheFirstFileThatArrives) {
-  int batches = 0;
-  door->runner.effect = [&](const ProgramCall& call) {
-    if (call.argv.at(0).find("tapeup") != std::string::npos && ++batches == 1)
-      board.Write("protocols/transfer.bad", "");
+// Files fetched one after another, each followed by the day's figures. The bytes fetched before
+// the door join the day's total with the run's first file that arrives, even when a failed
+// transfer came before it; later files add only their own size, and the record gains the sizes
+// alone. A record the disk turns away (the file has reached the caller) shows the sysop a note and
+// a line in tardex.err, and the download goes on the record with the next write that succeeds.
+TEST_F(DownloadSession, FilesInARowCountTheDayAndReachTheRecord) {
+  const struct {
+    const char* what;
+    bool first_fails;          // the batch file of the first transfer leaves its marker
+    bool first_write_refused;  // the disk turns away the first write of the record
+    std::vector<std::string> files;
+    std::vector<std::string> stats;  // the day's figures after each transfer, in order
+    float record_bytes;
+  } cases[] = {
+      {"a failed transfer first",
+       true,
+       false,
+       {"SMALL.TXT", "small.txt", "mid.zip"},
+       {" 0 DOWNLOADS       0 ", " 1 DOWNLOADS       25000 ", " 2 DOWNLOADS       1015000 "},
+       995000.0f},
+      {"a record write turned away",
+       false,
+       true,
+       {"SMALL.TXT", "small.txt"},
+       {" 1 DOWNLOADS       25000 ", " 2 DOWNLOADS       30000 "},
+       10000.0f},
   };
-  Requests("SMALL.TXT", "z");
-  ThenSends();
-  ThenAnswers("y");
-  ThenAsksFor("small.txt", "z");
-  ThenSends();
-  ThenAnswers("y");
-  ThenAsksFor("mid.zip", "z");
-  ThenSends();
-  ThenAnswers("x");
-  EXPECT_EQ(door->Run(), 0);
-  const std::string caller = Caller();
-  const std::string failed = "TODAYS D/L STATS ARE :  0 DOWNLOADS       0 TOTAL BYTES ";
-  const std::string first = "TODAYS D/L STATS ARE :  1 DOWNLOADS       25000 TOTAL BYTES ";
-  const std::string second = "TODAYS D/L STATS ARE :  2 DOWNLOADS       1015000 TOTAL BYTES ";
-  ASSERT_NE(caller.find(failed), std::string::npos);
-  ASSERT_NE(caller.find(first, caller.find(failed)), std::string::npos);
-  EXPECT_NE(caller.find(second, caller.find(first)), std::string::npos);
-  EXPECT_EQ(batches, 3);
-  const UserRecordBytes r = Record();
-  EXPECT_EQ(ReadReal(r, 89), 2.0f);
-  EXPECT_EQ(ReadReal(r, 93), 995000.0f);
-  EXPECT_EQ(ReadReal(r, 97), 995000.0f);
-  EXPECT_EQ(ReadWord(r, 122), 2);
-}
-
-// The file has reached the caller when the record cannot be written: the caller sees the result
-// and the day's figures, the sysop a note and a line in tardex.err, and the download goes on the
-// record with the next write that succeeds.
-TEST_F(DownloadSession, ARecordTheDiskTurnsAwayIsOwedToTheNextWrite) {
-  g_refusing_file = board.Path("users.dat");
-  g_refused_writes = 1;
-  Requests("SMALL.TXT", "z");
-  ThenSends();
-  ThenAnswers("y");
-  ThenAsksFor("small.txt", "z");
-  ThenSends();
-  ThenAnswers("x");
-  EXPECT_EQ(door->Run(), 0);
-  EXPECT_EQ(g_refused_writes, 0);
-  const std::string caller = Caller();
-  const std::string first = "TODAYS D/L STATS ARE :  1 DOWNLOADS       25000 TOTAL BYTES ";
-  const std::string second = "TODAYS D/L STATS ARE :  2 DOWNLOADS       30000 TOTAL BYTES ";
-  EXPECT_EQ(Count(caller, kSuccess), 2u);
-  ASSERT_NE(caller.find(first), std::string::npos);
-  EXPECT_NE(caller.find(second, caller.find(first)), std::string::npos);
-  EXPECT_NE(caller.find("Leaving Tape D/L Door"), std::string::npos);
-
-  const std::string failure =
-      "cannot write record 2 of " + board.Path("users.dat") + ": Read-only file system";
-  EXPECT_NE(door->console.screen.find(failure), std::string::npos);
-  EXPECT_EQ(caller.find(failure), std::string::npos);
-  const std::string log = board.Read("tardex.err");
-  EXPECT_EQ(Count(log, "\r\n"), 1u);
-  EXPECT_EQ(log.rfind("TAPE D/L  ERROR 70 at line 0 on 12-22-2026 at ", 0), 0u) << log;
-  EXPECT_NE(log.find(" Permission denied: " + failure + "\r\n"), std::string::npos) << log;
-
-  const UserRecordBytes r = Record();
-  EXPECT_EQ(ReadReal(r, 89), 2.0f);
-  EXPECT_EQ(ReadReal(r, 93), 10000.0f);
-  EXPECT_EQ(ReadReal(r, 97), 10000.0f);
-  EXPECT_EQ(ReadWord(r, 122), 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    board.Write("users.dat", users);
+    ::unlink(board.Path("tardex.err").c_str());
+    ::unlink(board.Path("tardex.db").c_str());
+    door = std::make_unique<DoorRun>(board);
+    std::size_t batches = 0;
+    door->runner.effect = [&](const ProgramCall& call) {
+      if (call.argv.at(0).find("tapeup") != std::string::npos && ++batches == 1 && c.first_fails)
+        board.Write("protocols/transfer.bad", "");
+    };
+    if (c.first_write_refused) {
+      g_refusing_file = board.Path("users.dat");
+      g_refused_writes = 1;
+    }
+    Requests(c.files.front(), "z");
+    for (std::size_t i = 1; i < c.files.size(); ++i) {
+      ThenSends();
+      ThenAnswers("y");
+      ThenAsksFor(c.files[i], "z");
+    }
+    ThenSends();
+    ThenAnswers("x");
+    EXPECT_EQ(door->Run(), 0);
+    EXPECT_EQ(g_refused_writes, 0);
+    EXPECT_EQ(batches, c.files.size());
+    const std::string caller = Caller();
+    std::size_t at = 0;
+    for (const std::string& figures : c.stats) {
+      at = caller.find("TODAYS D/L STATS ARE : " + figures + "TOTAL BYTES ", at);
+      ASSERT_NE(at, std::string::npos) << figures;
+    }
+    EXPECT_EQ(Count(caller, kSuccess), c.files.size());  // the words of both result screens
+    EXPECT_EQ(Count(caller, kFailure), c.first_fails ? 1u : 0u);
+    EXPECT_NE(caller.find("Leaving Tape D/L Door"), std::string::npos);
+    if (c.first_write_refused) {
+      const std::string failure =
+          "cannot write record 2 of " + board.Path("users.dat") + ": Read-only file system";
+      EXPECT_NE(door->console.screen.find(failure), std::string::npos);
+      EXPECT_EQ(caller.find(failure), std::string::npos);
+      const std::string log = board.Read("tardex.err");
+      EXPECT_EQ(Count(log, "\r\n"), 1u);
+      EXPECT_EQ(log.rfind("TAPE D/L  ERROR 70 at line 0 on 12-22-2026 at ", 0), 0u) << log;
+      EXPECT_NE(log.find(" Permission denied: " + failure + "\r\n"), std::string::npos) << log;
+    }
+    const UserRecordBytes r = Record();
+    EXPECT_EQ(ReadReal(r, 89), 2.0f);
+    EXPECT_EQ(ReadReal(r, 93), c.record_bytes);
+    EXPECT_EQ(ReadReal(r, 97), c.record_bytes);
+    EXPECT_EQ(ReadWord(r, 122), 2);
+  }
 }
 
 // The caller's record holds what was sent through the door, whatever the drop file says of the

@@ -42,16 +42,6 @@ struct DropFileSession : ::testing::Test {
     board.SetCallerLine(kDownloadsAllowed, "99");
   }
 
-  // A caller at the console: the sysop's keyboard is the caller's.
-  static void FetchesAtTheConsole(DoorRun& run, const std::string& name) {
-    run.waiter.SysopPresses(kAnyKey, Keys(" "));
-    run.waiter.SysopPresses(kMenuPrompt, Keys("d\r"));
-    run.waiter.SysopPresses(kFilePrompt, Keys(name + "\r"));
-    run.waiter.SysopPresses(kProtocolPrompt, Keys("z\r"));
-    run.waiter.SysopPresses(kReadyToSend, Keys(" "));
-    run.waiter.SysopPresses(kAnotherFile, Keys("x\r"));
-  }
-
   DayTotals Ledger(long long user = 2, const std::string& caller = "Jane Caller") {
     SqliteLedger ledger(board.Path("tardex.db"));
     return ledger.Day(kToday, user, caller);
@@ -189,11 +179,7 @@ TEST_F(DropFileSession, DoorSysCountsRuleAndTheLedgerOnlyRecords) {
   }
   DoorRun run(board);
   run.session.Values.Options.DropPath = ".";
-  CallerAnswers(run, {"d\r"});
-  run.waiter.CallerTypes(kFilePrompt, "other.txt\r");
-  run.waiter.CallerTypes(kProtocolPrompt, "z\r");
-  run.waiter.CallerTypes(kReadyToSend, " ");
-  run.waiter.CallerTypes(kAnotherFile, "x\r");
+  CallerFetches(run, "other.txt");
   EXPECT_EQ(run.Run(), 0);
   ASSERT_EQ(run.opener.requests.size(), 1u);  // the port DOOR.SYS names
   EXPECT_EQ(run.session.Values.Caller[kDownloadsToday], "4");
@@ -205,10 +191,7 @@ TEST_F(DropFileSession, DoorSysCountsRuleAndTheLedgerOnlyRecords) {
   EXPECT_EQ(run.runner.calls.at(1).environment.at(0),
             "TARDEX_TRANSFER_BAD=" + board.Path("protocols/transfer5.bad"));
   // The user file learns the download as always.
-  const std::string users = board.Read("users.dat");
-  UserRecordBytes record{};
-  for (int i = 0; i < 128; ++i) record[i] = static_cast<unsigned char>(users.at(128 + i));
-  EXPECT_EQ(ReadReal(record, 89), 1.0f);
+  EXPECT_EQ(ReadReal(RecordOf(board.Read("users.dat"), 2), 89), 1.0f);
 }
 
 // The programs learn what kind of line the caller is on: a batch file asks its sender to escape
@@ -236,11 +219,7 @@ TEST_F(DropFileSession, TheProgramsAreToldTheKindOfLine) {
     if (c.login == "LOCAL") {
       FetchesAtTheConsole(run, "small.txt");
     } else {
-      CallerAnswers(run, {"d\r"});
-      run.waiter.CallerTypes(kFilePrompt, "small.txt\r");
-      run.waiter.CallerTypes(kProtocolPrompt, "z\r");
-      run.waiter.CallerTypes(kReadyToSend, " ");
-      run.waiter.CallerTypes(kAnotherFile, "x\r");
+      CallerFetches(run, "small.txt");
     }
     EXPECT_EQ(run.Run(), 0);
     ASSERT_EQ(run.runner.calls.size(), 2u);
@@ -271,11 +250,7 @@ TEST_F(DropFileSession, AMarkerOfAnotherNodeIsNotThisNodesFailure) {
 
 TEST_F(DropFileSession, ACallInfoSessionIsRecordedAndKeepsTheSingleNodeNames) {
   DoorRun run(board);
-  CallerAnswers(run, {"d\r"});
-  run.waiter.CallerTypes(kFilePrompt, "small.txt\r");
-  run.waiter.CallerTypes(kProtocolPrompt, "x\r");
-  run.waiter.CallerTypes(kReadyToSend, " ");
-  run.waiter.CallerTypes(kAnotherFile, "x\r");
+  CallerFetches(run, "small.txt", "x");
   EXPECT_EQ(run.Run(), 0);
   EXPECT_EQ(run.runner.calls.at(0).argv.at(2), board.Path("restored/games/SMALL.TXT"));
   EXPECT_EQ(run.runner.calls.at(1).environment,

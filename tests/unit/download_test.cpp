@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "door/core/errors.hpp"
+#include "door/download/download_record.hpp"
 #include "door/download/protocol.hpp"
 #include "door/download/transfer.hpp"
-#include "door/download/download_record.hpp"
 #include "formats/number_text.hpp"
 #include "formats/user_record.hpp"
 #include "tests/support/fakes.hpp"
+#include "tests/support/session_texts.hpp"
 
 namespace tardex::testing {
 namespace {
@@ -224,8 +225,7 @@ struct UserRecordTest : DownloadTest {
   void SetUp() override {
     DownloadTest::SetUp();
     for (int i = 0; i < 3 * 128; ++i) fixture += static_cast<char>((i * 37 + 11) & 0xff);
-    UserRecordBytes record;
-    for (int i = 0; i < 128; ++i) record[i] = static_cast<unsigned char>(fixture[128 + i]);
+    UserRecordBytes record = RecordOf(fixture, 2);
     WriteReal(record, 89, 3);
     WriteReal(record, 93, 1000);
     WriteReal(record, 97, 50000);
@@ -237,12 +237,7 @@ struct UserRecordTest : DownloadTest {
     s.Values.Caller[kUserNumber] = "2";
   }
 
-  UserRecordBytes Record(int n) const {
-    const std::string file = board.Read("USERS.DAT");
-    UserRecordBytes record{};
-    for (int i = 0; i < 128; ++i) record[i] = static_cast<unsigned char>(file.at((n - 1) * 128 + i));
-    return record;
-  }
+  UserRecordBytes Record(int n) const { return RecordOf(board.Read("USERS.DAT"), n); }
 
   // Every byte of the file but the four counters of record `n` is as the fixture had it.
   void ExpectOnlyCountersChanged(int n) const {
