@@ -5,6 +5,7 @@
 #include "converter/conversion.hpp"
 #include "converter/converter_fault.hpp"
 #include "converter/converter_screen.hpp"
+#include "platform/clock.hpp"
 #include "platform/file_names.hpp"
 
 namespace tardex::dropcvt {
@@ -61,7 +62,7 @@ ConverterOutcome Convert(const ConverterRun& run, ConverterConsole& console, Clo
   if (!WriteCallerInfo(target, BuildCallerInfo(c))) throw UnwritableFile(target, errno);
 
   if (run.Command.Display) {
-    console.Write(DisplayScreen(c, clock.TimeOfDay(), run.Utf8Screen));
+    console.Write(DisplayScreen(c, TimeOfDayText(clock.WallTime()), run.Utf8Screen));
     console.Pause();
   }
   return {kConverted, ""};

@@ -5,6 +5,8 @@
 // one records nothing.
 #include <string>
 
+#include "platform/devices.hpp"
+
 namespace tardex {
 
 // How a download ended: the file reached the caller, the transfer failed, or the session ended
@@ -44,7 +46,8 @@ class DownloadLedger {
   virtual DayTotals Day(const std::string& day, long long user_number, const std::string& caller) = 0;
 };
 
-// "yyyy-mm-dd hh:mm:ss" from the clock's date (mm-dd-yyyy) and time of day (hh:mm:ss).
-std::string LedgerTime(const std::string& date, const std::string& time_of_day);
+// The ledger's texts of a reading of the clock: "yyyy-mm-dd hh:mm:ss", and its day "yyyy-mm-dd".
+std::string LedgerTime(const ClockReading& reading);
+std::string LedgerDay(const ClockReading& reading);
 
 }  // namespace tardex

@@ -10,6 +10,7 @@
 #include "door/core/errors.hpp"
 #include "door/core/session.hpp"
 #include "door/core/settings.hpp"
+#include "platform/clock.hpp"
 #include "platform/file_names.hpp"
 #include "platform/write_fully.hpp"
 
@@ -48,10 +49,10 @@ std::string ErrorLogLine(const RunError& error, const std::string& date, const s
 }
 
 bool AppendErrorLog(Session& s, const RunError& error) {
-  const ClockReading now = s.Devices.Clock.DateAndTime();
+  const ClockReading now = s.Devices.Clock.WallTime();
   const bool after_start_up = s.State.Trap == ErrorTrap::Leave;
   const std::string line =
-      ErrorLogLine(error, now.Date, now.TimeOfDay, after_start_up || error.logged, s.State.Node);
+      ErrorLogLine(error, DateText(now), TimeOfDayText(now), after_start_up || error.logged, s.State.Node);
   const std::string path = ResolvePath(s.State.CurrentDir, "tardex.err");
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;

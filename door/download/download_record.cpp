@@ -19,8 +19,7 @@ namespace tardex {
 
 // One reading of the clock: a download at midnight never takes one day's date and the next's time.
 std::string LedgerNow(Session& s) {
-  const ClockReading now = s.Devices.Clock.DateAndTime();
-  return LedgerTime(now.Date, now.TimeOfDay);
+  return LedgerTime(s.Devices.Clock.WallTime());
 }
 
 std::string RecordDownload(Session& s, const TapeEntry& entry, const TransferPlan& plan,

@@ -234,20 +234,14 @@ TEST_F(SessionTest, AMissingSettingsFileIsReportedAndLogged) {
 // 00:00:00, the first second of the 23rd.
 struct MidnightClock : FakeClock {
   MidnightClock() { now = 86400 - 1; }
-  std::string Date() override { return Day(Tick()); }
-  std::string TimeOfDay() override {
-    FakeClock early;
-    early.now = Tick();
-    return early.TimeOfDay();
-  }
-  ClockReading DateAndTime() override {
-    const double at = Tick();
+  ClockReading WallTime() override {
+    const double at = now++;
     FakeClock same;
     same.now = at;
-    return {Day(at), same.TimeOfDay()};
+    ClockReading reading = same.WallTime();
+    if (at >= 86400) reading.Day = 23;
+    return reading;
   }
-  double Tick() { return now++; }
-  static std::string Day(double at) { return at < 86400 ? "12-22-2026" : "12-23-2026"; }
 };
 
 TEST_F(SessionTest, TheLogTakesItsDateAndTimeFromOneReadingOfTheClock) {

@@ -31,8 +31,7 @@ class StderrConsole : public LocalConsole {
 class NoClock : public Clock {
  public:
   double Now() override { return 0; }
-  std::string TimeOfDay() override { return "00:00:00"; }
-  std::string Date() override { return "01-01-2000"; }
+  ClockReading WallTime() override { return {2000, 1, 1, 0, 0, 0}; }
 };
 
 class NoWaiter : public Waiter {
