@@ -72,9 +72,9 @@ std::string PagePrompt(Session& s) {
 
 }  // namespace
 
-AreaChoice ChooseArea(const Session& s, int area) {
-  return AreaChoice{area, "AREA" + std::to_string(area) + ".LST", s.Values.AreaLevels[area],
-                    s.Values.Settings.Areas[area].Name};
+AreaChoice ChooseArea(const CallerValues& values, int area) {
+  return AreaChoice{area, "AREA" + std::to_string(area) + ".LST", values.AreaLevels[area],
+                    values.Settings.Areas[area].Name};
 }
 
 void ShowAreaList(Session& s, const AreaChoice& choice) {

@@ -42,7 +42,7 @@ Next MainMenu(Session& s) {
   DrawMainMenu(s);
   const std::string answer = UpperCase(ReadLine(s, ""));
   if (answer.size() == 1 && answer[0] >= '1' && answer[0] <= '4') {
-    const AreaChoice choice = ChooseArea(s, answer[0] - '0');
+    const AreaChoice choice = ChooseArea(s.Values, answer[0] - '0');
     if (CheckAreaAccess(s, choice.RequiredLevel)) ShowAreaList(s, choice);
     return Next::MainMenu;
   }

@@ -96,13 +96,13 @@ std::unique_ptr<SerialLine> OpenSerialDevice(Session& s) {
   request.modem_lines = link.ControlRegister != 0 && link.StatusRegister != 0;
   if (request.device.empty())
     throw RunError{kCommPortError,
-                   OpenRequestText(s) + ": no device for this port (set TARDEX_" + link.PortName + ")"};
+                   OpenRequestText(link) + ": no device for this port (set TARDEX_" + link.PortName + ")"};
   std::string error;
   bool bad_request = false;
   auto line = s.Devices.Opener.Open(request, error, bad_request);
   if (!line)
     throw RunError{bad_request ? kBadFileName : kCommPortError,
-                   OpenRequestText(s) + " on " + request.device + ": " + error};
+                   OpenRequestText(link) + " on " + request.device + ": " + error};
   return line;
 }
 
@@ -122,8 +122,7 @@ std::string LineKindText(const Session& s) {
   return "stdio";
 }
 
-std::string OpenRequestText(Session& s) {
-  const SerialLink& link = s.State.Link;
+std::string OpenRequestText(const SerialLink& link) {
   return link.PortName + ":" + link.OpenSpeed + link.Framing;
 }
 

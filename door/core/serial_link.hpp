@@ -6,6 +6,7 @@
 namespace tardex {
 
 struct Session;
+struct SerialLink;
 
 void OpenSerialLink(Session& s);
 
@@ -15,6 +16,6 @@ void OpenSerialLink(Session& s);
 std::string LineKindText(const Session& s);
 
 // The text of the open request, "COM1:2400,N,8,1,CS,DS,CD", as the sysop would write it.
-std::string OpenRequestText(Session& s);
+std::string OpenRequestText(const SerialLink& link);
 
 }  // namespace tardex

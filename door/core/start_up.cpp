@@ -49,11 +49,11 @@ void EnsureCatalogues(Session& s) {
   AppendErrorLog(s, note);
 }
 
-void MarkClosedAreas(Session& s) {
-  s.Values.CallerLevel = NumericValue(s.Values.Caller[kSecurityLevel]);
+void MarkClosedAreas(CallerValues& values) {
+  values.CallerLevel = NumericValue(values.Caller[kSecurityLevel]);
   for (int k = 1; k <= 4; ++k) {
-    s.Values.AreaLevels[k] = NumericValue(s.Values.Settings.Areas[k].Level);
-    if (s.Values.CallerLevel < s.Values.AreaLevels[k]) s.Values.Settings.Areas[k].Name = "ACCESS TO LOW";
+    values.AreaLevels[k] = NumericValue(values.Settings.Areas[k].Level);
+    if (values.CallerLevel < values.AreaLevels[k]) values.Settings.Areas[k].Name = "ACCESS TO LOW";
   }
 }
 

@@ -128,15 +128,15 @@ void Echo(Session& s, std::string_view bytes) {
 }
 
 // Everything after the first ";" is typed for the caller later, one command per line.
-void StackCommands(Session& s) {
-  std::string& line = s.State.InputLine;
+void StackCommands(SessionState& st) {
+  std::string& line = st.InputLine;
   const auto semicolon = line.find(';');
   if (semicolon == std::string::npos) return;
-  s.State.TypeAhead += line.substr(semicolon + 1);
+  st.TypeAhead += line.substr(semicolon + 1);
   line.erase(semicolon);
-  for (char& c : s.State.TypeAhead)
+  for (char& c : st.TypeAhead)
     if (c == ';') c = '\r';
-  s.State.TypeAhead += '\r';
+  st.TypeAhead += '\r';
 }
 
 }  // namespace
@@ -206,7 +206,7 @@ std::string ReadLine(Session& s, std::string_view prompt) {
     if (s.State.InputLine.size() < 255) s.State.InputLine += c;
     CheckCarrier(s);
   }
-  StackCommands(s);
+  StackCommands(s.State);
   s.State.PendingColour.clear();
   return s.State.InputLine;
 }

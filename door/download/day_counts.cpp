@@ -22,8 +22,8 @@ namespace tardex {
 namespace {
 
 // The table is optional: without it no level is listed, and nobody downloads.
-std::vector<DailyAllowance> ReadAllowanceTable(Session& s) {
-  const std::string path = ResolvePath(s.State.CurrentDir, kAllowanceTableName);
+std::vector<DailyAllowance> ReadAllowanceTable(const SessionState& st) {
+  const std::string path = ResolvePath(st.CurrentDir, kAllowanceTableName);
   const auto content = ReadWholeFile(path);
   if (!content) {
     if (errno == ENOENT) return {};
@@ -50,7 +50,7 @@ void TakeDayCounts(Session& s) {
   const long long user = std::max(0LL, RoundHalfEven(NumericValue(caller[kUserNumber])));
   const DayTotals done = s.Devices.Ledger->Day(today, user, caller[kCallerName]);
   const std::optional<DailyAllowance> allowed =
-      FindAllowance(ReadAllowanceTable(s), WholeLevel(s.Values.CallerLevel));
+      FindAllowance(ReadAllowanceTable(s.State), WholeLevel(s.Values.CallerLevel));
   s.Values.Drop.LevelListed = allowed.has_value();
   if (!s.Values.Drop.FileCounts) {
     caller[kDownloadsToday] = std::to_string(done.Files);

@@ -18,9 +18,7 @@
 namespace tardex {
 
 // One reading of the clock: a download at midnight never takes one day's date and the next's time.
-std::string LedgerNow(Session& s) {
-  return LedgerTime(s.Devices.Clock.WallTime());
-}
+std::string LedgerNow(Clock& clock) { return LedgerTime(clock.WallTime()); }
 
 std::string RecordDownload(Session& s, const TapeEntry& entry, const TransferPlan& plan,
                            DownloadOutcome outcome, const std::string& started) {
@@ -35,7 +33,7 @@ std::string RecordDownload(Session& s, const TapeEntry& entry, const TransferPla
   record.Bytes = plan.SizeBytes;
   record.Protocol = plan.Protocol ? std::string(plan.Protocol->ShownName) : "";
   record.Started = started;
-  record.Ended = LedgerNow(s);
+  record.Ended = LedgerNow(s.Devices.Clock);
   record.Result = outcome;
   try {
     s.Devices.Ledger->Record(record);

@@ -17,7 +17,7 @@ std::string RecordDownload(Session& s, const TapeEntry& entry, const TransferPla
                            DownloadOutcome outcome, const std::string& started);
 
 // The ledger's time of now.
-std::string LedgerNow(Session& s);
+std::string LedgerNow(Clock& clock);
 
 // Adds what the run has sent since the last write to the user file: files to both file counters,
 // the files' sizes to both byte counters; nothing in a local start. Returns a word for the sysop

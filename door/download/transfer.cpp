@@ -116,13 +116,13 @@ void SendCentredName(Session& s, int row, TextColour colour, const std::string& 
   SendColoured(s, text, Origin::Outside);
 }
 
-std::string StatisticsText(const Session& s) {
-  return "TODAYS D/L STATS ARE : " + WholeNumberText(s.Tally.SessionDownloads) + " DOWNLOADS      " +
-         WholeNumberText(s.Tally.BytesToday) + " TOTAL BYTES ";
+std::string StatisticsText(const DownloadTally& tally) {
+  return "TODAYS D/L STATS ARE : " + WholeNumberText(tally.SessionDownloads) + " DOWNLOADS      " +
+         WholeNumberText(tally.BytesToday) + " TOTAL BYTES ";
 }
 
 void ShowStatistics(Session& s) {
-  const std::string text = StatisticsText(s);
+  const std::string text = StatisticsText(s.Tally);
   SendInColour(s, TextColour::BrightMagenta, CursorTo(22, CentredColumn(text.size())) + text);
   SendLine(s, "");
 }
@@ -166,11 +166,11 @@ bool RunRestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& p
   ShowRestoringScreen(s);
   s.Devices.Sysop->DrawStatusBar(s);
   if (auto note = MakeNodeFolder(s, entry)) notes.push_back(*note);
-  EnterDirectory(s, s.Values.Settings.TapeDir);
+  EnterDirectory(s.State, s.Values.Settings.TapeDir);
   if (auto failure = RunWatched(s, RestoreCall(s, entry, restored), plan))
     notes.push_back("TAPE did not run: " + *failure);
   ClearScreen(s);
-  EnterDirectory(s, s.Values.Settings.HomeDir);
+  EnterDirectory(s.State, s.Values.Settings.HomeDir);
   ShowReadyToSendBox(s, entry, plan);
   PressAnyKey(s);
   ClearScreen(s);
@@ -178,21 +178,21 @@ bool RunRestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& p
       s, TextColour::BrightRed,
       CursorTo(20, 1) + "  If using a protocol other than ZMODEM, Then activate your recieve Key Now!");
   RemoveTransferMarker(s);
-  EnterDirectory(s, s.Values.Settings.ProtocolDir);
+  EnterDirectory(s.State, s.Values.Settings.ProtocolDir);
   const auto failure = RunBatchFile(s, plan);
-  EnterDirectory(s, s.Values.Settings.HomeDir);
+  EnterDirectory(s.State, s.Values.Settings.HomeDir);
   if (failure) notes.push_back("The protocol batch file did not run: " + *failure);
   return !failure;
 }
 
 }  // namespace
 
-void EnterDirectory(Session& s, const std::string& dir) {
-  const std::string path = ResolvePath(s.State.CurrentDir, dir);
+void EnterDirectory(SessionState& state, const std::string& dir) {
+  const std::string path = ResolvePath(state.CurrentDir, dir);
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) throw FileError(path, errno);
   if (!S_ISDIR(st.st_mode)) throw FileError(path, ENOTDIR);
-  s.State.CurrentDir = path;
+  state.CurrentDir = path;
 }
 
 // Joined to the restore path, a name with a directory in it, or one that is a directory itself,
@@ -290,7 +290,7 @@ Next FinishTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan
 }
 
 Next RestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
-  const std::string started = LedgerNow(s);
+  const std::string started = LedgerNow(s.Devices.Clock);
   std::vector<std::string> notes;
   bool batch_ran = false;
   bool failed = true;

@@ -16,7 +16,7 @@ Next RestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& plan
 
 // The door's current directory: where bare file names open and where the next outside program
 // runs. Fails like any file operation when `dir` is no directory.
-void EnterDirectory(Session& s, const std::string& dir);
+void EnterDirectory(SessionState& state, const std::string& dir);
 
 // A name from a catalogue that stays inside its area's restore path once joined to it.
 bool RestorableName(const std::string& file_name);

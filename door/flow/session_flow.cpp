@@ -73,7 +73,7 @@ void StartUp(Session& s, const std::string& command_line) {
     }
   }
   st.StartStep = 13;
-  InstallHotKeys(s);
+  InstallHotKeys(s.State.HotKeys);
   st.EntryTime = SessionSeconds(s);
   st.SessionDeadline = st.EntryTime + 60.0 * NumericValue(s.Values.Caller[kMinutesLeft]) - 60;
   st.ClockStarted = true;
@@ -83,7 +83,7 @@ void StartUp(Session& s, const std::string& command_line) {
   EnsureCatalogues(s);
   s.Values.Settings.BbsType = UpperCase(s.Values.Settings.BbsType);
   st.RbbsLists = s.Values.Settings.BbsType == "RBBS";
-  MarkClosedAreas(s);
+  MarkClosedAreas(s.Values);
   if (st.LocalStart) s.Values.Caller[kLineSpeed] = "1";
   AttachLedger(s);
   TakeDayCounts(s);

@@ -37,9 +37,9 @@ class SysopDesk : public SysopConsole {
 
 void AttachSysopConsole(Session& s) { s.Devices.Sysop = std::make_unique<SysopDesk>(); }
 
-void InstallHotKeys(Session& s) {
-  s.State.HotKeys.LocalKeys.clear();
-  s.State.HotKeys.On = true;
+void InstallHotKeys(HotKeyBook& keys) {
+  keys.LocalKeys.clear();
+  keys.On = true;
 }
 
 void PollHotKeys(Session& s) {

@@ -5,10 +5,11 @@
 namespace tardex {
 
 struct Session;
+struct HotKeyBook;
 
 // Gives the spine the sysop's side of the console: the hot keys and the status line.
 void AttachSysopConsole(Session& s);
-void InstallHotKeys(Session& s);
+void InstallHotKeys(HotKeyBook& keys);
 void PollHotKeys(Session& s);
 [[noreturn]] void ReturnCallerToBbs(Session& s);
 void AdjustCallerTime(Session& s, double seconds);

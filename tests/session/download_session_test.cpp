@@ -912,7 +912,7 @@ struct PreparedSession : DownloadSession {
     std::string error;
     bool bad = false;
     session.Devices.Line = door->opener.Open(SerialRequest{}, error, bad);
-    InstallHotKeys(session);
+    InstallHotKeys(session.State.HotKeys);
     session.State.Trap = ErrorTrap::Leave;
     session.State.EntryTime = SessionSeconds(session);
     session.State.SessionDeadline = session.State.EntryTime + seconds_left;

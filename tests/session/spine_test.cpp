@@ -313,7 +313,7 @@ TEST_F(SessionTest, TheLineIsOpenedWithTheCallersSpeedAndFraming) {
       return name == "TARDEX_COM1" ? env : std::string();
     };
     run.Run();
-    EXPECT_EQ(OpenRequestText(run.session), c.request);
+    EXPECT_EQ(OpenRequestText(run.session.State.Link), c.request);
     EXPECT_EQ(run.session.State.ConnectSpeedText, c.status_speed);
     ASSERT_EQ(run.opener.requests.size(), 1u);
     if (!env.empty()) {

@@ -142,7 +142,7 @@ TEST_F(DownloadTest, RestoreCallIsAnArgumentVectorInTheTapeDirectory) {
   board.Write("tape/Tape", "#!/bin/sh\n");
   ASSERT_EQ(::chmod(board.Path("tape/Tape").c_str(), 0755), 0);
   board.Write("tape/no.txt", "N\r\n");
-  EnterDirectory(s, s.Values.Settings.TapeDir);
+  EnterDirectory(s.State, s.Values.Settings.TapeDir);
   // The name with a blank and a quote stays one argument; nothing reads it as a command.
   const ProgramCall call = RestoreCall(s, Entry("MY FILE;'X'.ZIP", "1", "/srv"), "/srv/MY FILE;'X'.ZIP");
   EXPECT_EQ(call.argv, (std::vector<std::string>{tape + "/Tape", "RESTORE", "/srv/MY FILE;'X'.ZIP", "/V=3"}));
@@ -161,14 +161,14 @@ TEST_F(DownloadTest, TapeUtilityIsLookedForOnThePathWhenTheTapeDirectoryHasNone)
   s.Devices.Env = [&](const std::string& name) {
     return name == "PATH" ? board.Path("bin1") + ":" + board.Path("bin2") : "";
   };
-  EnterDirectory(s, s.Values.Settings.TapeDir);
+  EnterDirectory(s.State, s.Values.Settings.TapeDir);
   EXPECT_EQ(RestoreCall(s, Entry("A.B", "1", "/srv"), "/srv/A.B").argv[0], board.Path("bin2/tape"));
 }
 
 TEST_F(DownloadTest, SendCallTakesTheBatchFileOfTheProtocolDirectoryIgnoringCase) {
   ASSERT_EQ(::mkdir(board.Path("protocols").c_str(), 0755), 0);
   board.Write("protocols/ZTAPEUP", "#!/bin/sh\n");
-  EnterDirectory(s, s.Values.Settings.ProtocolDir);
+  EnterDirectory(s.State, s.Values.Settings.ProtocolDir);
   const TransferPlan plan = BuildPlan(s, Entry("DEMO.ZIP", "5", "/srv"), *FindProtocol('Z'));
   const ProgramCall call = SendCall(s, plan, -1);
   EXPECT_EQ(call.argv,
@@ -181,10 +181,10 @@ TEST_F(DownloadTest, SendCallTakesTheBatchFileOfTheProtocolDirectoryIgnoringCase
 }
 
 TEST_F(DownloadTest, EnterDirectoryFailsLikeAFileOperationOnAMissingFolder) {
-  EXPECT_THROW(EnterDirectory(s, board.Path("nowhere")), RunError);
+  EXPECT_THROW(EnterDirectory(s.State, board.Path("nowhere")), RunError);
   board.Write("plain", "x");
-  EXPECT_THROW(EnterDirectory(s, board.Path("plain")), RunError);
-  EnterDirectory(s, "\\");
+  EXPECT_THROW(EnterDirectory(s.State, board.Path("plain")), RunError);
+  EnterDirectory(s.State, "\\");
   EXPECT_EQ(s.State.CurrentDir, "/");
 }
 
