@@ -108,9 +108,9 @@ std::unique_ptr<SerialLine> OpenSerialDevice(Session& s) {
 
 }  // namespace
 
-std::string LineKindText(const Session& s) {
-  if (s.State.LocalMode) return "local";
-  switch (s.Values.Options.Line) {
+std::string LineKindText(const CallerValues& values, const SessionState& state) {
+  if (state.LocalMode) return "local";
+  switch (values.Options.Line) {
     case DoorOptions::LineKind::CallerFile:
       return "serial";
     case DoorOptions::LineKind::Socket:

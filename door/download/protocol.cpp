@@ -60,29 +60,30 @@ float EstimateMinutes(std::int64_t size_bytes, const ProtocolChoice& protocol, s
 }
 
 // A relative restore path is taken from the door's home, where the sysop keeps its settings.
-std::string RestoredFolder(const Session& s, const TapeEntry& entry) {
-  const std::string home = ResolvePath(s.State.CurrentDir, s.Values.Settings.HomeDir);
+std::string RestoredFolder(const CallerValues& values, const SessionState& state, const TapeEntry& entry) {
+  const std::string home = ResolvePath(state.CurrentDir, values.Settings.HomeDir);
   std::string dir = ResolvePath(home, entry.RestorePath);
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   // Two nodes restoring the same file at once must not send each other's half-written copy.
-  if (s.State.Node > 0) dir = (dir == "/" ? "" : dir) + "/node" + std::to_string(s.State.Node);
+  if (state.Node > 0) dir = (dir == "/" ? "" : dir) + "/node" + std::to_string(state.Node);
   return dir;
 }
 
-std::string RestoredFilePath(const Session& s, const TapeEntry& entry) {
-  const std::string dir = RestoredFolder(s, entry);
+std::string RestoredFilePath(const CallerValues& values, const SessionState& state, const TapeEntry& entry) {
+  const std::string dir = RestoredFolder(values, state, entry);
   return (dir == "/" ? "" : dir) + "/" + entry.FileName;
 }
 
-TransferPlan BuildPlan(const Session& s, const TapeEntry& entry, const ProtocolChoice& protocol) {
+TransferPlan BuildPlan(const CallerValues& values, const SessionState& state, const TapeEntry& entry,
+                       const ProtocolChoice& protocol) {
   TransferPlan plan;
   plan.Protocol = &protocol;
   plan.SizeBytes = WholeValue(entry.SizeText);
   std::string batch(protocol.BatchWord);
   batch.pop_back();
-  plan.SendCommand = {batch, s.Values.Caller[kLineSpeed], PortDigit(s.Values.Caller[kComPort]),
-                      RestoredFilePath(s, entry)};
-  plan.EstimateMinutes = EstimateMinutes(plan.SizeBytes, protocol, s.Values.Caller[kLineSpeed]);
+  plan.SendCommand = {batch, values.Caller[kLineSpeed], PortDigit(values.Caller[kComPort]),
+                      RestoredFilePath(values, state, entry)};
+  plan.EstimateMinutes = EstimateMinutes(plan.SizeBytes, protocol, values.Caller[kLineSpeed]);
   return plan;
 }
 
@@ -129,7 +130,7 @@ Next SelectProtocol(Session& s, const TapeEntry& entry) {
     if (answer == "Q") return Next::MainMenu;
     if (answer.size() == 1) protocol = FindProtocol(answer[0]);
   }
-  const TransferPlan plan = BuildPlan(s, entry, *protocol);
+  const TransferPlan plan = BuildPlan(s.Values, s.State, entry, *protocol);
   ShowPlan(s, plan);
   WaitSeconds(s, 4);
   return CheckTransfer(s, entry, plan);

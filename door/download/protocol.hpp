@@ -24,11 +24,12 @@ float EstimateMinutes(std::int64_t size_bytes, const ProtocolChoice& protocol, s
 
 // Where the tape utility leaves the entry's file: its area's restore path and the catalogue name;
 // on a node, the folder nodeN inside the restore path.
-std::string RestoredFolder(const Session& s, const TapeEntry& entry);
-std::string RestoredFilePath(const Session& s, const TapeEntry& entry);
+std::string RestoredFolder(const CallerValues& values, const SessionState& state, const TapeEntry& entry);
+std::string RestoredFilePath(const CallerValues& values, const SessionState& state, const TapeEntry& entry);
 
 // The plan for `protocol`, from the caller file's speed and port as they stand now.
-TransferPlan BuildPlan(const Session& s, const TapeEntry& entry, const ProtocolChoice& protocol);
+TransferPlan BuildPlan(const CallerValues& values, const SessionState& state, const TapeEntry& entry,
+                       const ProtocolChoice& protocol);
 
 // The protocol menu below the file information box; with a protocol chosen, the plan is shown and
 // checked. Returns where the caller goes next.

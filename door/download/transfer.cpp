@@ -73,7 +73,7 @@ std::optional<std::string> RunBatchFile(Session& s, const TransferPlan& plan) {
       return "the caller's line could not be opened for it: " + why;
     }
   }
-  ProgramCall call = SendCall(s, plan, line);
+  ProgramCall call = SendCall(s.Values, s.State, plan, line);
   // On a connection the program writes to the door's relay, which carries it to the caller.
   if (remote) call.relay = s.Devices.Line->Relay();
   if (call.relay && call.relay->ProgramOutput() >= 0) call.stdout_fd = call.relay->ProgramOutput();
@@ -141,7 +141,7 @@ void ShowReadyToSendBox(Session& s, const TapeEntry& entry, const TransferPlan& 
 // above it) when missing: a tape utility need not make folders.
 std::optional<std::string> MakeNodeFolder(Session& s, const TapeEntry& entry) {
   if (s.State.Node == 0) return std::nullopt;
-  const std::string folder = RestoredFolder(s, entry);
+  const std::string folder = RestoredFolder(s.Values, s.State, entry);
   for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
        slash = folder.find('/', slash + 1))
     ::mkdir(folder.substr(0, slash).c_str(), 0755);  // an earlier folder that fails shows in the last
@@ -151,10 +151,10 @@ std::optional<std::string> MakeNodeFolder(Session& s, const TapeEntry& entry) {
 
 // What the programs the door runs learn of it: the node, where a failed transfer leaves its
 // marker, so that a batch file serves every node, and the kind of line the caller is on.
-std::vector<std::string> ChildEnvironment(const Session& s) {
-  std::vector<std::string> environment{"TARDEX_TRANSFER_BAD=" + TransferMarkerPath(s),
-                                       "TARDEX_LINE=" + LineKindText(s)};
-  if (s.State.Node > 0) environment.push_back("TARDEX_NODE=" + std::to_string(s.State.Node));
+std::vector<std::string> ChildEnvironment(const CallerValues& values, const SessionState& state) {
+  std::vector<std::string> environment{"TARDEX_TRANSFER_BAD=" + TransferMarkerPath(values, state),
+                                       "TARDEX_LINE=" + LineKindText(values, state)};
+  if (state.Node > 0) environment.push_back("TARDEX_NODE=" + std::to_string(state.Node));
   return environment;
 }
 
@@ -208,41 +208,41 @@ ProgramCall RestoreCall(const Session& s, const TapeEntry& entry, const std::str
   call.directory = s.State.CurrentDir;
   call.stdin_path = ResolvePath(s.State.CurrentDir, "NO.TXT");
   call.stdout_to_null = true;
-  call.environment = ChildEnvironment(s);
+  call.environment = ChildEnvironment(s.Values, s.State);
   return call;
 }
 
 // Without a line (a local start, the board's own console) the batch file sends nowhere.
-ProgramCall SendCall(const Session& s, const TransferPlan& plan, int line) {
+ProgramCall SendCall(const CallerValues& values, const SessionState& state, const TransferPlan& plan,
+                     int line) {
   ProgramCall call;
   call.argv = plan.SendCommand;
-  call.argv[0] = ResolvePath(s.State.CurrentDir, plan.SendCommand[0]);
-  call.directory = s.State.CurrentDir;
+  call.argv[0] = ResolvePath(state.CurrentDir, plan.SendCommand[0]);
+  call.directory = state.CurrentDir;
   if (line >= 0) {
     call.stdin_fd = line;
     call.stdout_fd = line;
   } else {
     call.stdout_to_null = true;
   }
-  call.environment = ChildEnvironment(s);
+  call.environment = ChildEnvironment(values, state);
   return call;
 }
 
-std::string TransferMarkerPath(const Session& s) {
-  const std::string name =
-      s.State.Node > 0 ? "transfer" + std::to_string(s.State.Node) + ".bad" : "transfer.bad";
-  return ResolvePath(ResolvePath(s.State.CurrentDir, s.Values.Settings.ProtocolDir), name);
+std::string TransferMarkerPath(const CallerValues& values, const SessionState& state) {
+  const std::string name = state.Node > 0 ? "transfer" + std::to_string(state.Node) + ".bad" : "transfer.bad";
+  return ResolvePath(ResolvePath(state.CurrentDir, values.Settings.ProtocolDir), name);
 }
 
 // A marker left from before (a batch file of a door killed before it was tested) would make this
 // transfer count as failed: only the batch file that runs now may leave one.
 void RemoveTransferMarker(Session& s) {
-  const std::string marker = TransferMarkerPath(s);
+  const std::string marker = TransferMarkerPath(s.Values, s.State);
   if (::unlink(marker.c_str()) != 0 && errno != ENOENT) throw FileError(marker, errno);
 }
 
 bool CheckTransferMarker(Session& s, bool batch_ran) {
-  const std::string marker = TransferMarkerPath(s);
+  const std::string marker = TransferMarkerPath(s.Values, s.State);
   bool marked = false;
   const int fd = ::open(marker.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
@@ -298,7 +298,7 @@ Next RestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& plan
   // a failing file operation) is still an attempt the sysop sees in the ledger.
   try {
     if (RestorableName(entry.FileName))
-      batch_ran = RunRestoreAndSend(s, entry, plan, RestoredFilePath(s, entry), notes);
+      batch_ran = RunRestoreAndSend(s, entry, plan, RestoredFilePath(s.Values, s.State, entry), notes);
     else
       notes.push_back("Not restored: the catalogue name " + entry.FileName +
                       " would leave the restore path.");

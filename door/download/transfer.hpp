@@ -25,11 +25,12 @@ bool RestorableName(const std::string& file_name);
 ProgramCall RestoreCall(const Session& s, const TapeEntry& entry, const std::string& restored_path);
 // The protocol batch file's command, run in the current directory (the protocol directory) with
 // `line`, the caller's line opened for it, as its standard input and output; -1: no line.
-ProgramCall SendCall(const Session& s, const TransferPlan& plan, int line);
+ProgramCall SendCall(const CallerValues& values, const SessionState& state, const TransferPlan& plan,
+                     int line);
 
 // Where the batch file leaves its word that the transfer failed: transfer.bad in the protocol
 // folder, transferN.bad on node N.
-std::string TransferMarkerPath(const Session& s);
+std::string TransferMarkerPath(const CallerValues& values, const SessionState& state);
 
 // Removes a marker left from before, just ahead of the batch file; a marker that cannot be removed
 // fails like any file operation, before anything is sent.

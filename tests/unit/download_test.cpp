@@ -96,7 +96,8 @@ TEST_F(DownloadTest, EstimateByProtocolAndSpeed) {
   };
   for (const auto& c : cases) {
     s.Values.Caller[kLineSpeed] = c.speed;
-    const TransferPlan plan = BuildPlan(s, Entry("DEMO.ZIP", c.size, "/srv/files"), *FindProtocol(c.letter));
+    const TransferPlan plan =
+        BuildPlan(s.Values, s.State, Entry("DEMO.ZIP", c.size, "/srv/files"), *FindProtocol(c.letter));
     EXPECT_EQ(NumberText(plan.EstimateMinutes), c.shown) << c.size << " by " << c.letter << " at " << c.speed;
   }
 }
@@ -114,18 +115,20 @@ TEST_F(DownloadTest, ProtocolTableAndLetters) {
 }
 
 TEST_F(DownloadTest, SendCommandNamesTheBatchFileSpeedPortAndRestoredFile) {
-  const TransferPlan plan = BuildPlan(s, Entry("DEMO.ZIP", "1048576", "\\srv\\FILES\\"), *FindProtocol('Z'));
+  const TransferPlan plan =
+      BuildPlan(s.Values, s.State, Entry("DEMO.ZIP", "1048576", "\\srv\\FILES\\"), *FindProtocol('Z'));
   EXPECT_EQ(plan.SendCommand, (std::vector<std::string>{"ztapeup", "2400", "2", "/srv/FILES/DEMO.ZIP"}));
   EXPECT_EQ(plan.SizeBytes, 1048576.0f);
   EXPECT_EQ(plan.Protocol, FindProtocol('Z'));
 
   // A local start has no caller file: no port, so the digit is an empty argument of its own.
   s.Values.Caller[kComPort] = "";
-  const TransferPlan local = BuildPlan(s, Entry("a.b", "1", "/srv/x"), *FindProtocol('X'));
+  const TransferPlan local = BuildPlan(s.Values, s.State, Entry("a.b", "1", "/srv/x"), *FindProtocol('X'));
   EXPECT_EQ(local.SendCommand, (std::vector<std::string>{"xtapeup", "2400", "", "/srv/x/a.b"}));
 
   // A relative restore path lies under the door's home.
-  const TransferPlan relative = BuildPlan(s, Entry("G.ZIP", "1", "restored\\games"), *FindProtocol('Y'));
+  const TransferPlan relative =
+      BuildPlan(s.Values, s.State, Entry("G.ZIP", "1", "restored\\games"), *FindProtocol('Y'));
   EXPECT_EQ(relative.SendCommand[3], board.dir + "/restored/games/G.ZIP");
 }
 
@@ -169,8 +172,8 @@ TEST_F(DownloadTest, SendCallTakesTheBatchFileOfTheProtocolDirectoryIgnoringCase
   ASSERT_EQ(::mkdir(board.Path("protocols").c_str(), 0755), 0);
   board.Write("protocols/ZTAPEUP", "#!/bin/sh\n");
   EnterDirectory(s.State, s.Values.Settings.ProtocolDir);
-  const TransferPlan plan = BuildPlan(s, Entry("DEMO.ZIP", "5", "/srv"), *FindProtocol('Z'));
-  const ProgramCall call = SendCall(s, plan, -1);
+  const TransferPlan plan = BuildPlan(s.Values, s.State, Entry("DEMO.ZIP", "5", "/srv"), *FindProtocol('Z'));
+  const ProgramCall call = SendCall(s.Values, s.State, plan, -1);
   EXPECT_EQ(call.argv,
             (std::vector<std::string>{board.Path("protocols/ZTAPEUP"), "2400", "2", "/srv/DEMO.ZIP"}));
   EXPECT_EQ(call.directory, board.Path("protocols"));
@@ -213,9 +216,9 @@ TEST(FileErrors, EachErrnoHasTheBoardsNumber) {
 
 TEST_F(DownloadTest, MarkerLiesInTheProtocolDirectory) {
   ASSERT_EQ(::mkdir(board.Path("protocols").c_str(), 0755), 0);
-  EXPECT_EQ(TransferMarkerPath(s), board.Path("protocols/transfer.bad"));
+  EXPECT_EQ(TransferMarkerPath(s.Values, s.State), board.Path("protocols/transfer.bad"));
   board.Write("protocols/TRANSFER.BAD", "");  // a batch file's own spelling is found too
-  EXPECT_EQ(TransferMarkerPath(s), board.Path("protocols/TRANSFER.BAD"));
+  EXPECT_EQ(TransferMarkerPath(s.Values, s.State), board.Path("protocols/TRANSFER.BAD"));
 }
 
 // The user file: three records of patterned bytes, the caller's (number 2) with counters set.
