@@ -1,8 +1,6 @@
 #pragma once
-// The door's own record of every download it starts, finished or not. It is what tells the door
-// how much a caller has fetched today when the board's drop file does not, on whichever node the
-// caller came in; the session flow attaches the real one (door/ledger/), and a session without
-// one records nothing.
+// The door's record of every download it starts, finished or not: what a caller fetched today on
+// any node, where the drop file does not say. A session without one records nothing.
 #include <string>
 
 #include "platform/devices.hpp"

@@ -1,7 +1,6 @@
 #pragma once
-// The routines through which every screen of the door is sent and every answer read. They also
-// keep the watchdogs going: after each output the time checks run, and every wait watches the
-// carrier and serves the sysop's hot keys.
+// Every screen is sent and every answer read through these; they keep the watchdogs going (time
+// checks after each output, carrier and hot keys at every wait).
 #include <string>
 #include <string_view>
 #include <vector>

@@ -1,7 +1,6 @@
 #pragma once
-// The sysop's hot keys. They are not interrupts: PollHotKeys is called after every write and on
-// every turn of every wait, takes the hot keys from the keyboard and runs their actions to the
-// end; every other key is kept for the input routines.
+// The sysop's hot keys, polled after every write and at every turn of a wait (no interrupts);
+// their actions run to the end, and every other key is kept for the input routines.
 namespace tardex {
 
 struct Session;
