@@ -64,13 +64,12 @@ bool AppendErrorLog(Session& s, const RunError& error) {
   return ok;
 }
 
-void ShowFailureToSysop(Session& s, const RunError& error, bool logged, int log_errno) {
-  s.Devices.Console.Write(ColourCode(TextColour::BrightRed) + std::string(kDoorLabel) + " ERROR " +
-                          std::to_string(error.code) + ": ");
-  s.Devices.Console.WriteOutside(WhatFailed(error) + "\r\n");
+void ShowFailureToSysop(LocalConsole& console, const RunError& error, bool logged, int log_errno) {
+  console.Write(ColourCode(TextColour::BrightRed) + std::string(kDoorLabel) + " ERROR " +
+                std::to_string(error.code) + ": ");
+  console.WriteOutside(WhatFailed(error) + "\r\n");
   if (!logged)
-    s.Devices.Console.Write(std::string("(tardex.err could not be written: ") + std::strerror(log_errno) +
-                            ")\r\n");
+    console.Write(std::string("(tardex.err could not be written: ") + std::strerror(log_errno) + ")\r\n");
 }
 
 }  // namespace tardex

@@ -57,10 +57,10 @@ void LeaveAfterFailure(Session& s, const RunError& error) {
     // The line failed as well: nothing more can reach the caller.
   } catch (const SessionEnd&) {
     // The caller went meanwhile (a hang-up, the board's end signal); the sysop still learns why.
-    ShowFailureToSysop(s, error, logged, log_errno);
+    ShowFailureToSysop(s.Devices.Console, error, logged, log_errno);
     throw;
   }
-  ShowFailureToSysop(s, error, logged, log_errno);
+  ShowFailureToSysop(s.Devices.Console, error, logged, log_errno);
   FinishSession(s);
 }
 

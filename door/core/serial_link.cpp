@@ -30,13 +30,13 @@ unsigned long PortAddress(const std::string& text) {
 }
 
 // COM3 and COM4 have their register addresses in a definition file beside the door.
-void ReadPortDefinition(Session& s, const std::string& name) {
-  const std::string path = ResolvePath(s.State.CurrentDir, name + ".DEF");
+void ReadPortDefinition(SessionState& state, const std::string& name) {
+  const std::string path = ResolvePath(state.CurrentDir, name + ".DEF");
   const auto content = ReadWholeFile(path);
   if (!content) throw FileError(path, errno);
   const auto lines = SplitTextLines(*content);
-  s.State.Link.ControlRegister = PortAddress(lines.size() > 0 ? lines[0] : "");
-  s.State.Link.StatusRegister = PortAddress(lines.size() > 1 ? lines[1] : "");
+  state.Link.ControlRegister = PortAddress(lines.size() > 0 ? lines[0] : "");
+  state.Link.StatusRegister = PortAddress(lines.size() > 1 ? lines[1] : "");
 }
 
 // Which device stands for the port: the sysop's TARDEX_COMn, else the usual serial device.
@@ -129,7 +129,7 @@ std::string OpenRequestText(const SerialLink& link) {
 void OpenSerialLink(Session& s) {
   SerialLink& link = s.State.Link;
   link.PortName = s.Values.Caller[kComPort];
-  if (link.PortName == "COM3" || link.PortName == "COM4") ReadPortDefinition(s, link.PortName);
+  if (link.PortName == "COM3" || link.PortName == "COM4") ReadPortDefinition(s.State, link.PortName);
   if (link.PortName == "COM1") link.ControlRegister = 1020, link.StatusRegister = 1022;
   if (link.PortName == "COM2") link.ControlRegister = 764, link.StatusRegister = 766;
   link.SpeedText = SpeedTextFor(NumericValue(s.Values.Caller[kSpeedCode]));

@@ -171,7 +171,7 @@ struct SessionDevices {
 };
 
 // What the door was told: its command line, the sysop's settings and what the board said of the
-// caller, all read at start-up.
+// caller, as read at start-up and adjusted by the door's rules (closed areas, a local caller).
 struct CallerValues {
   DoorOptions Options;  // the switches of the command line
   DoorSettings Settings;

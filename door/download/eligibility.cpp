@@ -31,12 +31,12 @@ bool NamesAUserFile(const std::string& line) {
 
 // "test.txt": the user file's path, then one row per security level. Reading stops at the
 // caller's row; rows after the eleventh are not read.
-void ReadLevelLimits(Session& s) {
-  const std::string path = ResolvePath(s.State.CurrentDir, "test.txt");
+void ReadLevelLimits(CallerValues& values, const SessionState& state) {
+  const std::string path = ResolvePath(state.CurrentDir, "test.txt");
   const auto content = ReadWholeFile(path);
   if (!content) throw FileError(path, errno);
   const auto lines = SplitTextLines(*content);
-  LevelLimits& limits = s.Values.Limits;
+  LevelLimits& limits = values.Limits;
   limits = LevelLimits{};
   if (lines.empty()) throw RunError{kInputPastEnd, path + ": empty"};
   limits.UserFilePath = NamesAUserFile(lines[0]) ? lines[0] : "";
@@ -44,7 +44,7 @@ void ReadLevelLimits(Session& s) {
     const auto items = CommaItems(lines[i]);
     limits.Rows.push_back(LimitRow{ItemAt(items, 1), ItemAt(items, 4)});
     limits.MatchedRow = limits.Rows.back();
-    if (limits.Rows.back().Level == s.Values.Caller[kSecurityLevel]) break;
+    if (limits.Rows.back().Level == values.Caller[kSecurityLevel]) break;
   }
 }
 
@@ -88,7 +88,7 @@ std::int64_t DailyBytes(std::int64_t kb) {
 void PrepareDownloadLimits(Session& s) {
   CallerInfo& caller = s.Values.Caller;
   // The numeric levels were taken once at start-up, when the closed areas were marked.
-  ReadLevelLimits(s);
+  ReadLevelLimits(s.Values, s.State);
   s.Tally.DailyByteLimit = DailyBytes(WholeValue(caller[kKbAllowed]));
   if (NumericValue(caller[kTotalUploads]) == 0) {
     caller[kTotalUploads] = "1";
