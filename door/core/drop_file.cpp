@@ -109,7 +109,7 @@ void ReadDropFile(Session& s) {
   if (s.Values.Options.DropPath.empty()) {
     const std::string path =
         ResolvePath(ResolvePath(s.State.CurrentDir, s.Values.Settings.CallInfoDir), "callinfo.bbs");
-    ReadCallerInfo(s, path);
+    ReadCallerInfo(s.Values, path);
     s.Values.Drop = DropFileFacts{path};
     return;
   }

@@ -15,10 +15,10 @@
 
 namespace tardex {
 
-void ReadCallerInfo(Session& s, const std::string& path) {
+void ReadCallerInfo(CallerValues& values, const std::string& path) {
   const auto content = ReadWholeFile(path);
   if (!content) throw FileError(path, errno);
-  s.Values.Caller = ParseCallerInfo(*content);
+  values.Caller = ParseCallerInfo(*content);
 }
 
 // A catalogue that is there is left alone: a read-only one serves as well as any. One that is

@@ -139,9 +139,10 @@ void ShowReadyToSendBox(Session& s, const TapeEntry& entry, const TransferPlan& 
 
 // A node's restored files go into a folder of its own in the restore path, made (with the folders
 // above it) when missing: a tape utility need not make folders.
-std::optional<std::string> MakeNodeFolder(Session& s, const TapeEntry& entry) {
-  if (s.State.Node == 0) return std::nullopt;
-  const std::string folder = RestoredFolder(s.Values, s.State, entry);
+std::optional<std::string> MakeNodeFolder(const CallerValues& values, const SessionState& state,
+                                          const TapeEntry& entry) {
+  if (state.Node == 0) return std::nullopt;
+  const std::string folder = RestoredFolder(values, state, entry);
   for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
        slash = folder.find('/', slash + 1))
     ::mkdir(folder.substr(0, slash).c_str(), 0755);  // an earlier folder that fails shows in the last
@@ -165,7 +166,7 @@ bool RunRestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& p
   ClearScreen(s);
   ShowRestoringScreen(s);
   s.Devices.Sysop->DrawStatusBar(s);
-  if (auto note = MakeNodeFolder(s, entry)) notes.push_back(*note);
+  if (auto note = MakeNodeFolder(s.Values, s.State, entry)) notes.push_back(*note);
   EnterDirectory(s.State, s.Values.Settings.TapeDir);
   if (auto failure = RunWatched(s, RestoreCall(s, entry, restored), plan))
     notes.push_back("TAPE did not run: " + *failure);
@@ -177,7 +178,7 @@ bool RunRestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& p
   SendInColour(
       s, TextColour::BrightRed,
       CursorTo(20, 1) + "  If using a protocol other than ZMODEM, Then activate your recieve Key Now!");
-  RemoveTransferMarker(s);
+  RemoveTransferMarker(s.Values, s.State);
   EnterDirectory(s.State, s.Values.Settings.ProtocolDir);
   const auto failure = RunBatchFile(s, plan);
   EnterDirectory(s.State, s.Values.Settings.HomeDir);
@@ -236,13 +237,13 @@ std::string TransferMarkerPath(const CallerValues& values, const SessionState& s
 
 // A marker left from before (a batch file of a door killed before it was tested) would make this
 // transfer count as failed: only the batch file that runs now may leave one.
-void RemoveTransferMarker(Session& s) {
-  const std::string marker = TransferMarkerPath(s.Values, s.State);
+void RemoveTransferMarker(const CallerValues& values, const SessionState& state) {
+  const std::string marker = TransferMarkerPath(values, state);
   if (::unlink(marker.c_str()) != 0 && errno != ENOENT) throw FileError(marker, errno);
 }
 
-bool CheckTransferMarker(Session& s, bool batch_ran) {
-  const std::string marker = TransferMarkerPath(s.Values, s.State);
+bool CheckTransferMarker(const CallerValues& values, const SessionState& state, bool batch_ran) {
+  const std::string marker = TransferMarkerPath(values, state);
   bool marked = false;
   const int fd = ::open(marker.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
@@ -302,7 +303,7 @@ Next RestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& plan
     else
       notes.push_back("Not restored: the catalogue name " + entry.FileName +
                       " would leave the restore path.");
-    failed = CheckTransferMarker(s, batch_ran);
+    failed = CheckTransferMarker(s.Values, s.State, batch_ran);
   } catch (...) {
     RecordDownload(s, entry, plan, DownloadOutcome::Interrupted, started);
     throw;

@@ -34,11 +34,11 @@ std::string TransferMarkerPath(const CallerValues& values, const SessionState& s
 
 // Removes a marker left from before, just ahead of the batch file; a marker that cannot be removed
 // fails like any file operation, before anything is sent.
-void RemoveTransferMarker(Session& s);
+void RemoveTransferMarker(const CallerValues& values, const SessionState& state);
 
 // True when the transfer failed: the batch file did not run or left its marker, which is then
 // removed.
-bool CheckTransferMarker(Session& s, bool batch_ran);
+bool CheckTransferMarker(const CallerValues& values, const SessionState& state, bool batch_ran);
 
 // Counts a transfer that did not fail, writes the user file and the ledger (the download `started`
 // at that ledger time), then shows the result, the day's figures and the sysop's `notes`, and asks

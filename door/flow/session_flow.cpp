@@ -126,7 +126,7 @@ void StartDoor(Session& s, const std::string& command_line) {
 }  // namespace
 
 int RunDoor(Session& s, const std::string& command_line) {
-  AttachSysopConsole(s);
+  AttachSysopConsole(s.Devices);
   try {
     StartDoor(s, command_line);
   } catch (SessionEnd&) {

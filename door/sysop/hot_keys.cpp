@@ -35,7 +35,7 @@ class SysopDesk : public SysopConsole {
 
 }  // namespace
 
-void AttachSysopConsole(Session& s) { s.Devices.Sysop = std::make_unique<SysopDesk>(); }
+void AttachSysopConsole(SessionDevices& devices) { devices.Sysop = std::make_unique<SysopDesk>(); }
 
 void InstallHotKeys(HotKeyBook& keys) {
   keys.LocalKeys.clear();

@@ -5,9 +5,10 @@ namespace tardex {
 
 struct Session;
 struct HotKeyBook;
+struct SessionDevices;
 
 // Gives the spine the sysop's side of the console: the hot keys and the status line.
-void AttachSysopConsole(Session& s);
+void AttachSysopConsole(SessionDevices& devices);
 void InstallHotKeys(HotKeyBook& keys);
 void PollHotKeys(Session& s);
 [[noreturn]] void ReturnCallerToBbs(Session& s);
