@@ -3,6 +3,7 @@
 #include "converter/conversion.hpp"
 #include "converter/converter_fault.hpp"
 #include "converter/converter_screen.hpp"
+#include "platform/clock.hpp"
 #include "platform/file_names.hpp"
 
 namespace tardex::dropcvt {
@@ -58,7 +59,7 @@ ConverterOutcome Convert(const ConverterRun& run, ConverterConsole& console, Clo
   WriteCallerInfo(target, BuildCallerInfo(c));
 
   if (run.Command.Display) {
-    console.Write(DisplayScreen(c, clock.TimeOfDay(), run.Utf8Screen));
+    console.Write(DisplayScreen(c, TimeOfDayText(clock.WallTime()), run.Utf8Screen));
     console.Pause();
   }
   return {kConverted, ""};

@@ -122,9 +122,9 @@ int main(int argc, char** argv) {
   tardex::ForkRunner runner(Environment("SHELL"), console_in, console_out, &console);
   tardex::TtyLineOpener opener;
   tardex::Session session(console, clock, waiter, runner, opener);
-  session.env = Environment;
-  session.options = options;
-  session.currentDir = folder;
+  session.Devices.Env = Environment;
+  session.Values.Options = options;
+  session.State.CurrentDir = folder;
   // A sysop's screen that stops taking output is named once in tardex.err, as a device time-out;
   // the session goes on without it.
   console.OnStall([&session](const std::string& what) {

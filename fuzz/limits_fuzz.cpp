@@ -20,11 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::DoorRig rig(board);
   rig.Run("\r1\r\r\rH\r\rX\r");
   rig.CheckSession();
-  const LevelLimits& limits = rig.door.session.limits;
+  const LevelLimits& limits = rig.door.session.Values.Limits;
   if (limits.Rows.size() > static_cast<std::size_t>(kMaxLimitRows))
     fuzz::Finding("more than eleven limit rows read: " + std::to_string(limits.Rows.size()));
   for (std::size_t i = 0; i + 1 < limits.Rows.size(); ++i)
-    if (limits.Rows[i].Level == rig.door.session.caller[kSecurityLevel])
+    if (limits.Rows[i].Level == rig.door.session.Values.Caller[kSecurityLevel])
       fuzz::Finding("reading went on after the caller's row");
   return 0;
 }

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::DoorRig rig(board);
   rig.Run("\rX\r");
   rig.CheckSession();
-  const SerialLink& link = rig.door.session.state.Link;
+  const SerialLink& link = rig.door.session.State.Link;
   if (link.ControlRegister > 65535 || link.StatusRegister > 65535)
     fuzz::Finding("a register address beyond 16 bits: " + std::to_string(link.ControlRegister) + ", " +
                   std::to_string(link.StatusRegister));

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "door/core/errors.hpp"
-#include "door/download/user_counters.hpp"
+#include "door/download/download_record.hpp"
 #include "formats/numeric_value.hpp"
 #include "formats/user_record.hpp"
 #include "fuzz/support/fuzz_support.hpp"
@@ -36,12 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   board.Write("users.dat", users);
   fuzz::DoorRig rig(board);
   Session& s = rig.door.session;
-  s.caller[kUserNumber] = number;
-  s.limits.UserFilePath = "users.dat";
-  s.tally.SessionDownloads = downloads;
-  s.tally.SessionBytes = bytes;
-  s.tally.WrittenDownloads = written_downloads;
-  s.tally.WrittenBytes = written_bytes;
+  s.Values.Caller[kUserNumber] = number;
+  s.Values.Limits.UserFilePath = "users.dat";
+  s.Tally.SessionDownloads = downloads;
+  s.Tally.SessionBytes = bytes;
+  s.Tally.WrittenDownloads = written_downloads;
+  s.Tally.WrittenBytes = written_bytes;
   std::string note;
   bool failed = false;
   try {
@@ -59,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::Finding("byte " + std::to_string(i) + " of the user file changed, outside the caller's counters");
   }
   const bool written = !failed && note.empty();
-  if (written && (s.tally.WrittenDownloads != downloads || s.tally.WrittenBytes != bytes))
+  if (written && (s.Tally.WrittenDownloads != downloads || s.Tally.WrittenBytes != bytes))
     fuzz::Finding("the record was written but the run does not know it");
-  if (!written && (s.tally.WrittenDownloads != written_downloads || s.tally.WrittenBytes != written_bytes))
+  if (!written && (s.Tally.WrittenDownloads != written_downloads || s.Tally.WrittenBytes != written_bytes))
     fuzz::Finding("the record was not written but the run counts it as written");
   return 0;
 }

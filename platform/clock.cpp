@@ -1,5 +1,6 @@
 #include "platform/clock.hpp"
 
+#include <cstdio>
 #include <ctime>
 
 namespace tardex {
@@ -12,33 +13,23 @@ double MonotonicSeconds() {
 
 double SystemClock::Now() { return MonotonicSeconds(); }
 
-namespace {
-
-std::tm LocalNow() {
+ClockReading SystemClock::WallTime() {
   const std::time_t now = std::time(nullptr);
-  std::tm local;
+  std::tm local{};
   ::localtime_r(&now, &local);
-  return local;
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 
-std::string Format(const std::tm& local, const char* format) {
+std::string DateText(const ClockReading& r) {
   char buf[32];
-  std::strftime(buf, sizeof buf, format, &local);
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", r.Month, r.Day, r.Year);
   return buf;
 }
 
-constexpr const char* kTimeOfDay = "%H:%M:%S";
-constexpr const char* kDate = "%m-%d-%Y";
-
-}  // namespace
-
-std::string SystemClock::TimeOfDay() { return Format(LocalNow(), kTimeOfDay); }
-
-std::string SystemClock::Date() { return Format(LocalNow(), kDate); }
-
-ClockReading SystemClock::DateAndTime() {
-  const std::tm local = LocalNow();
-  return {Format(local, kDate), Format(local, kTimeOfDay)};
+std::string TimeOfDayText(const ClockReading& r) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", r.Hour, r.Minute, r.Second);
+  return buf;
 }
 
 }  // namespace tardex

@@ -7,14 +7,16 @@ namespace tardex {
 // long a write or a transfer may wait.
 double MonotonicSeconds();
 
+// The texts of a reading as the board shows them: mm-dd-yyyy and hh:mm:ss.
+std::string DateText(const ClockReading& reading);
+std::string TimeOfDayText(const ClockReading& reading);
+
 // The machine's clock. Its timeline is the monotonic clock, which runs on through midnight and
 // is not moved when someone sets the time of day.
 class SystemClock : public Clock {
  public:
   double Now() override;
-  std::string TimeOfDay() override;
-  std::string Date() override;
-  ClockReading DateAndTime() override;
+  ClockReading WallTime() override;
 };
 
 }  // namespace tardex

@@ -105,10 +105,14 @@ class SerialLine {
   virtual std::unique_ptr<LineHandOff> HandOff() = 0;
 };
 
-// The date and the time of day of one reading of the clock.
+// One reading of the local wall clock, in numbers; its text is made where it is shown or stored.
 struct ClockReading {
-  std::string Date;       // mm-dd-yyyy
-  std::string TimeOfDay;  // hh:mm:ss
+  int Year = 0;
+  int Month = 0;  // 1-12
+  int Day = 0;    // 1-31
+  int Hour = 0;
+  int Minute = 0;
+  int Second = 0;
 };
 
 class Clock {
@@ -116,11 +120,9 @@ class Clock {
   virtual ~Clock() = default;
   // Seconds on a continuous timeline: a deadline set before midnight is still reached after it.
   virtual double Now() = 0;
-  virtual std::string TimeOfDay() = 0;  // hh:mm:ss
-  virtual std::string Date() = 0;       // mm-dd-yyyy
-  // Both from one reading, so that a line stamped at midnight takes its date and its time from
-  // the same day. A clock that cannot move between two calls may keep this default.
-  virtual ClockReading DateAndTime() { return {Date(), TimeOfDay()}; }
+  // The date and the time of day together, so that a line stamped at midnight takes both from
+  // the same day.
+  virtual ClockReading WallTime() = 0;
 };
 
 class Waiter {

@@ -72,17 +72,17 @@ std::string PagePrompt(Session& s) {
 
 }  // namespace
 
-AreaChoice ChooseArea(const Session& s, int area) {
-  return AreaChoice{area, "AREA" + std::to_string(area) + ".LST", s.AreaLevels[area],
-                    s.settings.Areas[area].Name};
+AreaChoice ChooseArea(const CallerValues& values, int area) {
+  return AreaChoice{area, "AREA" + std::to_string(area) + ".LST", values.AreaLevels[area],
+                    values.Settings.Areas[area].Name};
 }
 
 void ShowAreaList(Session& s, const AreaChoice& choice) {
   ClearScreen(s);
-  const std::string path = ResolvePath(s.currentDir, choice.ListFile);
+  const std::string path = ResolvePath(s.State.CurrentDir, choice.ListFile);
   TextLineReader list(path, kShownColumns);
   ShowTitle(s, choice.DisplayName);
-  const bool three_lines = !s.state.RbbsLists;
+  const bool three_lines = !s.State.RbbsLists;
   int row = kFirstRow;
   std::string answer;
   std::string_view line;

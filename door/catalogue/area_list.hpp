@@ -5,6 +5,7 @@
 namespace tardex {
 
 struct Session;
+struct CallerValues;
 
 struct AreaChoice {
   int AreaNumber = 0;
@@ -13,7 +14,7 @@ struct AreaChoice {
   std::string DisplayName;
 };
 
-AreaChoice ChooseArea(const Session& s, int area);
+AreaChoice ChooseArea(const CallerValues& values, int area);
 
 // Shows the list; the main menu is drawn again afterwards.
 void ShowAreaList(Session& s, const AreaChoice& choice);

@@ -1,8 +1,6 @@
 #pragma once
-// Finding files whose exact name the caller does not know: the catalogue lines a wildcard name
-// matches, and the area list entries whose name or description holds every word asked for. Each
-// file is read once from its first line, as the exact search reads it; only the first matches
-// are kept, the others just counted, so a search takes the same memory whatever the files' size.
+// Files found without their exact name: catalogue lines a wildcard matches, area list entries
+// holding every word. Only the first matches are kept, the rest counted: memory stays the same.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -8,7 +8,7 @@
 #include "door/core/colours.hpp"
 #include "door/core/terminal.hpp"
 #include "door/download/eligibility.hpp"
-#include "door/download/pipeline.hpp"
+#include "door/download/protocol.hpp"
 #include "door/screens/screens.hpp"
 #include "platform/file_names.hpp"
 #include "platform/letter_case.hpp"
@@ -39,9 +39,9 @@ void ShowSearching(Session& s, int catalogue) {
 std::optional<TapeEntry> SearchCatalogues(Session& s, const std::string& requested) {
   for (int n = 1; n <= 4; ++n) {
     ShowSearching(s, n);
-    if (s.AbsentCatalogues[n]) continue;  // missing, and the folder could not take it: empty
-    const auto match = SearchCatalogue(ResolvePath(s.currentDir, CatalogueFile(n)), requested);
-    if (match) return MakeTapeEntry(*match, n, s.settings, requested);
+    if (s.State.AbsentCatalogues[n]) continue;  // missing, and the folder could not take it: empty
+    const auto match = SearchCatalogue(ResolvePath(s.State.CurrentDir, CatalogueFile(n)), requested);
+    if (match) return MakeTapeEntry(*match, n, s.Values.Settings, requested);
   }
   return std::nullopt;
 }
@@ -62,21 +62,21 @@ void NotFound(Session& s, const std::string& requested) {
 
 // The size stands in the box, still black on white, and the SEARCHING line is wiped.
 Next HandOver(Session& s, const TapeEntry& entry) {
-  if (!CheckAreaAccess(s, s.AreaLevels[entry.CatalogueNumber])) return Next::MainMenu;
+  if (!CheckAreaAccess(s, s.Values.AreaLevels[entry.CatalogueNumber])) return Next::MainMenu;
   SendColoured(s, CursorTo(8, 36));
   SendColoured(s, entry.SizeText, Origin::Outside);
   SendInColour(s, TextColour::BrightRed, CursorTo(17, 1) + std::string(80, ' '));
-  if (entry.SizeText == "0") return EmptyFileNotice(s, entry);
+  if (ListedAsEmpty(entry)) return EmptyFileNotice(s, entry);
   return SelectProtocol(s, entry);
 }
 
 SearchPlace PlaceOf(Session& s) {
-  return SearchPlace{s.settings,
-                     s.currentDir,
-                     s.CallerLevel,
-                     s.AreaLevels,
-                     s.state.RbbsLists,
-                     s.AbsentCatalogues,
+  return SearchPlace{s.Values.Settings,
+                     s.State.CurrentDir,
+                     s.Values.CallerLevel,
+                     s.Values.AreaLevels,
+                     s.State.RbbsLists,
+                     s.State.AbsentCatalogues,
                      [&s](int n) { ShowSearching(s, n); }};
 }
 

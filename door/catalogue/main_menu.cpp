@@ -13,7 +13,7 @@ namespace tardex {
 namespace {
 
 void DrawMainMenu(Session& s) {
-  const auto& areas = s.settings.Areas;
+  const auto& areas = s.Values.Settings.Areas;
   ClearScreen(s);
   SendInColour(s, TextColour::BrightRed, CursorTo(2, 28) + " OFFLINE AREA SELECTION ");
   SendInColour(s, TextColour::BrightMagenta, CursorTo(3, 28) + " ********************** ");
@@ -42,7 +42,7 @@ Next MainMenu(Session& s) {
   DrawMainMenu(s);
   const std::string answer = UpperCase(ReadLine(s, ""));
   if (answer.size() == 1 && answer[0] >= '1' && answer[0] <= '4') {
-    const AreaChoice choice = ChooseArea(s, answer[0] - '0');
+    const AreaChoice choice = ChooseArea(s.Values, answer[0] - '0');
     if (CheckAreaAccess(s, choice.RequiredLevel)) ShowAreaList(s, choice);
     return Next::MainMenu;
   }

@@ -1,9 +1,7 @@
 #pragma once
-// The sysop's text files (area lists, tape catalogues) read one line at a time from the first, in
-// large blocks. A line ends at LF, a CR before it belongs to the line end, and a last line
-// without a line end still counts; a DOS end-of-file mark ends the text. Only the first columns
-// of a line are ever looked at, so a line is handed out cut to a width and a line of any length
-// costs no more memory than the block.
+// The sysop's text files read a line at a time in large blocks, each line cut to the width looked
+// at, so that a line of any length costs no more memory than the block. LF ends a line (a CR
+// before it too), a last line without one counts, and a DOS end-of-file mark ends the text.
 #include <cstring>
 #include <memory>
 #include <new>

@@ -1,5 +1,9 @@
 #include "door/core/download_ledger.hpp"
 
+#include <cstdio>
+
+#include "platform/clock.hpp"
+
 namespace tardex {
 
 const char* OutcomeName(DownloadOutcome outcome) {
@@ -14,9 +18,12 @@ const char* OutcomeName(DownloadOutcome outcome) {
   return "failed";
 }
 
-std::string LedgerTime(const std::string& date, const std::string& time_of_day) {
-  if (date.size() != 10) return date + " " + time_of_day;
-  return date.substr(6, 4) + "-" + date.substr(0, 2) + "-" + date.substr(3, 2) + " " + time_of_day;
+std::string LedgerDay(const ClockReading& r) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", r.Year, r.Month, r.Day);
+  return buf;
 }
+
+std::string LedgerTime(const ClockReading& r) { return LedgerDay(r) + " " + TimeOfDayText(r); }
 
 }  // namespace tardex

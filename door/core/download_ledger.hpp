@@ -1,9 +1,9 @@
 #pragma once
-// The door's own record of every download it starts, finished or not. It is what tells the door
-// how much a caller has fetched today when the board's drop file does not, on whichever node the
-// caller came in; the session flow attaches the real one (door/ledger/), and a session without
-// one records nothing.
+// The door's record of every download it starts, finished or not: what a caller fetched today on
+// any node, where the drop file does not say. A session without one records nothing.
 #include <string>
+
+#include "platform/devices.hpp"
 
 namespace tardex {
 
@@ -44,7 +44,8 @@ class DownloadLedger {
   virtual DayTotals Day(const std::string& day, long long user_number, const std::string& caller) = 0;
 };
 
-// "yyyy-mm-dd hh:mm:ss" from the clock's date (mm-dd-yyyy) and time of day (hh:mm:ss).
-std::string LedgerTime(const std::string& date, const std::string& time_of_day);
+// The ledger's texts of a reading of the clock: "yyyy-mm-dd hh:mm:ss", and its day "yyyy-mm-dd".
+std::string LedgerTime(const ClockReading& reading);
+std::string LedgerDay(const ClockReading& reading);
 
 }  // namespace tardex

@@ -89,26 +89,28 @@ void PeekDropFile(DoorOptions& options, const std::string& folder) {
 }
 
 std::string LocateDropFile(Session& s) {
-  const std::string given = ResolvePath(s.currentDir, s.options.DropPath);
+  const std::string given = ResolvePath(s.State.CurrentDir, s.Values.Options.DropPath);
   if (::access(given.c_str(), F_OK) != 0) {
     RunError missing = FileError(given, errno);
     missing.logged = true;
     throw missing;
   }
-  if (const std::string found = FindDropFile(s.currentDir, s.options.DropPath, s.state.Node); !found.empty())
+  if (const std::string found = FindDropFile(s.State.CurrentDir, s.Values.Options.DropPath, s.State.Node);
+      !found.empty())
     return found;
   if (!IsDirectory(given)) return given;
-  const auto names = DropFileNames(s.state.Node);
+  const auto names = DropFileNames(s.State.Node);
   throw RunError{kFileNotFound,
                  given + ": no " + names[0] + ", " + names[1] + ", " + names[2] + " or " + names[3] + " here",
                  0, true};
 }
 
 void ReadDropFile(Session& s) {
-  if (s.options.DropPath.empty()) {
-    const std::string path = ResolvePath(ResolvePath(s.currentDir, s.settings.CallInfoDir), "callinfo.bbs");
-    ReadCallerInfo(s, path);
-    s.drop = DropFileFacts{path};
+  if (s.Values.Options.DropPath.empty()) {
+    const std::string path =
+        ResolvePath(ResolvePath(s.State.CurrentDir, s.Values.Settings.CallInfoDir), "callinfo.bbs");
+    ReadCallerInfo(s.Values, path);
+    s.Values.Drop = DropFileFacts{path};
     return;
   }
   const std::string path = LocateDropFile(s);
@@ -122,15 +124,16 @@ void ReadDropFile(Session& s) {
   if (!content) throw FileError(path, errno);
   DropFile drop;
   try {
-    drop = ParseDropFile(*kind, path, *content, s.settings.SysopFirstName + " " + s.settings.SysopLastName);
+    drop = ParseDropFile(*kind, path, *content,
+                         s.Values.Settings.SysopFirstName + " " + s.Values.Settings.SysopLastName);
   } catch (const LineFault& fault) {
     // A file cut short reads past its end; a count that is no number is a value of the wrong kind.
     const bool short_file = fault.Line > static_cast<int>(SplitTextLines(*content).size());
     throw FaultOf(fault, short_file ? kInputPastEnd : kTypeMismatch);
   }
-  s.caller = drop.Caller;
-  s.drop = DropFileFacts{path, drop.FileCounts, drop.ByteCounts};
-  TakeNodeAndLine(s.options, s.state.Node, path, drop);
+  s.Values.Caller = drop.Caller;
+  s.Values.Drop = DropFileFacts{path, drop.FileCounts, drop.ByteCounts};
+  TakeNodeAndLine(s.Values.Options, s.State.Node, path, drop);
 }
 
 }  // namespace tardex

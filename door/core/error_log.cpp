@@ -10,6 +10,7 @@
 #include "door/core/errors.hpp"
 #include "door/core/session.hpp"
 #include "door/core/settings.hpp"
+#include "platform/clock.hpp"
 #include "platform/file_names.hpp"
 #include "platform/write_fully.hpp"
 
@@ -48,11 +49,11 @@ std::string ErrorLogLine(const RunError& error, const std::string& date, const s
 }
 
 bool AppendErrorLog(Session& s, const RunError& error) {
-  const ClockReading now = s.clock.DateAndTime();
-  const bool after_start_up = s.state.Trap == ErrorTrap::Leave;
+  const ClockReading now = s.Devices.Clock.WallTime();
+  const bool after_start_up = s.State.Trap == ErrorTrap::Leave;
   const std::string line =
-      ErrorLogLine(error, now.Date, now.TimeOfDay, after_start_up || error.logged, s.state.Node);
-  const std::string path = ResolvePath(s.currentDir, "tardex.err");
+      ErrorLogLine(error, DateText(now), TimeOfDayText(now), after_start_up || error.logged, s.State.Node);
+  const std::string path = ResolvePath(s.State.CurrentDir, "tardex.err");
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   // A file on disk takes its bytes without making anyone wait; a short write goes on.
@@ -63,12 +64,12 @@ bool AppendErrorLog(Session& s, const RunError& error) {
   return ok;
 }
 
-void ShowFailureToSysop(Session& s, const RunError& error, bool logged, int log_errno) {
-  s.console.Write(ColourCode(TextColour::BrightRed) + std::string(kDoorLabel) + " ERROR " +
-                  std::to_string(error.code) + ": ");
-  s.console.WriteOutside(WhatFailed(error) + "\r\n");
+void ShowFailureToSysop(LocalConsole& console, const RunError& error, bool logged, int log_errno) {
+  console.Write(ColourCode(TextColour::BrightRed) + std::string(kDoorLabel) + " ERROR " +
+                std::to_string(error.code) + ": ");
+  console.WriteOutside(WhatFailed(error) + "\r\n");
   if (!logged)
-    s.console.Write(std::string("(tardex.err could not be written: ") + std::strerror(log_errno) + ")\r\n");
+    console.Write(std::string("(tardex.err could not be written: ") + std::strerror(log_errno) + ")\r\n");
 }
 
 }  // namespace tardex

@@ -6,6 +6,7 @@
 namespace tardex {
 
 struct Session;
+class LocalConsole;
 struct RunError;
 
 // The line as the start-up trap has always written it: the door's label, the error code, the
@@ -21,6 +22,6 @@ bool AppendErrorLog(Session& s, const RunError& error);
 
 // What a failure after start-up leaves on the sysop's console, below whatever the door shows
 // the caller, with a word when tardex.err could not take its line.
-void ShowFailureToSysop(Session& s, const RunError& error, bool logged, int log_errno);
+void ShowFailureToSysop(LocalConsole& console, const RunError& error, bool logged, int log_errno);
 
 }  // namespace tardex

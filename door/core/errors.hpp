@@ -1,11 +1,11 @@
 #pragma once
-// The two ways a session stops early: the door leaves (SessionEnd, caught in main), or an
+// The two ways a session stops early: the door leaves (SessionEnd, caught in RunDoor), or an
 // operation fails (RunError, caught by the error trap in force).
 #include <string>
 
 namespace tardex {
 
-// Thrown by FinishSession once the files and the line are closed; main turns it into exit 0.
+// Thrown by FinishSession once the files and the line are closed; RunDoor catches it and the door exits 0.
 struct SessionEnd {};
 
 // Error numbers the door's handler knows by name.

@@ -19,23 +19,24 @@ namespace {
 void SendLeavingMessage(Session& s) {
   ClearScreen(s);
   SendLine(s, "");
-  SendInColour(s, TextColour::BrightWhite,
-               "\xae Leaving Tape D/L Door and Returning to " + s.settings.BbsName + " -- Please Wait \xaf");
+  SendInColour(
+      s, TextColour::BrightWhite,
+      "\xae Leaving Tape D/L Door and Returning to " + s.Values.Settings.BbsName + " -- Please Wait \xaf");
   SendLine(s, "");
 }
 
 }  // namespace
 
 void FinishSession(Session& s) {
-  if (s.line) {
-    s.line->Close();
-    s.line.reset();
+  if (s.Devices.Line) {
+    s.Devices.Line->Close();
+    s.Devices.Line.reset();
   }
   throw SessionEnd{};
 }
 
 void QuietExit(Session& s) {
-  s.state.Ending = true;
+  s.State.Ending = true;
   ClearScreen(s);
   FinishSession(s);
 }
@@ -56,10 +57,10 @@ void LeaveAfterFailure(Session& s, const RunError& error) {
     // The line failed as well: nothing more can reach the caller.
   } catch (const SessionEnd&) {
     // The caller went meanwhile (a hang-up, the board's end signal); the sysop still learns why.
-    ShowFailureToSysop(s, error, logged, log_errno);
+    ShowFailureToSysop(s.Devices.Console, error, logged, log_errno);
     throw;
   }
-  ShowFailureToSysop(s, error, logged, log_errno);
+  ShowFailureToSysop(s.Devices.Console, error, logged, log_errno);
   FinishSession(s);
 }
 
@@ -70,7 +71,7 @@ void ReportError(Session& s, const RunError& error) {
   const std::string message = ErrorMessage(error.code);
   if (!message.empty() && error.code != kPrinterNotOnline) SendLine(s, message);
   // What failed, for the sysop only: the caller needs no path names.
-  if (!error.detail.empty()) s.console.WriteOutside(error.detail + "\r\n");
+  if (!error.detail.empty()) s.Devices.Console.WriteOutside(error.detail + "\r\n");
   SendLine(s, "Please notify SYSOP: Pgm failure in " + std::string(kDoorLabel));
   SendLine(s, "Error " + NumberText(static_cast<float>(error.code)) + " in line " +
                   NumberText(static_cast<float>(error.location)));

@@ -30,19 +30,19 @@ unsigned long PortAddress(const std::string& text) {
 }
 
 // COM3 and COM4 have their register addresses in a definition file beside the door.
-void ReadPortDefinition(Session& s, const std::string& name) {
-  const std::string path = ResolvePath(s.currentDir, name + ".DEF");
+void ReadPortDefinition(SessionState& state, const std::string& name) {
+  const std::string path = ResolvePath(state.CurrentDir, name + ".DEF");
   const auto content = ReadWholeFile(path);
   if (!content) throw FileError(path, errno);
   const auto lines = SplitTextLines(*content);
-  s.state.Link.ControlRegister = PortAddress(lines.size() > 0 ? lines[0] : "");
-  s.state.Link.StatusRegister = PortAddress(lines.size() > 1 ? lines[1] : "");
+  state.Link.ControlRegister = PortAddress(lines.size() > 0 ? lines[0] : "");
+  state.Link.StatusRegister = PortAddress(lines.size() > 1 ? lines[1] : "");
 }
 
 // Which device stands for the port: the sysop's TARDEX_COMn, else the usual serial device.
 std::string DeviceFor(Session& s) {
-  const SerialLink& link = s.state.Link;
-  const std::string chosen = s.env("TARDEX_" + link.PortName);
+  const SerialLink& link = s.State.Link;
+  const std::string chosen = s.Devices.Env("TARDEX_" + link.PortName);
   if (!chosen.empty()) return chosen;
   if (link.PortName == "COM1") return "/dev/ttyS0";
   if (link.PortName == "COM2") return "/dev/ttyS1";
@@ -69,15 +69,15 @@ std::string ConnectionName(const ConnectionRequest& request) {
 // for.
 std::unique_ptr<SerialLine> OpenConnection(Session& s) {
   ConnectionRequest request;
-  request.stdio = s.options.Line == DoorOptions::LineKind::Stdio;
-  request.fd = request.stdio ? 0 : s.options.SocketDescriptor;
-  if (s.options.Line == DoorOptions::LineKind::Connect) {
-    request.connect_host = s.options.ConnectHost;
-    request.connect_port = s.options.ConnectPort;
+  request.stdio = s.Values.Options.Line == DoorOptions::LineKind::Stdio;
+  request.fd = request.stdio ? 0 : s.Values.Options.SocketDescriptor;
+  if (s.Values.Options.Line == DoorOptions::LineKind::Connect) {
+    request.connect_host = s.Values.Options.ConnectHost;
+    request.connect_port = s.Values.Options.ConnectPort;
   }
-  request.telnet = !s.options.Raw && (!request.stdio || s.options.Telnet);
+  request.telnet = !s.Values.Options.Raw && (!request.stdio || s.Values.Options.Telnet);
   std::string error;
-  auto line = s.opener.OpenConnection(request, error);
+  auto line = s.Devices.Opener.OpenConnection(request, error);
   // A board that waits on its port shows no door's screen: the log names what did not answer.
   if (!line)
     throw RunError{kCommPortError, ConnectionName(request) + ": " + error, 0, !request.connect_host.empty()};
@@ -85,7 +85,7 @@ std::unique_ptr<SerialLine> OpenConnection(Session& s) {
 }
 
 std::unique_ptr<SerialLine> OpenSerialDevice(Session& s) {
-  const SerialLink& link = s.state.Link;
+  const SerialLink& link = s.State.Link;
   SerialRequest request;
   request.device = DeviceFor(s);
   request.speed = link.OpenSpeed;
@@ -96,21 +96,21 @@ std::unique_ptr<SerialLine> OpenSerialDevice(Session& s) {
   request.modem_lines = link.ControlRegister != 0 && link.StatusRegister != 0;
   if (request.device.empty())
     throw RunError{kCommPortError,
-                   OpenRequestText(s) + ": no device for this port (set TARDEX_" + link.PortName + ")"};
+                   OpenRequestText(link) + ": no device for this port (set TARDEX_" + link.PortName + ")"};
   std::string error;
   bool bad_request = false;
-  auto line = s.opener.Open(request, error, bad_request);
+  auto line = s.Devices.Opener.Open(request, error, bad_request);
   if (!line)
     throw RunError{bad_request ? kBadFileName : kCommPortError,
-                   OpenRequestText(s) + " on " + request.device + ": " + error};
+                   OpenRequestText(link) + " on " + request.device + ": " + error};
   return line;
 }
 
 }  // namespace
 
-std::string LineKindText(const Session& s) {
-  if (s.state.LocalMode) return "local";
-  switch (s.options.Line) {
+std::string LineKindText(const CallerValues& values, const SessionState& state) {
+  if (state.LocalMode) return "local";
+  switch (values.Options.Line) {
     case DoorOptions::LineKind::CallerFile:
       return "serial";
     case DoorOptions::LineKind::Socket:
@@ -122,40 +122,40 @@ std::string LineKindText(const Session& s) {
   return "stdio";
 }
 
-std::string OpenRequestText(Session& s) {
-  const SerialLink& link = s.state.Link;
+std::string OpenRequestText(const SerialLink& link) {
   return link.PortName + ":" + link.OpenSpeed + link.Framing;
 }
 
 void OpenSerialLink(Session& s) {
-  SerialLink& link = s.state.Link;
-  link.PortName = s.caller[kComPort];
-  if (link.PortName == "COM3" || link.PortName == "COM4") ReadPortDefinition(s, link.PortName);
+  SerialLink& link = s.State.Link;
+  link.PortName = s.Values.Caller[kComPort];
+  if (link.PortName == "COM3" || link.PortName == "COM4") ReadPortDefinition(s.State, link.PortName);
   if (link.PortName == "COM1") link.ControlRegister = 1020, link.StatusRegister = 1022;
   if (link.PortName == "COM2") link.ControlRegister = 764, link.StatusRegister = 766;
-  link.SpeedText = SpeedTextFor(NumericValue(s.caller[kSpeedCode]));
-  link.OpenSpeed = s.settings.PortSpeed;
+  link.SpeedText = SpeedTextFor(NumericValue(s.Values.Caller[kSpeedCode]));
+  link.OpenSpeed = s.Values.Settings.PortSpeed;
   if (link.OpenSpeed == "NO" || link.OpenSpeed == "no") link.OpenSpeed = link.SpeedText;
-  link.Framing = FramingFor(s.caller[kDataBits]);
-  s.state.ConnectSpeedText = link.SpeedText;
+  link.Framing = FramingFor(s.Values.Caller[kDataBits]);
+  s.State.ConnectSpeedText = link.SpeedText;
 
   std::unique_ptr<SerialLine> line =
-      s.options.Line == DoorOptions::LineKind::CallerFile ? OpenSerialDevice(s) : OpenConnection(s);
+      s.Values.Options.Line == DoorOptions::LineKind::CallerFile ? OpenSerialDevice(s) : OpenConnection(s);
   // The terminal is asked before anything filters the line: its answer is an escape sequence.
   std::string typed;
-  const bool utf8 = s.options.Utf8 || (s.options.DetectUtf8 && DetectUtf8(
-                                                                   *line, s.waiter, s.clock,
-                                                                   [&s] { s.sysop->PollHotKeys(s); }, typed));
+  const bool utf8 = s.Values.Options.Utf8 ||
+                    (s.Values.Options.DetectUtf8 && DetectUtf8(
+                                                        *line, s.Devices.Waiter, s.Devices.Clock,
+                                                        [&s] { s.Devices.Sysop->PollHotKeys(s); }, typed));
   // A line that takes nothing for as long as a caller may sit silent at a prompt is gone.
-  auto guarded = std::make_unique<GuardedLine>(std::move(line), s.clock, kStallLimitSeconds);
+  auto guarded = std::make_unique<GuardedLine>(std::move(line), s.Devices.Clock, kStallLimitSeconds);
   guarded->PutBack(typed);
   line = std::move(guarded);
-  if (s.options.Utf8 || s.options.DetectUtf8) {
+  if (s.Values.Options.Utf8 || s.Values.Options.DetectUtf8) {
     auto converted = std::make_unique<Utf8Line>(std::move(line));
     converted->SetUtf8(utf8);
     line = std::move(converted);
   }
-  s.line = std::move(line);
+  s.Devices.Line = std::move(line);
 }
 
 }  // namespace tardex

@@ -6,15 +6,18 @@
 namespace tardex {
 
 struct Session;
+struct SerialLink;
+struct CallerValues;
+struct SessionState;
 
 void OpenSerialLink(Session& s);
 
 // What kind of line the caller is on, as the programs the door runs are told it: "serial" (a
 // port), "socket" (a TCP connection the door serves), "stdio" (the door's standard input and
 // output, which the board may change on the way) or "local" (no line).
-std::string LineKindText(const Session& s);
+std::string LineKindText(const CallerValues& values, const SessionState& state);
 
 // The text of the open request, "COM1:2400,N,8,1,CS,DS,CD", as the sysop would write it.
-std::string OpenRequestText(Session& s);
+std::string OpenRequestText(const SerialLink& link);
 
 }  // namespace tardex

@@ -1,6 +1,6 @@
 #pragma once
-// The records of one run of the door. They exist once, live until the door ends and are passed
-// by reference to every routine.
+// The records of one run of the door, split by what they hold: the devices, the caller's values,
+// the session's state and the download tally.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -50,41 +50,6 @@ struct SerialLink {
   std::string Framing;
 };
 
-struct SessionState {
-  bool LocalStart = false;
-  bool LocalMode = false;
-  bool RbbsLists = false;
-  bool AnsiOn = false;
-  std::string CallerName;
-  std::string ConnectSpeedText;
-  std::string PendingColour;
-  std::string InputLine;
-  std::string TypeAhead;
-  int LineCount = 0;
-  bool NonStop = false;
-  std::string InactivityMinutes = "5";
-  double InputDeadline = 0;
-  double EntryTime = 0;
-  double SessionDeadline = 0;
-  int LastWarnedMinutes = 0;
-  std::string ShownMinutes;
-  ErrorTrap Trap = ErrorTrap::Report;
-  SerialLink Link;
-  // The board's node, from -N or the drop file; 0 when neither names one. A node's transfer
-  // marker and restored files carry its number, so that the nodes of a board never share them.
-  int Node = 0;
-
-  // Not the caller's business: the door's own bookkeeping.
-  bool Ending = false;        // the last messages are going out; the watchdogs stand down
-  bool ClockStarted = false;  // no time checks before the caller's deadline is known
-  int StartStep = 0;          // the start-up step running, for the error line
-  bool HotKeysOn = false;     // the sysop's keys are taken from InstallHotKeys to the end of the door
-  // The caller's clock stands still while the sysop chats or visits the shell; the time since
-  // ClockHeldSince is added to SessionDeadline whenever the held clock is brought up to date.
-  bool ClockHeld = false;
-  double ClockHeldSince = 0;
-};
-
 struct LimitRow {
   std::string Level;
   std::string SessionAllowance;
@@ -131,50 +96,102 @@ struct HotKeysBusy {
   bool Return = false;  // the caller is already being sent back to the board
 };
 
-struct Session {
-  Session(LocalConsole& console, Clock& clock, Waiter& waiter, ProgramRunner& runner, LineOpener& opener)
-      : console(console),
-        clock(clock),
-        flushing_waiter(waiter, GatheredDevices{console, line}),
-        flushing_runner(runner, GatheredDevices{console, line}),
-        waiter(flushing_waiter),
-        runner(flushing_runner),
-        opener(opener) {}
+struct HotKeyBook {
+  bool On = false;  // the sysop's keys are taken from InstallHotKeys to the end of the door
+  HotKeysBusy Busy;
+  std::deque<Key> LocalKeys;  // keys from the sysop's keyboard that are not hot keys
+};
 
-  LocalConsole& console;
-  Clock& clock;
-  std::unique_ptr<SerialLine> line;  // open for a remote caller only
-  // The console and the line gather what the door writes; every wait and every program the door
-  // starts goes through these, which send it first.
-  FlushingWaiter flushing_waiter;
-  FlushingRunner flushing_runner;
-  Waiter& waiter;
-  ProgramRunner& runner;
-  LineOpener& opener;
-  // The environment the door was started with (TARDEX_COM1 ... TARDEX_COM4, SHELL).
-  std::function<std::string(const std::string&)> env = [](const std::string&) { return std::string(); };
-  // The sysop's side of the console; the session flow attaches the real one as the door starts.
-  std::unique_ptr<SysopConsole> sysop = std::make_unique<KeysOnlyConsole>();
-  DoorOptions options;  // the switches of the command line
-  // The door's download ledger; the session flow attaches it at start-up. None: nothing recorded.
-  std::unique_ptr<DownloadLedger> ledger;
-  std::string ledgerFault;  // why there is none, when it could not be opened
-
-  DoorSettings settings;
-  CallerInfo caller;
-  DropFileFacts drop;
-  SessionState state;
-  DownloadTally tally;
-  LevelLimits limits;
-  float CallerLevel = 0;              // numeric security level, taken once at start-up
-  std::array<float, 5> AreaLevels{};  // numeric required level of each area
-
-  std::string currentDir = ".";  // where bare file names are opened
+// What the door does not know before it runs: its own bookkeeping of the visit.
+struct SessionState {
+  bool LocalStart = false;
+  bool LocalMode = false;
+  bool RbbsLists = false;
+  std::string CallerName;
+  std::string ConnectSpeedText;
+  std::string PendingColour;
+  std::string InputLine;
+  std::string TypeAhead;
+  int LineCount = 0;
+  bool NonStop = false;
+  std::string InactivityMinutes = "5";
+  double InputDeadline = 0;
+  double EntryTime = 0;
+  double SessionDeadline = 0;
+  int LastWarnedMinutes = 0;
+  std::string ShownMinutes;
+  ErrorTrap Trap = ErrorTrap::Report;
+  SerialLink Link;
+  // The board's node, from -N or the drop file; 0 when neither names one. A node's transfer
+  // marker and restored files carry its number, so that the nodes of a board never share them.
+  int Node = 0;
+  std::string CurrentDir = ".";  // where bare file names are opened
   // Catalogues that were missing at start-up and could not be made (a read-only folder): searched
   // as empty. [1..4]
   std::array<bool, 5> AbsentCatalogues{};
-  std::deque<Key> keys;  // keys from the sysop's keyboard that are not hot keys
-  HotKeysBusy busy;
+
+  bool Ending = false;        // the last messages are going out; the watchdogs stand down
+  bool ClockStarted = false;  // no time checks before the caller's deadline is known
+  int StartStep = 0;          // the start-up step running, for the error line
+  // The caller's clock stands still while the sysop chats or visits the shell; the time since
+  // ClockHeldSince is added to SessionDeadline whenever the held clock is brought up to date.
+  bool ClockHeld = false;
+  double ClockHeldSince = 0;
+  HotKeyBook HotKeys;
+};
+
+// What the door talks through. Every wait and every program the door starts goes through the
+// flushing pair, which first sends what the console and the line gathered.
+struct SessionDevices {
+  SessionDevices(LocalConsole& console, tardex::Clock& clock, tardex::Waiter& waiter, ProgramRunner& runner,
+                 LineOpener& opener)
+      : Console(console),
+        Clock(clock),
+        FlushingWaiter(waiter, GatheredDevices{console, Line}),
+        FlushingRunner(runner, GatheredDevices{console, Line}),
+        Waiter(FlushingWaiter),
+        Runner(FlushingRunner),
+        Opener(opener) {}
+
+  LocalConsole& Console;
+  tardex::Clock& Clock;
+  std::unique_ptr<SerialLine> Line;  // open for a remote caller only
+  tardex::FlushingWaiter FlushingWaiter;
+  tardex::FlushingRunner FlushingRunner;
+  tardex::Waiter& Waiter;
+  ProgramRunner& Runner;
+  LineOpener& Opener;
+  // The environment the door was started with (TARDEX_COM1 ... TARDEX_COM4, SHELL).
+  std::function<std::string(const std::string&)> Env = [](const std::string&) { return std::string(); };
+  // The sysop's side of the console; the session flow attaches the real one as the door starts.
+  std::unique_ptr<SysopConsole> Sysop = std::make_unique<KeysOnlyConsole>();
+  // The door's download ledger; the session flow attaches it at start-up. None: nothing recorded.
+  std::unique_ptr<DownloadLedger> Ledger;
+  std::string LedgerFault;  // why there is none, when it could not be opened
+};
+
+// What the door was told: its command line, the sysop's settings and what the board said of the
+// caller, as read at start-up and adjusted by the door's rules (closed areas, a local caller).
+struct CallerValues {
+  DoorOptions Options;  // the switches of the command line
+  DoorSettings Settings;
+  CallerInfo Caller;
+  DropFileFacts Drop;
+  LevelLimits Limits;
+  float CallerLevel = 0;              // numeric security level, taken once at start-up
+  std::array<float, 5> AreaLevels{};  // numeric required level of each area
+};
+
+// One run of the door: its parts live until the door ends. A routine takes the narrowest part
+// it needs; the terminal primitives, which poll the hot keys and the watchdogs, take all of it.
+struct Session {
+  Session(LocalConsole& console, Clock& clock, Waiter& waiter, ProgramRunner& runner, LineOpener& opener)
+      : Devices(console, clock, waiter, runner, opener) {}
+
+  SessionDevices Devices;
+  CallerValues Values;
+  SessionState State;
+  DownloadTally Tally;
 };
 
 }  // namespace tardex

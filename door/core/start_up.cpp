@@ -15,10 +15,10 @@
 
 namespace tardex {
 
-void ReadCallerInfo(Session& s, const std::string& path) {
+void ReadCallerInfo(CallerValues& values, const std::string& path) {
   const auto content = ReadWholeFile(path);
   if (!content) throw FileError(path, errno);
-  s.caller = ParseCallerInfo(*content);
+  values.Caller = ParseCallerInfo(*content);
 }
 
 // A catalogue that is there is left alone: a read-only one serves as well as any. One that is
@@ -29,7 +29,7 @@ void EnsureCatalogues(Session& s) {
   int reason = 0;
   for (int k = 1; k <= 4; ++k) {
     const std::string name = "TLIST" + std::to_string(k) + ".TXT";
-    const std::string path = ResolvePath(s.currentDir, name);
+    const std::string path = ResolvePath(s.State.CurrentDir, name);
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) continue;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -37,23 +37,23 @@ void EnsureCatalogues(Session& s) {
       ::close(fd);
     } else if (errno != EEXIST) {
       reason = errno;
-      s.AbsentCatalogues[k] = true;
+      s.State.AbsentCatalogues[k] = true;
       absent += (absent.empty() ? "" : ", ") + name;
     }
   }
   if (absent.empty()) return;
   RunError note = FileError(absent, reason);
   note.detail = absent + " could not be created (" + std::strerror(reason) + "): searched as empty";
-  note.location = s.state.StartStep;
+  note.location = s.State.StartStep;
   note.logged = true;
   AppendErrorLog(s, note);
 }
 
-void MarkClosedAreas(Session& s) {
-  s.CallerLevel = NumericValue(s.caller[kSecurityLevel]);
+void MarkClosedAreas(CallerValues& values) {
+  values.CallerLevel = NumericValue(values.Caller[kSecurityLevel]);
   for (int k = 1; k <= 4; ++k) {
-    s.AreaLevels[k] = NumericValue(s.settings.Areas[k].Level);
-    if (s.CallerLevel < s.AreaLevels[k]) s.settings.Areas[k].Name = "ACCESS TO LOW";
+    values.AreaLevels[k] = NumericValue(values.Settings.Areas[k].Level);
+    if (values.CallerLevel < values.AreaLevels[k]) values.Settings.Areas[k].Name = "ACCESS TO LOW";
   }
 }
 

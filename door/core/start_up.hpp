@@ -6,12 +6,13 @@
 namespace tardex {
 
 struct Session;
+struct CallerValues;
 
-void ReadCallerInfo(Session& s, const std::string& path);
+void ReadCallerInfo(CallerValues& values, const std::string& path);
 // A missing catalogue is created empty, so that a search finds nothing rather than failing; one
 // the folder cannot take is marked absent in the session and searched as empty.
 void EnsureCatalogues(Session& s);
 // The caller's level and each area's, taken once; an area above the caller's level is renamed.
-void MarkClosedAreas(Session& s);
+void MarkClosedAreas(CallerValues& values);
 
 }  // namespace tardex

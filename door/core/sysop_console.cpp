@@ -5,7 +5,7 @@
 namespace tardex {
 
 void KeysOnlyConsole::PollHotKeys(Session& s) {
-  while (auto key = s.console.ReadKey()) s.keys.push_back(*key);
+  while (auto key = s.Devices.Console.ReadKey()) s.State.HotKeys.LocalKeys.push_back(*key);
 }
 
 }  // namespace tardex

@@ -1,8 +1,6 @@
 #pragma once
-// What the spine asks of the sysop's console. The door's primitives poll the hot keys at every
-// write and every turn of a wait, and redraw the status line where the screens call for it; the
-// sysop's side fills this in at the start of the door. Until it does, keys are only kept for the
-// input routines and there is no status line to draw.
+// The sysop's side of the console as the spine sees it: hot keys polled at every write and wait,
+// and the status line. Until the door attaches it, keys are only kept for the input routines.
 namespace tardex {
 
 struct Session;

@@ -16,14 +16,14 @@ namespace {
 
 void ToLocalFrom(Session& s, std::string_view text, Origin origin) {
   if (origin == Origin::Outside)
-    s.console.WriteOutside(text);
+    s.Devices.Console.WriteOutside(text);
   else
-    s.console.Write(text);
+    s.Devices.Console.Write(text);
 }
 
 // When the caller has been sent a screenful without answering, the pager asks before going on.
 void RunPager(Session& s, std::string_view last_text, Origin origin) {
-  s.state.LineCount = 0;
+  s.State.LineCount = 0;
   SendLine(s, last_text, origin);
   while (true) {
     SendInColour(s, TextColour::BrightGreen, "                            PRESS ENTER TO CONTINUE");
@@ -31,16 +31,16 @@ void RunPager(Session& s, std::string_view last_text, Origin origin) {
     const char last = answer.empty() ? '\0' : UpperLetter(answer.back());
     if (last == '\0' || last == 'C') break;
     if (last == 'N') {
-      s.state.NonStop = true;
+      s.State.NonStop = true;
       break;
     }
   }
-  s.state.LineCount = 0;
+  s.State.LineCount = 0;
 }
 
 void CountOutput(Session& s, int count, std::string_view text, Origin origin) {
-  s.state.LineCount += count;
-  if (!s.state.NonStop && !s.state.Ending && s.state.LineCount >= kPagerLines) RunPager(s, text, origin);
+  s.State.LineCount += count;
+  if (!s.State.NonStop && !s.State.Ending && s.State.LineCount >= kPagerLines) RunPager(s, text, origin);
 }
 
 // Row 23 is the last row of the sysop's text window, above the status line. A line end there
@@ -74,9 +74,9 @@ void SendWithEnd(Session& s, std::string_view text, Origin origin, bool line_end
   std::string local(text);
   if (line_end) local += on_window_foot || EndsOnWindowFoot(text) ? "\r" : "\r\n";
   ToLocalFrom(s, local, origin);
-  if (!s.state.LocalMode) {
-    std::string remote = s.state.PendingColour;
-    s.state.PendingColour.clear();
+  if (!s.State.LocalMode) {
+    std::string remote = s.State.PendingColour;
+    s.State.PendingColour.clear();
     remote += text;
     if (line_end) remote += "\r\n";
     ToCaller(s, remote);
@@ -85,75 +85,76 @@ void SendWithEnd(Session& s, std::string_view text, Origin origin, bool line_end
   CountOutput(s, line_end ? 2 : 1, text, origin);
   CheckTimeLimit(s, text, origin);
   WarnTimeLeft(s, text, origin);
-  s.sysop->PollHotKeys(s);
+  s.Devices.Sysop->PollHotKeys(s);
 }
 
 // The next key of a line being typed: stacked commands first, then the sysop's keyboard, then
 // the caller. Nothing when neither has a key.
 std::optional<char> NextLineKey(Session& s, bool& from_stack) {
   from_stack = false;
-  if (!s.state.TypeAhead.empty()) {
-    const char c = s.state.TypeAhead.front();
-    s.state.TypeAhead.erase(0, 1);
+  if (!s.State.TypeAhead.empty()) {
+    const char c = s.State.TypeAhead.front();
+    s.State.TypeAhead.erase(0, 1);
     from_stack = true;
     return c;
   }
   CheckCarrier(s);
-  s.sysop->PollHotKeys(s);
-  if (!s.keys.empty()) {
-    const Key key = s.keys.front();
-    s.keys.pop_front();
+  s.Devices.Sysop->PollHotKeys(s);
+  if (!s.State.HotKeys.LocalKeys.empty()) {
+    const Key key = s.State.HotKeys.LocalKeys.front();
+    s.State.HotKeys.LocalKeys.pop_front();
     // Function and cursor keys that are not hot keys read as control keys and are ignored.
     return key.kind == Key::Kind::Char ? key.ch : '\0';
   }
-  if (!s.state.LocalMode && s.line) return s.line->ReadByte();
+  if (!s.State.LocalMode && s.Devices.Line) return s.Devices.Line->ReadByte();
   return std::nullopt;
 }
 
 [[noreturn]] void InactivityExit(Session& s) {
-  SendLine(s, "No input in " + s.state.InactivityMinutes + " minutes!  Returning to BBS.");
+  SendLine(s, "No input in " + s.State.InactivityMinutes + " minutes!  Returning to BBS.");
   FinishSession(s);
 }
 
 // Sleeps until something may have arrived, or the next clock second.
 void AwaitInput(Session& s, bool watch_line) {
-  const double next_second = std::floor(s.clock.Now()) + 1;
-  s.waiter.WaitForInput(next_second, watch_line && !s.state.LocalMode ? s.line.get() : nullptr);
+  const double next_second = std::floor(s.Devices.Clock.Now()) + 1;
+  s.Devices.Waiter.WaitForInput(next_second,
+                                watch_line && !s.State.LocalMode ? s.Devices.Line.get() : nullptr);
 }
 
 void Echo(Session& s, std::string_view bytes) {
-  s.console.WriteOutside(bytes);
-  if (!s.state.LocalMode) ToCaller(s, bytes);
+  s.Devices.Console.WriteOutside(bytes);
+  if (!s.State.LocalMode) ToCaller(s, bytes);
 }
 
 // Everything after the first ";" is typed for the caller later, one command per line.
-void StackCommands(Session& s) {
-  std::string& line = s.state.InputLine;
+void StackCommands(SessionState& st) {
+  std::string& line = st.InputLine;
   const auto semicolon = line.find(';');
   if (semicolon == std::string::npos) return;
-  s.state.TypeAhead += line.substr(semicolon + 1);
+  st.TypeAhead += line.substr(semicolon + 1);
   line.erase(semicolon);
-  for (char& c : s.state.TypeAhead)
+  for (char& c : st.TypeAhead)
     if (c == ';') c = '\r';
-  s.state.TypeAhead += '\r';
+  st.TypeAhead += '\r';
 }
 
 }  // namespace
 
-void ToLocal(Session& s, std::string_view text) { s.console.Write(text); }
+void ToLocal(Session& s, std::string_view text) { s.Devices.Console.Write(text); }
 
 void ToCaller(Session& s, std::string_view bytes) {
-  if (!s.state.LocalMode && s.line) s.line->Write(bytes);
+  if (!s.State.LocalMode && s.Devices.Line) s.Devices.Line->Write(bytes);
 }
 
-void FlushOutput(Session& s) { GatheredDevices{s.console, s.line}.Flush(); }
+void FlushOutput(Session& s) { GatheredDevices{s.Devices.Console, s.Devices.Line}.Flush(); }
 
 void FinishSending(Session& s) {
-  while (!s.state.LocalMode && s.line && s.line->Unsent() > 0) {
+  while (!s.State.LocalMode && s.Devices.Line && s.Devices.Line->Unsent() > 0) {
     CheckCarrier(s);
-    s.sysop->PollHotKeys(s);
-    s.waiter.WaitForRoom(std::floor(s.clock.Now()) + 1, *s.line);
-    s.line->Flush();
+    s.Devices.Sysop->PollHotKeys(s);
+    s.Devices.Waiter.WaitForRoom(std::floor(s.Devices.Clock.Now()) + 1, *s.Devices.Line);
+    s.Devices.Line->Flush();
   }
 }
 
@@ -162,26 +163,26 @@ void SendLine(Session& s, std::string_view text, Origin origin) { SendWithEnd(s,
 void SendText(Session& s, std::string_view text, Origin origin) { SendWithEnd(s, text, origin, false); }
 
 void SendColoured(Session& s, std::string_view text, Origin origin) {
-  const std::string colour = s.state.PendingColour;
+  const std::string colour = s.State.PendingColour;
   if (origin == Origin::Outside) {
-    s.console.WriteLeadingOutside(colour, text);
+    s.Devices.Console.WriteLeadingOutside(colour, text);
   } else {
-    s.console.Write(colour + std::string(text));
+    s.Devices.Console.Write(colour + std::string(text));
   }
   CheckCarrier(s);
-  if (!s.state.LocalMode) ToCaller(s, colour + std::string(text));
-  s.state.PendingColour.clear();
-  s.sysop->PollHotKeys(s);
+  if (!s.State.LocalMode) ToCaller(s, colour + std::string(text));
+  s.State.PendingColour.clear();
+  s.Devices.Sysop->PollHotKeys(s);
 }
 
 std::string ReadLine(Session& s, std::string_view prompt) {
   SendText(s, prompt);
-  s.state.InputLine.clear();
-  s.state.LineCount = 0;
-  s.state.InactivityMinutes = "5";
-  s.state.InputDeadline = SecondsSinceMidnight(s) + 5 * 60;
+  s.State.InputLine.clear();
+  s.State.LineCount = 0;
+  s.State.InactivityMinutes = "5";
+  s.State.InputDeadline = SessionSeconds(s) + 5 * 60;
   while (true) {
-    if (SecondsSinceMidnight(s) > s.state.InputDeadline) InactivityExit(s);
+    if (SessionSeconds(s) > s.State.InputDeadline) InactivityExit(s);
     bool from_stack = false;
     const auto key = NextLineKey(s, from_stack);
     if (!key) {
@@ -194,41 +195,40 @@ std::string ReadLine(Session& s, std::string_view prompt) {
       break;
     }
     if (c == '\b' || c == '\a') {
-      if (!s.state.InputLine.empty()) {
-        s.state.InputLine.pop_back();
+      if (!s.State.InputLine.empty()) {
+        s.State.InputLine.pop_back();
         Echo(s, "\b \b");
       }
       continue;
     }
     if (static_cast<unsigned char>(c) < ' ') continue;
     Echo(s, std::string_view(&c, 1));
-    if (s.state.InputLine.size() < 255) s.state.InputLine += c;
+    if (s.State.InputLine.size() < 255) s.State.InputLine += c;
     CheckCarrier(s);
   }
-  StackCommands(s);
-  s.state.PendingColour.clear();
-  return s.state.InputLine;
+  StackCommands(s.State);
+  s.State.PendingColour.clear();
+  return s.State.InputLine;
 }
 
 Key GetKey(Session& s) {
-  s.state.InactivityMinutes = "5";
-  s.state.InputDeadline = SecondsSinceMidnight(s) + 5 * 60;
-  if (SecondsSinceMidnight(s) > s.state.InputDeadline) InactivityExit(s);
+  s.State.InactivityMinutes = "5";
+  s.State.InputDeadline = SessionSeconds(s) + 5 * 60;
   CheckCarrier(s);
-  s.sysop->PollHotKeys(s);
+  s.Devices.Sysop->PollHotKeys(s);
   auto take_local = [&]() -> std::optional<Key> {
-    if (s.keys.empty()) return std::nullopt;
-    const Key key = s.keys.front();
-    s.keys.pop_front();
+    if (s.State.HotKeys.LocalKeys.empty()) return std::nullopt;
+    const Key key = s.State.HotKeys.LocalKeys.front();
+    s.State.HotKeys.LocalKeys.pop_front();
     return key;
   };
   if (auto key = take_local()) return *key;
-  if (s.state.LocalMode) {
+  if (s.State.LocalMode) {
     // The sysop at the board's own keyboard has no time limit.
     while (true) {
-      s.waiter.WaitForInput(std::floor(s.clock.Now()) + 1, nullptr);
+      s.Devices.Waiter.WaitForInput(std::floor(s.Devices.Clock.Now()) + 1, nullptr);
       CheckEndRequest(s);
-      s.sysop->PollHotKeys(s);
+      s.Devices.Sysop->PollHotKeys(s);
       if (auto key = take_local()) {
         CheckCarrier(s);
         return *key;
@@ -237,14 +237,14 @@ Key GetKey(Session& s) {
   }
   while (true) {
     CheckCarrier(s);
-    if (SecondsSinceMidnight(s) > s.state.InputDeadline) InactivityExit(s);
-    if (s.line) {
-      if (auto c = s.line->ReadByte()) {
+    if (SessionSeconds(s) > s.State.InputDeadline) InactivityExit(s);
+    if (s.Devices.Line) {
+      if (auto c = s.Devices.Line->ReadByte()) {
         CheckCarrier(s);
         return Key::Char(*c);
       }
     }
-    s.sysop->PollHotKeys(s);
+    s.Devices.Sysop->PollHotKeys(s);
     if (auto key = take_local()) {
       CheckCarrier(s);
       return *key;
@@ -254,14 +254,14 @@ Key GetKey(Session& s) {
 }
 
 void PressAnyKey(Session& s) {
-  s.sysop->DrawStatusBar(s);
+  s.Devices.Sysop->DrawStatusBar(s);
   SendInColour(s, TextColour::BrightGreen, CursorTo(kWindowFoot, 30) + "<<<Press any Key>>>");
   SendWithEnd(s, "", Origin::Door, true, true);
   GetKey(s);
 }
 
 void PressEnterToContinue(Session& s) {
-  s.state.LineCount = 0;
+  s.State.LineCount = 0;
   SendInColour(s, TextColour::BrightWhite, "Press ");
   SendInColour(s, TextColour::BrightGreen, "[ENTER]");
   SendInColour(s, TextColour::BrightWhite, " to continue...");
@@ -269,15 +269,15 @@ void PressEnterToContinue(Session& s) {
 }
 
 void ClearWithoutStatusLine(Session& s) {
-  if (!s.state.LocalMode) ToCaller(s, "\x1b[40m\x1b[2J\x1b[1H\r");
+  if (!s.State.LocalMode) ToCaller(s, "\x1b[40m\x1b[2J\x1b[1H\r");
   ToLocal(s, "\x1b[40m\x1b[2J\x1b[1H\r\n\x1b[23;1H" + std::string(78, ' ') + "\r\n\x1b[1;1H");
 }
 
 void ClearScreen(Session& s) {
-  s.sysop->DrawStatusBar(s);
-  if (!s.state.LocalMode) ToCaller(s, "\x1b[40m\x1b[2J\x1b[1H\r");
+  s.Devices.Sysop->DrawStatusBar(s);
+  if (!s.State.LocalMode) ToCaller(s, "\x1b[40m\x1b[2J\x1b[1H\r");
   ToLocal(s, "\x1b[40m\x1b[2J\x1b[1H\r\n\x1b[23;1H" + std::string(78, ' ') + "\r\n");
-  s.sysop->DrawStatusBar(s);
+  s.Devices.Sysop->DrawStatusBar(s);
 }
 
 std::string CursorTo(int row, int col) {
@@ -287,10 +287,10 @@ std::string CursorTo(int row, int col) {
 void WaitSeconds(Session& s, int n) {
   int count = 0;
   do {
-    const double noted = SecondsSinceMidnight(s);
-    while (SecondsSinceMidnight(s) == noted) {
-      s.sysop->PollHotKeys(s);
-      s.waiter.WaitForInput(noted + 1, nullptr);
+    const double noted = SessionSeconds(s);
+    while (SessionSeconds(s) == noted) {
+      s.Devices.Sysop->PollHotKeys(s);
+      s.Devices.Waiter.WaitForInput(noted + 1, nullptr);
       CheckEndRequest(s);
     }
     ++count;
@@ -303,5 +303,10 @@ void SendPicture(Session& s, const std::vector<std::string>& lines) {
 
 // A text wider than the screen starts at its left edge rather than at a column left of it.
 int CentredColumn(std::size_t length) { return std::max(0, 40 - static_cast<int>(length / 2)); }
+
+void NoteForSysop(LocalConsole& console, int row, std::string_view text) {
+  console.Write("\x1b[" + std::to_string(row) + ";1H" + ColourCode(TextColour::BrightRed));
+  console.WriteOutside(text);
+}
 
 }  // namespace tardex

@@ -1,7 +1,6 @@
 #pragma once
-// The routines through which every screen of the door is sent and every answer read. They also
-// keep the watchdogs going: after each output the time checks run, and every wait watches the
-// carrier and serves the sysop's hot keys.
+// Every screen is sent and every answer read through these; they keep the watchdogs going (time
+// checks after each output, carrier and hot keys at every wait).
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +40,10 @@ void FinishSending(Session& s);
 // What the door has written so far goes out now, ahead of work that keeps the door busy for a
 // while without waiting (every wait sends it anyway).
 void FlushOutput(Session& s);
+
+// A word to the sysop the caller need not see (a restore that could not start): on the local
+// console only, at `row`, in the free rows below the result screens. `text` may hold outside names.
+void NoteForSysop(LocalConsole& console, int row, std::string_view text);
 
 // The column at which a text of `length` characters stands centred (the number given to CursorTo).
 int CentredColumn(std::size_t length);

@@ -11,15 +11,15 @@
 
 namespace tardex {
 
-double SecondsSinceMidnight(Session& s) { return std::floor(s.clock.Now()); }
+double SessionSeconds(Session& s) { return std::floor(s.Devices.Clock.Now()); }
 
 std::string MinutesLeftText(Session& s) {
-  return NumberText(static_cast<float>(std::floor((s.state.SessionDeadline - SecondsSinceMidnight(s)) / 60)));
+  return NumberText(static_cast<float>(std::floor((s.State.SessionDeadline - SessionSeconds(s)) / 60)));
 }
 
 void CheckTimeLimit(Session& s, std::string_view just_sent, Origin origin) {
-  if (s.state.Ending || !s.state.ClockStarted || SecondsSinceMidnight(s) <= s.state.SessionDeadline) return;
-  s.state.Ending = true;  // the closing screens must not trip the watchdog again
+  if (s.State.Ending || !s.State.ClockStarted || SessionSeconds(s) <= s.State.SessionDeadline) return;
+  s.State.Ending = true;  // the closing screens must not trip the watchdog again
   if (origin == Origin::Outside)
     SendOutsideInColour(s, TextColour::BrightRed, just_sent);
   else
@@ -27,20 +27,20 @@ void CheckTimeLimit(Session& s, std::string_view just_sent, Origin origin) {
   ToLocal(s, "TIME LIMIT EXCEEDED!\r\n");
   ToCaller(s, "TIME LIMIT EXCEEDED!\r");
   // A moment to read the notice before the screens are cleared.
-  s.waiter.Sleep(s.clock.Now() + 2);
+  s.Devices.Waiter.Sleep(s.Devices.Clock.Now() + 2);
   QuietExit(s);
 }
 
 void WarnTimeLeft(Session& s, std::string_view just_sent, Origin origin) {
-  if (s.state.Ending || !s.state.ClockStarted) return;
-  const double now = SecondsSinceMidnight(s);
-  if (now <= s.state.SessionDeadline - 180) return;
-  const int minutes = static_cast<int>(std::floor((s.state.SessionDeadline - now) / 60));
-  if (minutes == s.state.LastWarnedMinutes) return;
+  if (s.State.Ending || !s.State.ClockStarted) return;
+  const double now = SessionSeconds(s);
+  if (now <= s.State.SessionDeadline - 180) return;
+  const int minutes = static_cast<int>(std::floor((s.State.SessionDeadline - now) / 60));
+  if (minutes == s.State.LastWarnedMinutes) return;
   const std::string warning =
       "** You have" + NumberText(static_cast<float>(minutes)) + " minutes remaining! **";
   ToLocal(s, warning + "\r\n");
-  s.state.LastWarnedMinutes = minutes;
+  s.State.LastWarnedMinutes = minutes;
   ToCaller(s, warning + "\n\a");
   // The text the warning interrupted stands again below it.
   SendLine(s, just_sent, origin);
@@ -48,30 +48,30 @@ void WarnTimeLeft(Session& s, std::string_view just_sent, Origin origin) {
 
 // The board ends a door with SIGTERM or SIGHUP: the door goes the way every exit goes.
 void CheckEndRequest(Session& s) {
-  if (s.waiter.EndRequested()) FinishSession(s);
+  if (s.Devices.Waiter.EndRequested()) FinishSession(s);
 }
 
 void CheckCarrier(Session& s) {
   CheckEndRequest(s);
-  if (s.state.LocalMode || !s.line || s.line->CarrierPresent()) return;
-  const int length = static_cast<int>(s.settings.BbsName.size());
+  if (s.State.LocalMode || !s.Devices.Line || s.Devices.Line->CarrierPresent()) return;
+  const int length = static_cast<int>(s.Values.Settings.BbsName.size());
   const int column = std::max(1, (51 - length) / 2);
   ToLocal(s, "\x1b[r\x1b[2J\x1b[H\r\n\r\n\r\n\r\n\x1b[1;31;40m\x1b[" + std::to_string(column) + "G");
-  s.console.WriteOutside("Carrier Dropped - Returning to " + s.settings.BbsName);
+  s.Devices.Console.WriteOutside("Carrier Dropped - Returning to " + s.Values.Settings.BbsName);
   ToLocal(s, "\r\n");
   FinishSession(s);
 }
 
 void ShowTimeLeft(Session& s) {
   const std::string text = MinutesLeftText(s);
-  if (text == s.state.ShownMinutes) return;
+  if (text == s.State.ShownMinutes) return;
   ToLocal(s,
           "\x1b"
           "7\x1b[24;76H\x1b[0;34;47m     \x1b[24;76H" +
               text +
               "\x1b"
               "8\x1b[1;36;40m");
-  s.state.ShownMinutes = text;
+  s.State.ShownMinutes = text;
 }
 
 }  // namespace tardex

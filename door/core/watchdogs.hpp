@@ -11,7 +11,7 @@ namespace tardex {
 struct Session;
 
 // Whole seconds on the session's timeline (it runs on through midnight).
-double SecondsSinceMidnight(Session& s);
+double SessionSeconds(Session& s);
 // Both repeat the text just sent; `origin` says whether the sysop's terminal may obey it.
 void CheckTimeLimit(Session& s, std::string_view just_sent, Origin origin = Origin::Door);
 void WarnTimeLeft(Session& s, std::string_view just_sent, Origin origin = Origin::Door);

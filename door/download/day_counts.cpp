@@ -12,7 +12,6 @@
 #include "door/core/exits.hpp"
 #include "door/core/session.hpp"
 #include "door/core/terminal.hpp"
-#include "door/download/sysop_notes.hpp"
 #include "door/download/allowance_table.hpp"
 #include "formats/line_fault.hpp"
 #include "formats/numeric_value.hpp"
@@ -23,8 +22,8 @@ namespace tardex {
 namespace {
 
 // The table is optional: without it no level is listed, and nobody downloads.
-std::vector<DailyAllowance> ReadAllowanceTable(Session& s) {
-  const std::string path = ResolvePath(s.currentDir, kAllowanceTableName);
+std::vector<DailyAllowance> ReadAllowanceTable(const SessionState& st) {
+  const std::string path = ResolvePath(st.CurrentDir, kAllowanceTableName);
   const auto content = ReadWholeFile(path);
   if (!content) {
     if (errno == ENOENT) return {};
@@ -42,42 +41,43 @@ long long WholeLevel(float level) { return std::llround(level); }
 }  // namespace
 
 void TakeDayCounts(Session& s) {
-  if (s.drop.FileCounts && s.drop.ByteCounts) return;
-  CallerInfo& caller = s.caller;
-  if (!s.ledger)
-    throw RunError{kFileAccessError, s.ledgerFault.empty() ? "no download ledger" : s.ledgerFault, 0, true};
-  const std::string today = LedgerTime(s.clock.Date(), "").substr(0, 10);
+  if (s.Values.Drop.FileCounts && s.Values.Drop.ByteCounts) return;
+  CallerInfo& caller = s.Values.Caller;
+  if (!s.Devices.Ledger)
+    throw RunError{kFileAccessError,
+                   s.Devices.LedgerFault.empty() ? "no download ledger" : s.Devices.LedgerFault, 0, true};
+  const std::string today = LedgerDay(s.Devices.Clock.WallTime());
   const long long user = std::max(0LL, RoundHalfEven(NumericValue(caller[kUserNumber])));
-  const DayTotals done = s.ledger->Day(today, user, caller[kCallerName]);
+  const DayTotals done = s.Devices.Ledger->Day(today, user, caller[kCallerName]);
   const std::optional<DailyAllowance> allowed =
-      FindAllowance(ReadAllowanceTable(s), WholeLevel(s.CallerLevel));
-  s.drop.LevelListed = allowed.has_value();
-  if (!s.drop.FileCounts) {
+      FindAllowance(ReadAllowanceTable(s.State), WholeLevel(s.Values.CallerLevel));
+  s.Values.Drop.LevelListed = allowed.has_value();
+  if (!s.Values.Drop.FileCounts) {
     caller[kDownloadsToday] = std::to_string(done.Files);
     caller[kDownloadsAllowed] = std::to_string(allowed ? allowed->FilesPerDay : 0);
   }
-  if (!s.drop.ByteCounts) {
+  if (!s.Values.Drop.ByteCounts) {
     caller[kDownloadedToday] = std::to_string(done.Bytes);
     caller[kKbAllowed] = std::to_string(allowed ? allowed->KbPerDay : 0);
   }
 }
 
 void CheckLevelListed(Session& s) {
-  if (s.drop.LevelListed) return;
+  if (s.Values.Drop.LevelListed) return;
   // The sysop learns which file to mend and for which level, on his screen and in tardex.err.
-  const std::string path = ResolvePath(s.currentDir, kAllowanceTableName);
+  const std::string path = ResolvePath(s.State.CurrentDir, kAllowanceTableName);
   const bool missing = ::access(path.c_str(), F_OK) != 0;
-  const std::string why = "Security level " + s.caller[kSecurityLevel] +
+  const std::string why = "Security level " + s.Values.Caller[kSecurityLevel] +
                           (missing ? ": " + path + " is missing" : " is below every row of " + path) +
                           ": no downloads.";
-  RunError note{missing ? kFileNotFound : kInputPastEnd, why, s.state.StartStep, true};
+  RunError note{missing ? kFileNotFound : kInputPastEnd, why, s.State.StartStep, true};
   AppendErrorLog(s, note);
   ClearScreen(s);
   const std::string text = "SORRY, NO DOWNLOADS ARE SET UP FOR YOUR SECURITY LEVEL";
   SendLine(s, CursorTo(12, CentredColumn(text.size())) + text);
   const std::string notify = "PLEASE NOTIFY THE SYSOP";
   SendLine(s, CursorTo(14, CentredColumn(notify.size())) + notify);
-  NoteForSysop(s, 16, why);
+  NoteForSysop(s.Devices.Console, 16, why);
   PressAnyKey(s);
   ExitToBbs(s);
 }

@@ -1,8 +1,6 @@
 #pragma once
-// The day's counts and allowances for a drop file that carries none (DOOR32.SYS, DORINFOn.DEF
-// read directly, and DOOR.SYS of the short layout for the file counts): what the caller fetched
-// today comes from the door's ledger, on every node of the board; what the caller may fetch a day
-// comes from the door's own table, allowances.cfg. Where the drop file has them, they rule.
+// The day's counts and allowances a drop file does not carry: fetched today from the ledger, on
+// every node; allowed a day from allowances.cfg. Where the drop file has them, they rule.
 namespace tardex {
 
 struct Session;

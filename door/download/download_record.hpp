@@ -1,6 +1,6 @@
 #pragma once
-// Each download goes into the door's ledger, failed and interrupted ones too, so that the next call
-// of the same caller on any node knows what was fetched today.
+// What a download leaves behind: a row in the door's ledger for every attempt, so that the next call
+// on any node knows what was fetched today, and the caller's record in the board's user file.
 #include <string>
 
 #include "door/core/download_ledger.hpp"
@@ -17,6 +17,12 @@ std::string RecordDownload(Session& s, const TapeEntry& entry, const TransferPla
                            DownloadOutcome outcome, const std::string& started);
 
 // The ledger's time of now.
-std::string LedgerNow(Session& s);
+std::string LedgerNow(Clock& clock);
+
+// Adds what the run has sent since the last write to the user file: files to both file counters,
+// the files' sizes to both byte counters; nothing in a local start. Returns a word for the sysop
+// when the record could not be found or written (it is left alone and the downloads stay owed; a
+// failure of the disk also goes to tardex.err), else an empty text.
+std::string UpdateUserRecord(Session& s);
 
 }  // namespace tardex

@@ -1,5 +1,6 @@
 #include "door/download/eligibility.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -8,6 +9,7 @@
 #include "door/core/exits.hpp"
 #include "door/core/session.hpp"
 #include "door/core/terminal.hpp"
+#include "door/download/transfer.hpp"
 #include "door/screens/screens.hpp"
 #include "formats/blanks.hpp"
 #include "formats/comma_items.hpp"
@@ -29,12 +31,12 @@ bool NamesAUserFile(const std::string& line) {
 
 // "test.txt": the user file's path, then one row per security level. Reading stops at the
 // caller's row; rows after the eleventh are not read.
-void ReadLevelLimits(Session& s) {
-  const std::string path = ResolvePath(s.currentDir, "test.txt");
+void ReadLevelLimits(CallerValues& values, const SessionState& state) {
+  const std::string path = ResolvePath(state.CurrentDir, "test.txt");
   const auto content = ReadWholeFile(path);
   if (!content) throw FileError(path, errno);
   const auto lines = SplitTextLines(*content);
-  LevelLimits& limits = s.limits;
+  LevelLimits& limits = values.Limits;
   limits = LevelLimits{};
   if (lines.empty()) throw RunError{kInputPastEnd, path + ": empty"};
   limits.UserFilePath = NamesAUserFile(lines[0]) ? lines[0] : "";
@@ -42,7 +44,7 @@ void ReadLevelLimits(Session& s) {
     const auto items = CommaItems(lines[i]);
     limits.Rows.push_back(LimitRow{ItemAt(items, 1), ItemAt(items, 4)});
     limits.MatchedRow = limits.Rows.back();
-    if (limits.Rows.back().Level == s.caller[kSecurityLevel]) break;
+    if (limits.Rows.back().Level == values.Caller[kSecurityLevel]) break;
   }
 }
 
@@ -68,7 +70,7 @@ void SecurityRefusal(Session& s, float required_level) {
                CursorTo(13, 1) + "            IT TAKES AT LEAST A SEC. LEVEL OF " +
                    NumberText(required_level) + " TO ENTER !!!");
   SendInColour(s, TextColour::BrightMagenta, CursorTo(14, 1) + "            AND YOU SECURITY LEVEL IS ONLY ");
-  SendColoured(s, s.caller[kSecurityLevel], Origin::Outside);
+  SendColoured(s, s.Values.Caller[kSecurityLevel], Origin::Outside);
   PressAnyKey(s);
 }
 
@@ -84,39 +86,107 @@ std::int64_t DailyBytes(std::int64_t kb) {
 }  // namespace
 
 void PrepareDownloadLimits(Session& s) {
-  CallerInfo& caller = s.caller;
+  CallerInfo& caller = s.Values.Caller;
   // The numeric levels were taken once at start-up, when the closed areas were marked.
-  ReadLevelLimits(s);
-  s.tally.DailyByteLimit = DailyBytes(WholeValue(caller[kKbAllowed]));
+  ReadLevelLimits(s.Values, s.State);
+  s.Tally.DailyByteLimit = DailyBytes(WholeValue(caller[kKbAllowed]));
   if (NumericValue(caller[kTotalUploads]) == 0) {
     caller[kTotalUploads] = "1";
     if (NumericValue(caller[kTotalDownloads]) == 0) caller[kTotalDownloads] = "1";
   }
-  if (s.state.LocalStart) {
-    s.tally.DailyByteLimit = 1000000;
+  if (s.State.LocalStart) {
+    s.Tally.DailyByteLimit = 1000000;
     caller[kGraphicsMode] = "COLOR";
   }
 }
 
 void CheckDailyAllowance(Session& s) {
-  const DownloadTally& t = s.tally;
-  if (WholeValue(s.caller[kDownloadedToday]) >= t.DailyByteLimit || t.BytesToday >= t.DailyByteLimit)
+  const DownloadTally& t = s.Tally;
+  if (WholeValue(s.Values.Caller[kDownloadedToday]) >= t.DailyByteLimit || t.BytesToday >= t.DailyByteLimit)
     DailyByteNotice(s);
-  if (s.state.LocalStart) s.caller[kDownloadsAllowed] = "1000000";
-  if (NumericValue(s.caller[kDownloadsToday]) + t.SessionDownloads >=
-      NumericValue(s.caller[kDownloadsAllowed]))
+  if (s.State.LocalStart) s.Values.Caller[kDownloadsAllowed] = "1000000";
+  if (NumericValue(s.Values.Caller[kDownloadsToday]) + t.SessionDownloads >=
+      NumericValue(s.Values.Caller[kDownloadsAllowed]))
     DailyFileNotice(s);
-  if (t.SessionDownloads >= NumericValue(s.limits.MatchedRow.SessionAllowance)) DailyFileNotice(s);
+  if (t.SessionDownloads >= NumericValue(s.Values.Limits.MatchedRow.SessionAllowance)) DailyFileNotice(s);
 }
 
 bool CheckAreaAccess(Session& s, float required_level) {
-  if (s.CallerLevel >= required_level) return true;
+  if (s.Values.CallerLevel >= required_level) return true;
   SecurityRefusal(s, required_level);
   return false;
 }
 
 void CheckRequestAllowance(Session& s) {
-  if (s.tally.SessionDownloads >= NumericValue(s.caller[kDownloadsAllowed])) ShowRatioNotice(s);
+  if (s.Tally.SessionDownloads >= NumericValue(s.Values.Caller[kDownloadsAllowed])) ShowRatioNotice(s);
+}
+
+namespace {
+
+void SendCentred(Session& s, int row, const std::string& text) {
+  SendLine(s, CursorTo(row, CentredColumn(text.size())) + text);
+}
+
+// A line that holds a catalogue's name: the sysop's terminal shows the name without obeying it.
+void SendCentredName(Session& s, int row, const std::string& text) {
+  SendText(s, CursorTo(row, CentredColumn(text.size())));
+  SendLine(s, text, Origin::Outside);
+}
+
+Next Refuse(Session& s) {
+  PressAnyKey(s);
+  ClearScreen(s);
+  return Next::FileRequest;
+}
+
+Next SizeNotice(Session& s, const TapeEntry& entry) {
+  ClearScreen(s);
+  SendCentredName(s, 12, "Sorry " + entry.FileName + " was " + entry.SizeText + " bytes.");
+  SendCentred(s, 14, "Your Daily KB Limit is only " + WholeNumberText(s.Tally.DailyByteLimit) + " bytes.");
+  return Refuse(s);
+}
+
+Next RemainingBytesNotice(Session& s, const TapeEntry& entry) {
+  ClearScreen(s);
+  SendCentredName(s, 12, "Sorry " + entry.FileName + " was " + entry.SizeText + " bytes.");
+  SendCentred(
+      s, 13,
+      "You only have " +
+          WholeNumberText(SaturatedSum(s.Tally.DailyByteLimit, -std::max(s.Tally.BytesToday, -INT64_MAX))) +
+          " bytes left to D/L.");
+  SendLine(s, CursorTo(14, 26) + "You might try a smaller file.");
+  return Refuse(s);
+}
+
+Next TimeNotice(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
+  ClearScreen(s);
+  SendCentredName(
+      s, 12,
+      "Sorry " + entry.FileName + " will take about " + NumberText(plan.EstimateMinutes) + " minutes.");
+  SendCentred(s, 14, "You only have " + s.State.ShownMinutes + " minutes left.");
+  return Refuse(s);
+}
+
+}  // namespace
+
+Next CheckTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
+  const std::int64_t size = plan.SizeBytes;
+  const std::int64_t limit = s.Tally.DailyByteLimit;
+  if (size > limit) return SizeNotice(s, entry);
+  // Summed wider than the counts, so that no two large counts can overflow.
+  if (static_cast<__int128>(size) + s.Tally.BytesToday > limit) return RemainingBytesNotice(s, entry);
+  if (size == 0) return EmptyFileNotice(s, entry);
+  if (plan.EstimateMinutes > NumericValue(s.State.ShownMinutes)) return TimeNotice(s, entry, plan);
+  return RestoreAndSend(s, entry, plan);
+}
+
+bool ListedAsEmpty(const TapeEntry& entry) { return entry.SizeText == "0"; }
+
+Next EmptyFileNotice(Session& s, const TapeEntry& entry) {
+  ClearScreen(s);
+  SendCentredName(s, 15, entry.FileName + " is found to be EMPTY, Sysop was Notified !");
+  PressAnyKey(s);
+  return Next::FileRequest;
 }
 
 }  // namespace tardex

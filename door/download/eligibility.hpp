@@ -1,9 +1,11 @@
 #pragma once
 // The rules that decide whether the caller may go on: area levels, the daily allowances, the
-// per-run allowance and the limits file.
-namespace tardex {
+// per-run allowance and the limits file, and the last checks of a file before the tape is touched.
+#include "door/core/session.hpp"
+#include "door/core/tape_entry.hpp"
+#include "door/core/transfer_plan.hpp"
 
-struct Session;
+namespace tardex {
 
 void PrepareDownloadLimits(Session& s);
 void CheckDailyAllowance(Session& s);
@@ -12,5 +14,14 @@ bool CheckAreaAccess(Session& s, float required_level);
 void CheckRequestAllowance(Session& s);
 
 constexpr int kMaxLimitRows = 11;
+
+// An empty file gets the notice, never the tape. A catalogue size of exactly "0" says so before
+// the protocol is asked; any other size that reads as no bytes, once the plan has counted them.
+bool ListedAsEmpty(const TapeEntry& entry);
+Next EmptyFileNotice(Session& s, const TapeEntry& entry);
+
+// The file's size against the day's allowance and its time against the caller's minutes: runs
+// the restore and the transfer when both pass; otherwise the notice, and the caller tries another.
+Next CheckTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan);
 
 }  // namespace tardex

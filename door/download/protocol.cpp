@@ -2,7 +2,12 @@
 
 #include <cmath>
 
+#include "door/core/colours.hpp"
 #include "door/core/session.hpp"
+#include "door/core/terminal.hpp"
+#include "door/download/eligibility.hpp"
+#include "platform/letter_case.hpp"
+#include "formats/number_text.hpp"
 #include "formats/numeric_value.hpp"
 #include "platform/file_names.hpp"
 
@@ -55,29 +60,80 @@ float EstimateMinutes(std::int64_t size_bytes, const ProtocolChoice& protocol, s
 }
 
 // A relative restore path is taken from the door's home, where the sysop keeps its settings.
-std::string RestoredFolder(const Session& s, const TapeEntry& entry) {
-  const std::string home = ResolvePath(s.currentDir, s.settings.HomeDir);
+std::string RestoredFolder(const CallerValues& values, const SessionState& state, const TapeEntry& entry) {
+  const std::string home = ResolvePath(state.CurrentDir, values.Settings.HomeDir);
   std::string dir = ResolvePath(home, entry.RestorePath);
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   // Two nodes restoring the same file at once must not send each other's half-written copy.
-  if (s.state.Node > 0) dir = (dir == "/" ? "" : dir) + "/node" + std::to_string(s.state.Node);
+  if (state.Node > 0) dir = (dir == "/" ? "" : dir) + "/node" + std::to_string(state.Node);
   return dir;
 }
 
-std::string RestoredFilePath(const Session& s, const TapeEntry& entry) {
-  const std::string dir = RestoredFolder(s, entry);
+std::string RestoredFilePath(const CallerValues& values, const SessionState& state, const TapeEntry& entry) {
+  const std::string dir = RestoredFolder(values, state, entry);
   return (dir == "/" ? "" : dir) + "/" + entry.FileName;
 }
 
-TransferPlan BuildPlan(const Session& s, const TapeEntry& entry, const ProtocolChoice& protocol) {
+TransferPlan BuildPlan(const CallerValues& values, const SessionState& state, const TapeEntry& entry,
+                       const ProtocolChoice& protocol) {
   TransferPlan plan;
   plan.Protocol = &protocol;
   plan.SizeBytes = WholeValue(entry.SizeText);
   std::string batch(protocol.BatchWord);
   batch.pop_back();
-  plan.SendCommand = {batch, s.caller[kLineSpeed], PortDigit(s.caller[kComPort]), RestoredFilePath(s, entry)};
-  plan.EstimateMinutes = EstimateMinutes(plan.SizeBytes, protocol, s.caller[kLineSpeed]);
+  plan.SendCommand = {batch, values.Caller[kLineSpeed], PortDigit(values.Caller[kComPort]),
+                      RestoredFilePath(values, state, entry)};
+  plan.EstimateMinutes = EstimateMinutes(plan.SizeBytes, protocol, values.Caller[kLineSpeed]);
   return plan;
+}
+
+namespace {
+
+std::string MenuLine() {
+  std::string line;
+  for (const auto& choice : ProtocolChoices())
+    line += (line.empty() ? "" : "  ") + std::string(choice.MenuEntry);
+  return line;
+}
+
+// The prompt stands below the file information box, which stays on the screen around it.
+std::string AskProtocol(Session& s) {
+  SendInColour(s, TextColour::BrightMagenta, CursorTo(17, 26) + "SELECT  PROTOCOL OR Q TO QUIT");
+  const std::string menu = MenuLine();
+  SendInColour(s, TextColour::BrightMagenta, CursorTo(19, CentredColumn(menu.size())) + menu);
+  SendInColour(s, TextColour::Yellow, CursorTo(21, 38) + "{ }");
+  SendInColour(s, TextColour::BrightRed, CursorTo(21, 39));
+  const std::string answer = ReadLine(s, "");
+  // The name and the estimate go into the box's white fields.
+  SendInColour(s, TextColour::BlackOnWhite, "");
+  SendLine(s, "");
+  return answer;
+}
+
+void ShowPlan(Session& s, const TransferPlan& plan) {
+  SendColoured(s, CursorTo(9, 36) + std::string(plan.Protocol->ShownName));
+  SendColoured(s, CursorTo(10, 36) + NumberText(plan.EstimateMinutes));
+  SendColoured(s, CursorTo(22, 1));
+  for (int row = 17; row <= 21; ++row)
+    SendInColour(s, TextColour::BrightGreen, CursorTo(row, 1) + std::string(75, ' '));
+}
+
+}  // namespace
+
+Next SelectProtocol(Session& s, const TapeEntry& entry) {
+  const ProtocolChoice* protocol = nullptr;
+  while (!protocol) {
+    std::string answer = AskProtocol(s);
+    // A local run is estimated, and its batch file called, as if at 2400.
+    if (s.State.LocalStart) s.Values.Caller[kLineSpeed] = "2400";
+    answer = UpperCase(answer);
+    if (answer == "Q") return Next::MainMenu;
+    if (answer.size() == 1) protocol = FindProtocol(answer[0]);
+  }
+  const TransferPlan plan = BuildPlan(s.Values, s.State, entry, *protocol);
+  ShowPlan(s, plan);
+  WaitSeconds(s, 4);
+  return CheckTransfer(s, entry, plan);
 }
 
 }  // namespace tardex

@@ -1,19 +1,17 @@
 #pragma once
-// The four protocols the sysop's batch files offer, their throughput by line speed, and the plan
-// that a chosen protocol makes of a catalogue entry: its size, how long it will take, and the
-// batch file's command line.
+// The four protocols the sysop's batch files offer, the caller's choice of one, and the plan it
+// makes of a catalogue entry: its size, how long it will take, and the batch file's command line.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "door/core/session.hpp"
 #include "door/core/tape_entry.hpp"
 #include "door/core/transfer_plan.hpp"
 
 namespace tardex {
-
-struct Session;
 
 // X, Y, Z, M: the order of the menu.
 const std::array<ProtocolChoice, 4>& ProtocolChoices();
@@ -26,10 +24,15 @@ float EstimateMinutes(std::int64_t size_bytes, const ProtocolChoice& protocol, s
 
 // Where the tape utility leaves the entry's file: its area's restore path and the catalogue name;
 // on a node, the folder nodeN inside the restore path.
-std::string RestoredFolder(const Session& s, const TapeEntry& entry);
-std::string RestoredFilePath(const Session& s, const TapeEntry& entry);
+std::string RestoredFolder(const CallerValues& values, const SessionState& state, const TapeEntry& entry);
+std::string RestoredFilePath(const CallerValues& values, const SessionState& state, const TapeEntry& entry);
 
 // The plan for `protocol`, from the caller file's speed and port as they stand now.
-TransferPlan BuildPlan(const Session& s, const TapeEntry& entry, const ProtocolChoice& protocol);
+TransferPlan BuildPlan(const CallerValues& values, const SessionState& state, const TapeEntry& entry,
+                       const ProtocolChoice& protocol);
+
+// The protocol menu below the file information box; with a protocol chosen, the plan is shown and
+// checked. Returns where the caller goes next.
+Next SelectProtocol(Session& s, const TapeEntry& entry);
 
 }  // namespace tardex

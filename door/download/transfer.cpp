@@ -17,9 +17,6 @@
 #include "door/core/terminal.hpp"
 #include "door/core/watchdogs.hpp"
 #include "door/download/download_record.hpp"
-#include "door/download/pipeline.hpp"
-#include "door/download/sysop_notes.hpp"
-#include "door/download/user_counters.hpp"
 #include "door/screens/screens.hpp"
 #include "formats/number_text.hpp"
 #include "formats/numeric_value.hpp"
@@ -33,24 +30,24 @@ namespace {
 // What a running program is watched for: the caller still on the line, the door not told to
 // end, and the caller's time not run out, once the program has had the time the estimate gave it.
 bool CallerStillThere(Session& s, double estimate_ends) {
-  if (s.waiter.EndRequested()) return false;
-  if (!s.state.LocalMode && s.line && !s.line->CarrierPresent()) return false;
-  const double now = SecondsSinceMidnight(s);
-  return !s.state.ClockStarted || now <= s.state.SessionDeadline || now <= estimate_ends;
+  if (s.Devices.Waiter.EndRequested()) return false;
+  if (!s.State.LocalMode && s.Devices.Line && !s.Devices.Line->CarrierPresent()) return false;
+  const double now = SessionSeconds(s);
+  return !s.State.ClockStarted || now <= s.State.SessionDeadline || now <= estimate_ends;
 }
 
 // Runs one program of the transfer, watched. A program the watch had to end ends the session
 // the way its cause does, before anything is counted.
 std::optional<std::string> RunWatched(Session& s, ProgramCall call, const TransferPlan& plan) {
-  const double estimate_ends = SecondsSinceMidnight(s) + plan.EstimateMinutes * 60;
+  const double estimate_ends = SessionSeconds(s) + plan.EstimateMinutes * 60;
   bool stopped = false;
   call.keep_running = [&s, &stopped, estimate_ends] {
     stopped = !CallerStillThere(s, estimate_ends);
     return !stopped;
   };
-  call.watch_fd = !s.state.LocalMode && s.line ? s.line->Descriptor() : -1;
-  auto failure = s.runner.Run(call);
-  if (stopped || s.waiter.EndRequested()) {
+  call.watch_fd = !s.State.LocalMode && s.Devices.Line ? s.Devices.Line->Descriptor() : -1;
+  auto failure = s.Devices.Runner.Run(call);
+  if (stopped || s.Devices.Waiter.EndRequested()) {
     CheckCarrier(s);
     CheckTimeLimit(s, "");
     FinishSession(s);  // a carrier back within the second: the program was ended all the same
@@ -65,16 +62,16 @@ bool IsZmodem(const TransferPlan& plan) {
 // The batch file talks to the caller on a descriptor of its own, after everything the door sent.
 std::optional<std::string> RunBatchFile(Session& s, const TransferPlan& plan) {
   std::unique_ptr<LineHandOff> hand_off;
-  if (!s.state.LocalMode && s.line) {
+  if (!s.State.LocalMode && s.Devices.Line) {
     FinishSending(s);
     errno = 0;
-    hand_off = s.line->HandOff();
+    hand_off = s.Devices.Line->HandOff();
     // A line that hung up meanwhile says so by no error number.
     if (!hand_off)
       return "the caller's line could not be opened for it: " +
              std::string(errno != 0 ? std::strerror(errno) : "the line is gone");
   }
-  ProgramCall call = SendCall(s, plan, hand_off ? hand_off->ProgramDescriptor() : -1);
+  ProgramCall call = SendCall(s.Values, s.State, plan, hand_off ? hand_off->ProgramDescriptor() : -1);
   // On a connection the program writes to the door's relay, which carries it to the caller.
   if (hand_off) call.relay = hand_off->Relay();
   if (call.relay && call.relay->ProgramOutput() >= 0) call.stdout_fd = call.relay->ProgramOutput();
@@ -94,9 +91,9 @@ bool IsExecutableFile(const std::string& path) {
 
 // The tape utility of the tape directory, else the first one on the search path.
 std::string FindTapeUtility(const Session& s) {
-  const std::string here = ResolvePath(s.currentDir, "TAPE");
+  const std::string here = ResolvePath(s.State.CurrentDir, "TAPE");
   if (IsExecutableFile(here)) return here;
-  const std::string search = s.env("PATH");
+  const std::string search = s.Devices.Env("PATH");
   std::size_t from = 0;
   while (from <= search.size()) {
     std::size_t colon = search.find(':', from);
@@ -116,13 +113,13 @@ void SendCentredName(Session& s, int row, TextColour colour, const std::string& 
   SendColoured(s, text, Origin::Outside);
 }
 
-std::string StatisticsText(const Session& s) {
-  return "TODAYS D/L STATS ARE : " + WholeNumberText(s.tally.SessionDownloads) + " DOWNLOADS      " +
-         WholeNumberText(s.tally.BytesToday) + " TOTAL BYTES ";
+std::string StatisticsText(const DownloadTally& tally) {
+  return "TODAYS D/L STATS ARE : " + WholeNumberText(tally.SessionDownloads) + " DOWNLOADS      " +
+         WholeNumberText(tally.BytesToday) + " TOTAL BYTES ";
 }
 
 void ShowStatistics(Session& s) {
-  const std::string text = StatisticsText(s);
+  const std::string text = StatisticsText(s.Tally);
   SendInColour(s, TextColour::BrightMagenta, CursorTo(22, CentredColumn(text.size())) + text);
   SendLine(s, "");
 }
@@ -139,9 +136,10 @@ void ShowReadyToSendBox(Session& s, const TapeEntry& entry, const TransferPlan& 
 
 // A node's restored files go into a folder of its own in the restore path, made (with the folders
 // above it) when missing: a tape utility need not make folders.
-std::optional<std::string> MakeNodeFolder(Session& s, const TapeEntry& entry) {
-  if (s.state.Node == 0) return std::nullopt;
-  const std::string folder = RestoredFolder(s, entry);
+std::optional<std::string> MakeNodeFolder(const CallerValues& values, const SessionState& state,
+                                          const TapeEntry& entry) {
+  if (state.Node == 0) return std::nullopt;
+  const std::string folder = RestoredFolder(values, state, entry);
   for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
        slash = folder.find('/', slash + 1))
     ::mkdir(folder.substr(0, slash).c_str(), 0755);  // an earlier folder that fails shows in the last
@@ -151,10 +149,10 @@ std::optional<std::string> MakeNodeFolder(Session& s, const TapeEntry& entry) {
 
 // What the programs the door runs learn of it: the node, where a failed transfer leaves its
 // marker, so that a batch file serves every node, and the kind of line the caller is on.
-std::vector<std::string> ChildEnvironment(const Session& s) {
-  std::vector<std::string> environment{"TARDEX_TRANSFER_BAD=" + TransferMarkerPath(s),
-                                       "TARDEX_LINE=" + LineKindText(s)};
-  if (s.state.Node > 0) environment.push_back("TARDEX_NODE=" + std::to_string(s.state.Node));
+std::vector<std::string> ChildEnvironment(const CallerValues& values, const SessionState& state) {
+  std::vector<std::string> environment{"TARDEX_TRANSFER_BAD=" + TransferMarkerPath(values, state),
+                                       "TARDEX_LINE=" + LineKindText(values, state)};
+  if (state.Node > 0) environment.push_back("TARDEX_NODE=" + std::to_string(state.Node));
   return environment;
 }
 
@@ -164,35 +162,35 @@ bool RunRestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& p
                        const std::string& restored, std::vector<std::string>& notes) {
   ClearScreen(s);
   ShowRestoringScreen(s);
-  s.sysop->DrawStatusBar(s);
-  if (auto note = MakeNodeFolder(s, entry)) notes.push_back(*note);
-  EnterDirectory(s, s.settings.TapeDir);
+  s.Devices.Sysop->DrawStatusBar(s);
+  if (auto note = MakeNodeFolder(s.Values, s.State, entry)) notes.push_back(*note);
+  EnterDirectory(s.State, s.Values.Settings.TapeDir);
   if (auto failure = RunWatched(s, RestoreCall(s, entry, restored), plan))
     notes.push_back("TAPE did not run: " + *failure);
   ClearScreen(s);
-  EnterDirectory(s, s.settings.HomeDir);
+  EnterDirectory(s.State, s.Values.Settings.HomeDir);
   ShowReadyToSendBox(s, entry, plan);
   PressAnyKey(s);
   ClearScreen(s);
   SendInColour(
       s, TextColour::BrightRed,
       CursorTo(20, 1) + "  If using a protocol other than ZMODEM, Then activate your recieve Key Now!");
-  RemoveTransferMarker(s);
-  EnterDirectory(s, s.settings.ProtocolDir);
+  RemoveTransferMarker(s.Values, s.State);
+  EnterDirectory(s.State, s.Values.Settings.ProtocolDir);
   const auto failure = RunBatchFile(s, plan);
-  EnterDirectory(s, s.settings.HomeDir);
+  EnterDirectory(s.State, s.Values.Settings.HomeDir);
   if (failure) notes.push_back("The protocol batch file did not run: " + *failure);
   return !failure;
 }
 
 }  // namespace
 
-void EnterDirectory(Session& s, const std::string& dir) {
-  const std::string path = ResolvePath(s.currentDir, dir);
+void EnterDirectory(SessionState& state, const std::string& dir) {
+  const std::string path = ResolvePath(state.CurrentDir, dir);
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) throw FileError(path, errno);
   if (!S_ISDIR(st.st_mode)) throw FileError(path, ENOTDIR);
-  s.currentDir = path;
+  state.CurrentDir = path;
 }
 
 // Joined to the restore path, a name with a directory in it, or one that is a directory itself,
@@ -205,44 +203,44 @@ bool RestorableName(const std::string& file_name) {
 ProgramCall RestoreCall(const Session& s, const TapeEntry& entry, const std::string& restored_path) {
   ProgramCall call;
   call.argv = {FindTapeUtility(s), "RESTORE", restored_path, "/V=" + entry.Volume};
-  call.directory = s.currentDir;
-  call.stdin_path = ResolvePath(s.currentDir, "NO.TXT");
+  call.directory = s.State.CurrentDir;
+  call.stdin_path = ResolvePath(s.State.CurrentDir, "NO.TXT");
   call.stdout_to_null = true;
-  call.environment = ChildEnvironment(s);
+  call.environment = ChildEnvironment(s.Values, s.State);
   return call;
 }
 
 // Without a line (a local start, the board's own console) the batch file sends nowhere.
-ProgramCall SendCall(const Session& s, const TransferPlan& plan, int line) {
+ProgramCall SendCall(const CallerValues& values, const SessionState& state, const TransferPlan& plan,
+                     int line) {
   ProgramCall call;
   call.argv = plan.SendCommand;
-  call.argv[0] = ResolvePath(s.currentDir, plan.SendCommand[0]);
-  call.directory = s.currentDir;
+  call.argv[0] = ResolvePath(state.CurrentDir, plan.SendCommand[0]);
+  call.directory = state.CurrentDir;
   if (line >= 0) {
     call.stdin_fd = line;
     call.stdout_fd = line;
   } else {
     call.stdout_to_null = true;
   }
-  call.environment = ChildEnvironment(s);
+  call.environment = ChildEnvironment(values, state);
   return call;
 }
 
-std::string TransferMarkerPath(const Session& s) {
-  const std::string name =
-      s.state.Node > 0 ? "transfer" + std::to_string(s.state.Node) + ".bad" : "transfer.bad";
-  return ResolvePath(ResolvePath(s.currentDir, s.settings.ProtocolDir), name);
+std::string TransferMarkerPath(const CallerValues& values, const SessionState& state) {
+  const std::string name = state.Node > 0 ? "transfer" + std::to_string(state.Node) + ".bad" : "transfer.bad";
+  return ResolvePath(ResolvePath(state.CurrentDir, values.Settings.ProtocolDir), name);
 }
 
 // A marker left from before (a batch file of a door killed before it was tested) would make this
 // transfer count as failed: only the batch file that runs now may leave one.
-void RemoveTransferMarker(Session& s) {
-  const std::string marker = TransferMarkerPath(s);
+void RemoveTransferMarker(const CallerValues& values, const SessionState& state) {
+  const std::string marker = TransferMarkerPath(values, state);
   if (::unlink(marker.c_str()) != 0 && errno != ENOENT) throw FileError(marker, errno);
 }
 
-bool CheckTransferMarker(Session& s, bool batch_ran) {
-  const std::string marker = TransferMarkerPath(s);
+bool CheckTransferMarker(const CallerValues& values, const SessionState& state, bool batch_ran) {
+  const std::string marker = TransferMarkerPath(values, state);
   bool marked = false;
   const int fd = ::open(marker.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
@@ -258,14 +256,14 @@ bool CheckTransferMarker(Session& s, bool batch_ran) {
 // of the result screen, and the download must be on the record by then.
 Next FinishTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan, bool transfer_failed,
                     std::vector<std::string> notes, const std::string& started) {
-  DownloadTally& t = s.tally;
+  DownloadTally& t = s.Tally;
   if (!transfer_failed) {
     t.SessionDownloads += 1;
     t.SessionBytes = SaturatedSum(t.SessionBytes, plan.SizeBytes);
     // The day's checks count what the caller had fetched today before the door from the first
     // file of the run on; the user file is given only what was sent (SessionBytes).
     if (t.SessionDownloads == 1)
-      t.BytesToday = SaturatedSum(WholeValue(s.caller[kDownloadedToday]), plan.SizeBytes);
+      t.BytesToday = SaturatedSum(WholeValue(s.Values.Caller[kDownloadedToday]), plan.SizeBytes);
     else
       t.BytesToday = SaturatedSum(t.BytesToday, plan.SizeBytes);
   }
@@ -274,7 +272,8 @@ Next FinishTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan
     notes.push_back(std::move(note));
   if (std::string note = UpdateUserRecord(s); !note.empty()) notes.push_back(std::move(note));
   ShowTransferResult(s, !transfer_failed);
-  for (std::size_t i = 0; i < notes.size(); ++i) NoteForSysop(s, kNoteRow + static_cast<int>(i), notes[i]);
+  for (std::size_t i = 0; i < notes.size(); ++i)
+    NoteForSysop(s.Devices.Console, kNoteRow + static_cast<int>(i), notes[i]);
   ShowStatistics(s);
   while (true) {
     SendInColour(s, TextColour::BrightRed, CursorTo(18, 24) + "Do you wish to D/L another file? ");
@@ -289,7 +288,7 @@ Next FinishTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan
 }
 
 Next RestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
-  const std::string started = LedgerNow(s);
+  const std::string started = LedgerNow(s.Devices.Clock);
   std::vector<std::string> notes;
   bool batch_ran = false;
   bool failed = true;
@@ -297,25 +296,16 @@ Next RestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& plan
   // a failing file operation) is still an attempt the sysop sees in the ledger.
   try {
     if (RestorableName(entry.FileName))
-      batch_ran = RunRestoreAndSend(s, entry, plan, RestoredFilePath(s, entry), notes);
+      batch_ran = RunRestoreAndSend(s, entry, plan, RestoredFilePath(s.Values, s.State, entry), notes);
     else
       notes.push_back("Not restored: the catalogue name " + entry.FileName +
                       " would leave the restore path.");
-    failed = CheckTransferMarker(s, batch_ran);
+    failed = CheckTransferMarker(s.Values, s.State, batch_ran);
   } catch (...) {
     RecordDownload(s, entry, plan, DownloadOutcome::Interrupted, started);
     throw;
   }
   return FinishTransfer(s, entry, plan, failed, std::move(notes), started);
-}
-
-Next EmptyFileNotice(Session& s, const TapeEntry& entry) {
-  ClearScreen(s);
-  const std::string text = entry.FileName + " is found to be EMPTY, Sysop was Notified !";
-  SendText(s, CursorTo(15, CentredColumn(text.size())));
-  SendLine(s, text, Origin::Outside);
-  PressAnyKey(s);
-  return Next::FileRequest;
 }
 
 }  // namespace tardex

@@ -16,7 +16,7 @@ Next RestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& plan
 
 // The door's current directory: where bare file names open and where the next outside program
 // runs. Fails like any file operation when `dir` is no directory.
-void EnterDirectory(Session& s, const std::string& dir);
+void EnterDirectory(SessionState& state, const std::string& dir);
 
 // A name from a catalogue that stays inside its area's restore path once joined to it.
 bool RestorableName(const std::string& file_name);
@@ -25,19 +25,20 @@ bool RestorableName(const std::string& file_name);
 ProgramCall RestoreCall(const Session& s, const TapeEntry& entry, const std::string& restored_path);
 // The protocol batch file's command, run in the current directory (the protocol directory) with
 // `line`, the caller's line opened for it, as its standard input and output; -1: no line.
-ProgramCall SendCall(const Session& s, const TransferPlan& plan, int line);
+ProgramCall SendCall(const CallerValues& values, const SessionState& state, const TransferPlan& plan,
+                     int line);
 
 // Where the batch file leaves its word that the transfer failed: transfer.bad in the protocol
 // folder, transferN.bad on node N.
-std::string TransferMarkerPath(const Session& s);
+std::string TransferMarkerPath(const CallerValues& values, const SessionState& state);
 
 // Removes a marker left from before, just ahead of the batch file; a marker that cannot be removed
 // fails like any file operation, before anything is sent.
-void RemoveTransferMarker(Session& s);
+void RemoveTransferMarker(const CallerValues& values, const SessionState& state);
 
 // True when the transfer failed: the batch file did not run or left its marker, which is then
 // removed.
-bool CheckTransferMarker(Session& s, bool batch_ran);
+bool CheckTransferMarker(const CallerValues& values, const SessionState& state, bool batch_ran);
 
 // Counts a transfer that did not fail, writes the user file and the ledger (the download `started`
 // at that ledger time), then shows the result, the day's figures and the sysop's `notes`, and asks

@@ -9,10 +9,10 @@ namespace tardex {
 
 void AttachLedger(Session& s) {
   try {
-    s.ledger = std::make_unique<SqliteLedger>(ResolvePath(s.currentDir, kLedgerName));
+    s.Devices.Ledger = std::make_unique<SqliteLedger>(ResolvePath(s.State.CurrentDir, kLedgerName));
   } catch (const RunError& error) {
     // Whether the caller can be served without it is the day's counts' to say.
-    s.ledgerFault = error.detail;
+    s.Devices.LedgerFault = error.detail;
   }
 }
 

@@ -28,60 +28,59 @@ namespace tardex {
 namespace {
 
 void StartUp(Session& s, const std::string& command_line) {
-  SessionState& st = s.state;
+  SessionState& st = s.State;
   st.StartStep = 1;
   ToLocal(s, "\x1b[2J\x1b[H");
   st.StartStep = 2;
   const std::string command = std::string(WithoutBlanks(command_line, BlankEnds::Leading));
   const std::string upper = UpperCase(command);
   st.LocalStart = upper == "LOCAL";
-  st.Node = s.options.Node;
-  const std::string settings_path = upper.empty() || st.LocalStart ? ResolvePath(s.currentDir, "tardex.cfg")
-                                                                   : ResolvePath(s.currentDir, command);
+  st.Node = s.Values.Options.Node;
+  const std::string settings_path = upper.empty() || st.LocalStart
+                                        ? ResolvePath(s.State.CurrentDir, "tardex.cfg")
+                                        : ResolvePath(s.State.CurrentDir, command);
   st.StartStep = 4;
   st.Trap = ErrorTrap::Report;
   st.StartStep = 5;
   if (st.LocalStart) {
     st.LocalMode = true;
     st.ConnectSpeedText = "Local";
-    s.caller[kMinutesLeft] = "999";
+    s.Values.Caller[kMinutesLeft] = "999";
   }
   st.StartStep = 6;
-  s.settings = ReadSettings(settings_path);
-  ResolveFolders(s.settings, s.currentDir);
+  s.Values.Settings = ReadSettings(settings_path);
+  ResolveFolders(s.Values.Settings, s.State.CurrentDir);
   if (st.LocalStart) {
     st.StartStep = 7;
-    st.CallerName = s.settings.SysopFirstName + " " + s.settings.SysopLastName;
+    st.CallerName = s.Values.Settings.SysopFirstName + " " + s.Values.Settings.SysopLastName;
   } else {
     st.StartStep = 8;
     ReadDropFile(s);
     st.StartStep = 9;
-    st.CallerName = s.caller[kCallerName];
+    st.CallerName = s.Values.Caller[kCallerName];
     st.StartStep = 10;
-    if (s.caller[kLoginType] == "LOCAL") {
+    if (s.Values.Caller[kLoginType] == "LOCAL") {
       st.LocalMode = true;
       st.ConnectSpeedText = "Local";
     } else {
       st.StartStep = 11;
-      s.caller[kGraphicsMode] = "COLOR";  // a caller over the modem always gets the colour screens
+      s.Values.Caller[kGraphicsMode] = "COLOR";  // a caller over the modem always gets the colour screens
       OpenSerialLink(s);
     }
   }
-  st.StartStep = 12;
-  st.AnsiOn = true;
   st.StartStep = 13;
-  InstallHotKeys(s);
-  st.EntryTime = SecondsSinceMidnight(s);
-  st.SessionDeadline = st.EntryTime + 60.0 * NumericValue(s.caller[kMinutesLeft]) - 60;
+  InstallHotKeys(s.State.HotKeys);
+  st.EntryTime = SessionSeconds(s);
+  st.SessionDeadline = st.EntryTime + 60.0 * NumericValue(s.Values.Caller[kMinutesLeft]) - 60;
   st.ClockStarted = true;
   st.StartStep = 14;
-  s.tally.SessionDownloads = 0;
-  if (st.LocalStart) s.caller[kSecurityLevel] = "1000";
+  s.Tally.SessionDownloads = 0;
+  if (st.LocalStart) s.Values.Caller[kSecurityLevel] = "1000";
   EnsureCatalogues(s);
-  s.settings.BbsType = UpperCase(s.settings.BbsType);
-  st.RbbsLists = s.settings.BbsType == "RBBS";
-  MarkClosedAreas(s);
-  if (st.LocalStart) s.caller[kLineSpeed] = "1";
+  s.Values.Settings.BbsType = UpperCase(s.Values.Settings.BbsType);
+  st.RbbsLists = s.Values.Settings.BbsType == "RBBS";
+  MarkClosedAreas(s.Values);
+  if (st.LocalStart) s.Values.Caller[kLineSpeed] = "1";
   AttachLedger(s);
   TakeDayCounts(s);
   PrepareDownloadLimits(s);
@@ -101,12 +100,12 @@ void StartDoor(Session& s, const std::string& command_line) {
   try {
     StartUp(s, command_line);
   } catch (RunError& error) {
-    if (error.location == 0) error.location = s.state.StartStep;
+    if (error.location == 0) error.location = s.State.StartStep;
     ReportError(s, error);
   } catch (const std::exception& failure) {
-    ReportError(s, RunError{kInternalError, failure.what(), s.state.StartStep});
+    ReportError(s, RunError{kInternalError, failure.what(), s.State.StartStep});
   }
-  s.state.Trap = ErrorTrap::Leave;
+  s.State.Trap = ErrorTrap::Leave;
   try {
     ClearScreen(s);
     ShowTitleScreen(s);
@@ -123,12 +122,12 @@ void StartDoor(Session& s, const std::string& command_line) {
 }  // namespace
 
 int RunDoor(Session& s, const std::string& command_line) {
-  AttachSysopConsole(s);
+  AttachSysopConsole(s.Devices);
   try {
     StartDoor(s, command_line);
   } catch (SessionEnd&) {
   }
-  if (s.line) s.line->Close();
+  if (s.Devices.Line) s.Devices.Line->Close();
   return 0;
 }
 

@@ -94,7 +94,7 @@ int PrintLedgerReport(const std::string& folder, int days) {
     return 1;
   }
   SystemClock clock;
-  const std::string today = LedgerTime(clock.Date(), "").substr(0, 10);
+  const std::string today = LedgerDay(clock.WallTime());
   std::string report;
   try {
     SqliteLedger ledger(path, SqliteLedger::Mode::ReadOnly);

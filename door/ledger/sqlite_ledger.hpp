@@ -1,8 +1,6 @@
 #pragma once
-// The download ledger in tardex.db, a SQLite database in the door's folder. Every node of the
-// board writes to the same file: the journal is a write-ahead log, so that callers reading their
-// day's figures never wait for a node writing its row, and a node that finds the file busy waits
-// for it rather than failing.
+// The download ledger in tardex.db, shared by every node of the board: a write-ahead journal, so
+// that a caller's day is read without waiting for a node's row, and a busy file is waited for.
 #include <memory>
 #include <string>
 #include <vector>

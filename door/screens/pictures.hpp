@@ -1,7 +1,6 @@
 #pragma once
-// The door's fixed full-screen pictures, each a list of lines that the door sends one by one with
-// SendLine. Colour variants place and colour every piece with ANSI sequences; plain variants are the
-// same drawing in characters only, starting at the cursor.
+// The door's fixed full-screen pictures, lines sent one by one: the colour variant placed with
+// ANSI sequences, the plain one the same drawing in characters from the cursor.
 
 #include <string>
 #include <vector>

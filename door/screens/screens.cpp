@@ -7,33 +7,33 @@
 
 namespace tardex {
 
-bool WantsColour(const Session& s) { return s.caller[kGraphicsMode] == "COLOR"; }
+bool WantsColour(const CallerValues& values) { return values.Caller[kGraphicsMode] == "COLOR"; }
 
-void ShowTitleScreen(Session& s) { SendPicture(s, screens::TitleScreen(WantsColour(s))); }
+void ShowTitleScreen(Session& s) { SendPicture(s, screens::TitleScreen(WantsColour(s.Values))); }
 
 void ShowHelpScreen(Session& s) {
   ClearScreen(s);
-  SendPicture(s, screens::HelpScreen(WantsColour(s)));
+  SendPicture(s, screens::HelpScreen(WantsColour(s.Values)));
   PressAnyKey(s);
 }
 
 void ShowRatioNotice(Session& s) {
   ClearScreen(s);
-  SendPicture(s, screens::RatioNotice(WantsColour(s)));
+  SendPicture(s, screens::RatioNotice(WantsColour(s.Values)));
   PressAnyKey(s);
   ExitToBbs(s);
 }
 
-void ShowFileInfoBox(Session& s) { SendPicture(s, screens::FileInfoBox(WantsColour(s))); }
+void ShowFileInfoBox(Session& s) { SendPicture(s, screens::FileInfoBox(WantsColour(s.Values))); }
 
 // The plain notice clears the screen itself before it starts from the top left.
 void ShowRestoringScreen(Session& s) {
-  const bool colour = WantsColour(s);
+  const bool colour = WantsColour(s.Values);
   if (!colour) ClearScreen(s);
   SendPicture(s, screens::RestoringNotice(colour));
 }
 
-void ShowReadyToSend(Session& s) { SendPicture(s, screens::ReadyToSendBox(WantsColour(s))); }
+void ShowReadyToSend(Session& s) { SendPicture(s, screens::ReadyToSendBox(WantsColour(s.Values))); }
 
 // The result screens exist in colour only and go out whatever the graphics mode.
 void ShowTransferResult(Session& s, bool succeeded) {

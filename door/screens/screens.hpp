@@ -3,9 +3,10 @@
 namespace tardex {
 
 struct Session;
+struct CallerValues;
 
 // The colour pictures are for a caller whose graphics mode is exactly "COLOR".
-bool WantsColour(const Session& s);
+bool WantsColour(const CallerValues& values);
 
 void ShowTitleScreen(Session& s);
 void ShowHelpScreen(Session& s);

@@ -6,23 +6,23 @@
 namespace tardex {
 
 bool HoldCallersClock(Session& s) {
-  if (s.state.ClockHeld) return false;
-  s.state.ClockHeld = true;
-  s.state.ClockHeldSince = SecondsSinceMidnight(s);
+  if (s.State.ClockHeld) return false;
+  s.State.ClockHeld = true;
+  s.State.ClockHeldSince = SessionSeconds(s);
   return true;
 }
 
 // Crediting in whole seconds as they pass adds up to exactly the time held, however often it runs.
 void KeepCallersClockStill(Session& s) {
-  if (!s.state.ClockHeld) return;
-  const double now = SecondsSinceMidnight(s);
-  s.state.SessionDeadline += now - s.state.ClockHeldSince;
-  s.state.ClockHeldSince = now;
+  if (!s.State.ClockHeld) return;
+  const double now = SessionSeconds(s);
+  s.State.SessionDeadline += now - s.State.ClockHeldSince;
+  s.State.ClockHeldSince = now;
 }
 
 void ReleaseCallersClock(Session& s, bool held_here) {
   KeepCallersClockStill(s);
-  if (held_here) s.state.ClockHeld = false;
+  if (held_here) s.State.ClockHeld = false;
 }
 
 }  // namespace tardex

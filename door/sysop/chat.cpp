@@ -40,7 +40,7 @@ bool EchoCallersBytes(Session& s) {
   std::string to_caller, to_sysop;
   bool heard = false, any_character = false;
   for (int n = 0; n < kMostBytesInATurn; ++n) {
-    const auto byte = s.line->ReadByte();
+    const auto byte = s.Devices.Line->ReadByte();
     if (!byte) break;
     heard = true;
     const char c = *byte;
@@ -59,7 +59,7 @@ bool EchoCallersBytes(Session& s) {
     }
   }
   if (!heard) return false;
-  s.console.WriteLeadingOutside(any_character ? white : std::string(), to_sysop);
+  s.Devices.Console.WriteLeadingOutside(any_character ? white : std::string(), to_sysop);
   ToCaller(s, to_caller);
   return true;
 }
@@ -76,7 +76,7 @@ void SendSysopKey(Session& s, const Key& key) {
   const std::string yellow = ColourCode(TextColour::Yellow);
   std::string typed(1, key.ch);
   if (key.ch == '\r') typed += '\n';
-  s.console.WriteLeadingOutside(yellow, typed);
+  s.Devices.Console.WriteLeadingOutside(yellow, typed);
   ToCaller(s, yellow + typed);
 }
 
@@ -88,12 +88,12 @@ void Converse(Session& s) {
     CheckCarrier(s);
     KeepCallersClockStill(s);
     PollHotKeys(s);
-    if (s.keys.empty()) {
-      if (!heard) s.waiter.WaitForInput(std::floor(s.clock.Now()) + 1, s.line.get());
+    if (s.State.HotKeys.LocalKeys.empty()) {
+      if (!heard) s.Devices.Waiter.WaitForInput(std::floor(s.Devices.Clock.Now()) + 1, s.Devices.Line.get());
       continue;
     }
-    const Key key = s.keys.front();
-    s.keys.pop_front();
+    const Key key = s.State.HotKeys.LocalKeys.front();
+    s.State.HotKeys.LocalKeys.pop_front();
     if (key == Key::Char('\x1b')) return;
     SendSysopKey(s, key);
   }
@@ -101,7 +101,7 @@ void Converse(Session& s) {
 
 void CloseChat(Session& s) {
   SendLine(s, "");
-  s.state.InputLine.clear();  // a line half typed before the chat is not taken as an answer
+  s.State.InputLine.clear();  // a line half typed before the chat is not taken as an answer
   SendInColour(s, TextColour::BrightGreen, "Sysop CHAT Deactivated.  Press <ENTER> to continue...");
   GetKey(s);
   ClearScreen(s);

@@ -35,29 +35,29 @@ class SysopDesk : public SysopConsole {
 
 }  // namespace
 
-void AttachSysopConsole(Session& s) { s.sysop = std::make_unique<SysopDesk>(); }
+void AttachSysopConsole(SessionDevices& devices) { devices.Sysop = std::make_unique<SysopDesk>(); }
 
-void InstallHotKeys(Session& s) {
-  s.keys.clear();
-  s.state.HotKeysOn = true;
+void InstallHotKeys(HotKeyBook& keys) {
+  keys.LocalKeys.clear();
+  keys.On = true;
 }
 
 void PollHotKeys(Session& s) {
-  while (auto key = s.console.ReadKey()) {
+  while (auto key = s.Devices.Console.ReadKey()) {
     // Until the keys are armed they are keys like any other.
-    if (!s.state.HotKeysOn) {
-      s.keys.push_back(*key);
+    if (!s.State.HotKeys.On) {
+      s.State.HotKeys.LocalKeys.push_back(*key);
       continue;
     }
     switch (key->kind) {
       case Key::Kind::F2:
-        RunOnce(s.busy.UserView, s, ShowUserRecord);
+        RunOnce(s.State.HotKeys.Busy.UserView, s, ShowUserRecord);
         break;
       case Key::Kind::F7:
-        if (!s.state.LocalMode) RunOnce(s.busy.Chat, s, SysopChat);
+        if (!s.State.LocalMode) RunOnce(s.State.HotKeys.Busy.Chat, s, SysopChat);
         break;
       case Key::Kind::F10:
-        if (!s.busy.Return) ReturnCallerToBbs(s);
+        if (!s.State.HotKeys.Busy.Return) ReturnCallerToBbs(s);
         break;
       case Key::Kind::CursorUp:
         AdjustCallerTime(s, +300);
@@ -66,25 +66,25 @@ void PollHotKeys(Session& s) {
         AdjustCallerTime(s, -300);
         break;
       case Key::Kind::AltD:
-        RunOnce(s.busy.Shell, s, DropToDos);
+        RunOnce(s.State.HotKeys.Busy.Shell, s, DropToDos);
         break;
       default:
-        s.keys.push_back(*key);
+        s.State.HotKeys.LocalKeys.push_back(*key);
         break;
     }
   }
 }
 
 void ReturnCallerToBbs(Session& s) {
-  s.busy.Return = true;  // F10 pressed again meanwhile would start the texts over
+  s.State.HotKeys.Busy.Return = true;  // F10 pressed again meanwhile would start the texts over
   SendLine(s, "");
   SendLine(s, "");
   SendInColour(s, TextColour::BrightRed, "Sysop has requested that you return to ");
   SendLine(s, "");
-  SendOutsideInColour(s, TextColour::Yellow, s.settings.BbsName);
+  SendOutsideInColour(s, TextColour::Yellow, s.Values.Settings.BbsName);
   SendLine(s, "");
   SendLine(s, "");
-  s.state.LineCount = 1;
+  s.State.LineCount = 1;
   SendLine(s, "");
   SendInColour(s, TextColour::BrightWhite,
                "\xae Closing the WILDCAT! Door and Returning to BBS -- Please Wait \xaf");
@@ -95,7 +95,7 @@ void ReturnCallerToBbs(Session& s) {
 void AdjustCallerTime(Session& s, double seconds) {
   // Inside a chat the deadline is first brought up to date, so the field shows the five minutes.
   KeepCallersClockStill(s);
-  s.state.SessionDeadline += seconds;
+  s.State.SessionDeadline += seconds;
   ShowTimeLeft(s);
 }
 

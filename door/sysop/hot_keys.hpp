@@ -1,14 +1,15 @@
 #pragma once
-// The sysop's hot keys. They are not interrupts: PollHotKeys is called after every write and on
-// every turn of every wait, takes the hot keys from the keyboard and runs their actions to the
-// end; every other key is kept for the input routines.
+// The sysop's hot keys, polled after every write and at every turn of a wait (no interrupts);
+// their actions run to the end, and every other key is kept for the input routines.
 namespace tardex {
 
 struct Session;
+struct HotKeyBook;
+struct SessionDevices;
 
 // Gives the spine the sysop's side of the console: the hot keys and the status line.
-void AttachSysopConsole(Session& s);
-void InstallHotKeys(Session& s);
+void AttachSysopConsole(SessionDevices& devices);
+void InstallHotKeys(HotKeyBook& keys);
 void PollHotKeys(Session& s);
 [[noreturn]] void ReturnCallerToBbs(Session& s);
 void AdjustCallerTime(Session& s, double seconds);

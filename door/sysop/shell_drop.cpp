@@ -18,13 +18,13 @@ namespace {
 // The sysop's terminal goes to the shell as it expects it (the whole screen, the keyboard cooked);
 // the door sends nothing to the caller and reads nothing from the line until the shell ends.
 std::optional<std::string> VisitShell(Session& s) {
-  s.console.Suspend();
+  s.Devices.Console.Suspend();
   const std::string label(kDoorLabel);
   const int column = (54 - static_cast<int>(label.size())) / 2;
   ToLocal(s, std::string(kClearLocalWindow) + "\x1b[1;" + std::to_string(column) + "H\x1b[1;33;40m Type" +
                  "\x1b[1;37;44m EXIT \x1b[1;33;40mto return to " + label + " \r\n\x1b[0m");
-  auto failure = s.runner.RunShell();
-  s.console.Resume();
+  auto failure = s.Devices.Runner.RunShell();
+  s.Devices.Console.Resume();
   return failure;
 }
 
@@ -34,15 +34,15 @@ void ComeBack(Session& s, const std::optional<std::string>& failure) {
   DrawStatusBar(s);
   if (failure) {
     ToLocal(s, "\x1b[1;31;40mThe shell could not be started: ");
-    s.console.WriteOutside(*failure);
+    s.Devices.Console.WriteOutside(*failure);
     ToLocal(s, "\r\n");
   }
   CheckCarrier(s);  // a caller who hung up meanwhile ends the door here
   SendLine(s, "");
   // A caller waiting at a prompt has four minutes to answer, not five.
-  s.state.InputDeadline = SecondsSinceMidnight(s) + 240;
+  s.State.InputDeadline = SessionSeconds(s) + 240;
   SendLine(s, "");
-  s.state.InputLine.clear();
+  s.State.InputLine.clear();
   SendInColour(s, TextColour::Yellow, "Sysop has returned from DOS, You may now resume...");
   SendLine(s, "");
   SendLine(s, " ");

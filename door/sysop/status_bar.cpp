@@ -19,12 +19,12 @@ std::string At(int row, int column) {
 }  // namespace
 
 void DrawStatusBar(Session& s) {
-  SessionState& st = s.state;
+  SessionState& st = s.State;
   const std::string label = std::string(kDoorLabel) + " " + kDoorVersion;
   st.ShownMinutes = MinutesLeftText(s);
   // The status rows lie outside the text window, so the window is widened while they are drawn.
   ToLocal(s, "\x1b[r\x1b[?25l" + At(24, 1) + "\x1b[0;34;47m" + std::string(79, ' ') + At(24, 2));
-  s.console.WriteOutside(st.CallerName);
+  s.Devices.Console.WriteOutside(st.CallerName);
   const int after_name = 2 + static_cast<int>(st.CallerName.size());
   int label_column = static_cast<int>((79 - label.size()) / 2);
   if (after_name > label_column) label_column = after_name + 1;

@@ -34,15 +34,15 @@ constexpr RecordField kRecordFields[] = {
 void ShowRecord(Session& s) {
   ToLocal(s,
           std::string(kClearLocalWindow) + "\r\n" + kBrightCyan + "Displaying user status for " + kBrightRed);
-  s.console.WriteOutside(s.state.CallerName);
+  s.Devices.Console.WriteOutside(s.State.CallerName);
   ToLocal(s, "\r\n\r\n");
   for (const RecordField& field : kRecordFields) {
     ToLocal(s, std::string(kBrightCyan) + field.label + kYellow);
-    const std::string& value = s.caller[field.line];
+    const std::string& value = s.Values.Caller[field.line];
     if (field.line == kPassword)
       ToLocal(s, std::string(value.size(), '*'));
     else
-      s.console.WriteOutside(value);
+      s.Devices.Console.WriteOutside(value);
     ToLocal(s, "\r\n");
   }
   ToLocal(s, std::string("\r\n") + kBrightRed + "[Press any Key]");
@@ -53,11 +53,11 @@ void ShowRecord(Session& s) {
 void AwaitSysopKey(Session& s) {
   while (true) {
     PollHotKeys(s);
-    if (!s.keys.empty()) {
-      s.keys.pop_front();
+    if (!s.State.HotKeys.LocalKeys.empty()) {
+      s.State.HotKeys.LocalKeys.pop_front();
       return;
     }
-    s.waiter.WaitForInput(std::floor(s.clock.Now()) + 1, nullptr);
+    s.Devices.Waiter.WaitForInput(std::floor(s.Devices.Clock.Now()) + 1, nullptr);
     CheckEndRequest(s);
   }
 }
@@ -66,7 +66,7 @@ void AwaitSysopKey(Session& s) {
 
 // The caller's time runs on while the sysop reads.
 void ShowUserRecord(Session& s) {
-  ToCaller(s, "\n\nPlease wait while " + s.settings.SysopFirstName + " views your user record.\r\n");
+  ToCaller(s, "\n\nPlease wait while " + s.Values.Settings.SysopFirstName + " views your user record.\r\n");
   ShowRecord(s);
   AwaitSysopKey(s);
   ToLocal(s, kClearLocalWindow);

@@ -211,7 +211,7 @@ void AnswerWaiter::MoveClock(double until) {
 
 bool AnswerWaiter::TypeNextAnswer(bool line_watched) {
   const Session& s = rig_.door.session;
-  const bool from_keyboard = s.state.LocalMode || !s.line;
+  const bool from_keyboard = s.State.LocalMode || !s.Devices.Line;
   // Like a person, the rig answers what it has been shown, once the screens have stood still for
   // a moment: not a line that is only settling, not a screen half drawn.
   const double now = rig_.door.clock.now;
@@ -275,7 +275,7 @@ void AnswerWaiter::Sleep(double until) {
 
 DoorRig::DoorRig(testing::Board& board) : door(board, &waiter) {
   // Every port has a device, so no search of the machine's serial ports is needed.
-  door.session.env = [](const std::string& name) {
+  door.session.Devices.Env = [](const std::string& name) {
     return name.rfind("TARDEX_COM", 0) == 0 ? std::string("/dev/null") : std::string();
   };
 }
@@ -313,7 +313,7 @@ void DoorRig::CheckSession() const {
             std::to_string(after.size()));
   std::vector<std::string> folders;
   for (int k = 1; k <= 4; ++k)
-    folders.push_back(ResolvePath(board.dir, door.session.settings.Areas[k].RestorePath));
+    folders.push_back(ResolvePath(board.dir, door.session.Values.Settings.Areas[k].RestorePath));
   auto check = [&](const std::string& path) {
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash);

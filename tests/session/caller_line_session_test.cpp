@@ -35,10 +35,10 @@ TEST_F(CallerLineTest, TheSwitchesChooseTheLineAndWhetherItSpeaksTelnet) {
   for (const auto& c : cases) {
     Board b;
     DoorRun run(b);
-    run.session.options.Line = c.kind;
-    run.session.options.SocketDescriptor = c.socket;
-    run.session.options.Telnet = c.telnet_switch;
-    run.session.options.Raw = c.raw;
+    run.session.Values.Options.Line = c.kind;
+    run.session.Values.Options.SocketDescriptor = c.socket;
+    run.session.Values.Options.Telnet = c.telnet_switch;
+    run.session.Values.Options.Raw = c.raw;
     CallerAnswers(run, {"x\r"});  // the caller leaves at the main menu
     EXPECT_EQ(run.Run(), 0) << c.what;
     EXPECT_TRUE(run.opener.requests.empty()) << c.what << ": no serial device is opened";
@@ -47,14 +47,14 @@ TEST_F(CallerLineTest, TheSwitchesChooseTheLineAndWhetherItSpeaksTelnet) {
     EXPECT_EQ(run.opener.connections[0].fd, c.fd) << c.what;
     EXPECT_EQ(run.opener.connections[0].telnet, c.telnet) << c.what;
     // The caller file still names the speed the status line shows.
-    EXPECT_EQ(run.session.state.ConnectSpeedText, "2400") << c.what;
+    EXPECT_EQ(run.session.State.ConnectSpeedText, "2400") << c.what;
     EXPECT_NE(run.Caller().find(kLeavingWords), std::string::npos) << c.what;
   }
 }
 
 TEST_F(CallerLineTest, AConnectionThatCannotBeOpenedIsAStartUpFailure) {
-  door.session.options.Line = DoorOptions::LineKind::Socket;
-  door.session.options.SocketDescriptor = 9;
+  door.session.Values.Options.Line = DoorOptions::LineKind::Socket;
+  door.session.Values.Options.SocketDescriptor = 9;
   door.opener.fail = true;
   EXPECT_EQ(door.Run(), 0);
   EXPECT_NE(door.console.screen.find("Comm Port I/O Error"), std::string::npos);
@@ -62,7 +62,7 @@ TEST_F(CallerLineTest, AConnectionThatCannotBeOpenedIsAStartUpFailure) {
 }
 
 TEST_F(CallerLineTest, AUtf8CallerSeesThePicturesInUtf8AndTypesInUtf8) {
-  door.session.options.Utf8 = true;
+  door.session.Values.Options.Utf8 = true;
   door.waiter.CallerTypes(kAnyKey, " ");
   // An e acute typed in UTF-8 is one character: echoed as it was typed, not as two.
   door.waiter.CallerTypes(kMenuPrompt, "\xc3\xa9\r");
@@ -89,7 +89,7 @@ TEST_F(CallerLineTest, TheTerminalIsAskedWhetherItSpeaksUtf8) {
   for (const auto& c : cases) {
     Board b;
     DoorRun run(b);
-    run.session.options.DetectUtf8 = true;
+    run.session.Values.Options.DetectUtf8 = true;
     if (!c.answer.empty()) run.waiter.CallerTypes(CharsetProbeText(), c.answer);
     CallerAnswers(run, {"x\r"});  // the caller leaves at the main menu
     const double started = run.clock.now;

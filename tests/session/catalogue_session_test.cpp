@@ -64,7 +64,7 @@ struct CatalogueSession : ::testing::Test {
   void AtTheTitle(std::function<void()> change) {
     door->waiter.At(door->clock.now + 0.5, [this, change] {
       change();
-      if (door->session.state.LocalMode)
+      if (door->session.State.LocalMode)
         door->console.keys.push_back(Key::Char(' '));
       else
         door->opener.line->incoming.push_back(' ');
@@ -193,7 +193,7 @@ TEST_F(CatalogueSession, APageReachesTheCallerInOneWriteBeforeTheDoorWaits) {
   std::vector<std::size_t> held_at_waits;
   door->waiter.on_wait = [this, &sent_at_waits, &held_at_waits] {
     sent_at_waits.push_back(door->opener.line->sent);
-    held_at_waits.push_back(door->session.line ? door->session.line->Unsent() : 0);
+    held_at_waits.push_back(door->session.Devices.Line ? door->session.Devices.Line->Unsent() : 0);
   };
   Script({{kAnyKey, " "},
           {kMenuPrompt, "1\r"},
@@ -401,7 +401,7 @@ TEST_F(CatalogueSession, TheRatioNoticeEndsTheVisitOnceTheRunsFilesAreUsedUp) {
       DoorRun run(b);
       const bool local = v.login == "LOCAL";
       run.waiter.At(run.clock.now + 0.5, [&run, sent, local] {
-        run.session.tally.SessionDownloads = sent;  // as if the transfers of this run had gone through
+        run.session.Tally.SessionDownloads = sent;  // as if the transfers of this run had gone through
         if (local)
           run.console.keys.push_back(Key::Char(' '));
         else

@@ -18,8 +18,7 @@
 #include "door/core/terminal.hpp"
 #include "door/core/watchdogs.hpp"
 #include "door/download/eligibility.hpp"
-#include "door/download/pipeline.hpp"
-#include "door/download/transfer_checks.hpp"
+#include "door/download/protocol.hpp"
 #include "door/flow/session_flow.hpp"
 #include "door/ledger/ledger_report.hpp"
 #include "door/ledger/sqlite_ledger.hpp"
@@ -103,12 +102,7 @@ struct DownloadSession : ::testing::Test {
   std::string Restored(const std::string& name) const { return board.Path("restored/games/" + name); }
 
   // The caller's record, read back.
-  UserRecordBytes Record() const {
-    const std::string file = board.Read("users.dat");
-    UserRecordBytes r{};
-    for (int i = 0; i < 128; ++i) r[i] = static_cast<unsigned char>(file.at(128 + i));
-    return r;
-  }
+  UserRecordBytes Record() const { return RecordOf(board.Read("users.dat"), 2); }
 
   // Title screen, then "D" and a file name, then the protocol.
   void Requests(const std::string& name, const std::string& protocol) {
@@ -179,8 +173,8 @@ TEST_F(DownloadSession, ZmodemFromTheMenuThroughRestoreTransferAndCount) {
   EXPECT_NE(after.find("\x1b[1;35;40m\x1b[22H\x1b[9C" + stats + "\r\n"), std::string::npos);
   EXPECT_NE(after.find("\x1b[1;31;40m\x1b[18H\x1b[24C" + kAnotherFile), std::string::npos);
   EXPECT_NE(after.find("\x1b[1;33;40m\x1b[19H\x1b[24CY for Yes, X to Exit, M for Menu"), std::string::npos);
-  EXPECT_EQ(door->session.tally.SessionDownloads, 1.0f);
-  EXPECT_EQ(door->session.tally.BytesToday, 1068576.0f);
+  EXPECT_EQ(door->session.Tally.SessionDownloads, 1.0f);
+  EXPECT_EQ(door->session.Tally.BytesToday, 1068576.0f);
   const UserRecordBytes r = Record();
   EXPECT_EQ(ReadReal(r, 89), 1.0f);
   EXPECT_EQ(ReadReal(r, 93), 1048576.0f);
@@ -190,7 +184,7 @@ TEST_F(DownloadSession, ZmodemFromTheMenuThroughRestoreTransferAndCount) {
 
   // A whole download runs without the pager stopping it.
   EXPECT_EQ(caller.find("PRESS ENTER TO CONTINUE"), std::string::npos);
-  EXPECT_EQ(door->session.currentDir, board.dir);
+  EXPECT_EQ(door->session.State.CurrentDir, board.dir);
 }
 
 TEST_F(DownloadSession, AMarkerFromTheBatchFileMeansFailureAndNothingIsCounted) {
@@ -224,7 +218,7 @@ TEST_F(DownloadSession, AMarkerLeftFromBeforeIsRemovedBeforeTheTransfer) {
   EXPECT_FALSE(marker_at_send);
   EXPECT_NE(Caller().find(kSuccess), std::string::npos);
   EXPECT_EQ(Caller().find(kFailure), std::string::npos);
-  EXPECT_EQ(door->session.tally.SessionDownloads, 1);
+  EXPECT_EQ(door->session.Tally.SessionDownloads, 1);
   EXPECT_EQ(ReadReal(Record(), 97), 5000.0f);
 }
 
@@ -253,16 +247,12 @@ TEST_F(DownloadSession, ABatchFileThatCannotStartIsAFailedTransfer) {
   Refusing refusing;
   DoorRun run(board);
   Session s(run.console, run.clock, run.waiter, refusing, run.opener);
-  s.currentDir = board.dir;
-  CallerAnswers(run, {"d\r"});
-  run.waiter.CallerTypes(kFilePrompt, "SMALL.TXT\r");
-  run.waiter.CallerTypes(kProtocolPrompt, "m\r");
-  run.waiter.CallerTypes(kReadyToSend, " ");
-  run.waiter.CallerTypes(kAnotherFile, "x\r");
+  s.State.CurrentDir = board.dir;
+  CallerFetches(run, "SMALL.TXT", "m");
   EXPECT_EQ(RunDoor(s, ""), 0);
   EXPECT_EQ(refusing.calls.size(), 2u);
   EXPECT_NE(run.Caller().find(kFailure), std::string::npos);
-  EXPECT_EQ(s.tally.SessionDownloads, 0.0f);
+  EXPECT_EQ(s.Tally.SessionDownloads, 0.0f);
   EXPECT_NE(run.console.screen.find("TAPE did not run"), std::string::npos);
   EXPECT_NE(run.console.screen.find("The protocol batch file did not run"), std::string::npos);
   EXPECT_EQ(board.Read("users.dat"), users);
@@ -276,15 +266,11 @@ TEST_F(DownloadSession, ABatchFileThatCannotStartIsAFailedTransfer) {
 TEST_F(DownloadSession, ALineThatCannotBeGivenToTheBatchFileIsAFailedTransfer) {
   DoorRun run(board);
   run.opener.line->refuses_programs = true;
-  CallerAnswers(run, {"d\r"});
-  run.waiter.CallerTypes(kFilePrompt, "SMALL.TXT\r");
-  run.waiter.CallerTypes(kProtocolPrompt, "z\r");
-  run.waiter.CallerTypes(kReadyToSend, " ");
-  run.waiter.CallerTypes(kAnotherFile, "x\r");
+  CallerFetches(run, "SMALL.TXT");
   EXPECT_EQ(run.Run(), 0);
   EXPECT_EQ(run.runner.calls.size(), 1u);  // the restore only
   EXPECT_NE(run.Caller().find(kFailure), std::string::npos);
-  EXPECT_EQ(run.session.tally.SessionDownloads, 0.0f);
+  EXPECT_EQ(run.session.Tally.SessionDownloads, 0.0f);
   EXPECT_NE(run.console.screen.find("the caller's line could not be opened for it: the line is gone"),
             std::string::npos)
       << run.console.screen;
@@ -433,76 +419,84 @@ TEST_F(DownloadSession, TheLastQuestionAsksAgainWithoutCountingTwiceThenLeadsOn)
   EXPECT_EQ(ReadReal(Record(), 97), 5000.0f);
 }
 
-// The bytes fetched before the door join the day's total with the run's first file that arrives,
-// even when a failed transfer came before it; later files add only their own size. The record
-// gains the sizes alone.
-TEST_F(DownloadSession, TheDaysBytesJoinTheTotalWithTheFirstFileThatArrives) {
-  int batches = 0;
-  door->runner.effect = [&](const ProgramCall& call) {
-    if (call.argv.at(0).find("tapeup") != std::string::npos && ++batches == 1)
-      board.Write("protocols/transfer.bad", "");
+// Files fetched one after another, each followed by the day's figures. The bytes fetched before
+// the door join the day's total with the run's first file that arrives, even when a failed
+// transfer came before it; later files add only their own size, and the record gains the sizes
+// alone. A record the disk turns away (the file has reached the caller) shows the sysop a note and
+// a line in tardex.err, and the download goes on the record with the next write that succeeds.
+TEST_F(DownloadSession, FilesInARowCountTheDayAndReachTheRecord) {
+  const struct {
+    const char* what;
+    bool first_fails;          // the batch file of the first transfer leaves its marker
+    bool first_write_refused;  // the disk turns away the first write of the record
+    std::vector<std::string> files;
+    std::vector<std::string> stats;  // the day's figures after each transfer, in order
+    float record_bytes;
+  } cases[] = {
+      {"a failed transfer first",
+       true,
+       false,
+       {"SMALL.TXT", "small.txt", "mid.zip"},
+       {" 0 DOWNLOADS       0 ", " 1 DOWNLOADS       25000 ", " 2 DOWNLOADS       1015000 "},
+       995000.0f},
+      {"a record write turned away",
+       false,
+       true,
+       {"SMALL.TXT", "small.txt"},
+       {" 1 DOWNLOADS       25000 ", " 2 DOWNLOADS       30000 "},
+       10000.0f},
   };
-  Requests("SMALL.TXT", "z");
-  ThenSends();
-  ThenAnswers("y");
-  ThenAsksFor("small.txt", "z");
-  ThenSends();
-  ThenAnswers("y");
-  ThenAsksFor("mid.zip", "z");
-  ThenSends();
-  ThenAnswers("x");
-  EXPECT_EQ(door->Run(), 0);
-  const std::string caller = Caller();
-  const std::string failed = "TODAYS D/L STATS ARE :  0 DOWNLOADS       0 TOTAL BYTES ";
-  const std::string first = "TODAYS D/L STATS ARE :  1 DOWNLOADS       25000 TOTAL BYTES ";
-  const std::string second = "TODAYS D/L STATS ARE :  2 DOWNLOADS       1015000 TOTAL BYTES ";
-  ASSERT_NE(caller.find(failed), std::string::npos);
-  ASSERT_NE(caller.find(first, caller.find(failed)), std::string::npos);
-  EXPECT_NE(caller.find(second, caller.find(first)), std::string::npos);
-  EXPECT_EQ(batches, 3);
-  const UserRecordBytes r = Record();
-  EXPECT_EQ(ReadReal(r, 89), 2.0f);
-  EXPECT_EQ(ReadReal(r, 93), 995000.0f);
-  EXPECT_EQ(ReadReal(r, 97), 995000.0f);
-  EXPECT_EQ(ReadWord(r, 122), 2);
-}
-
-// The file has reached the caller when the record cannot be written: the caller sees the result
-// and the day's figures, the sysop a note and a line in tardex.err, and the download goes on the
-// record with the next write that succeeds.
-TEST_F(DownloadSession, ARecordTheDiskTurnsAwayIsOwedToTheNextWrite) {
-  g_refusing_file = board.Path("users.dat");
-  g_refused_writes = 1;
-  Requests("SMALL.TXT", "z");
-  ThenSends();
-  ThenAnswers("y");
-  ThenAsksFor("small.txt", "z");
-  ThenSends();
-  ThenAnswers("x");
-  EXPECT_EQ(door->Run(), 0);
-  EXPECT_EQ(g_refused_writes, 0);
-  const std::string caller = Caller();
-  const std::string first = "TODAYS D/L STATS ARE :  1 DOWNLOADS       25000 TOTAL BYTES ";
-  const std::string second = "TODAYS D/L STATS ARE :  2 DOWNLOADS       30000 TOTAL BYTES ";
-  EXPECT_EQ(Count(caller, kSuccess), 2u);
-  ASSERT_NE(caller.find(first), std::string::npos);
-  EXPECT_NE(caller.find(second, caller.find(first)), std::string::npos);
-  EXPECT_NE(caller.find("Leaving Tape D/L Door"), std::string::npos);
-
-  const std::string failure =
-      "cannot write record 2 of " + board.Path("users.dat") + ": Read-only file system";
-  EXPECT_NE(door->console.screen.find(failure), std::string::npos);
-  EXPECT_EQ(caller.find(failure), std::string::npos);
-  const std::string log = board.Read("tardex.err");
-  EXPECT_EQ(Count(log, "\r\n"), 1u);
-  EXPECT_EQ(log.rfind("TAPE D/L  ERROR 70 at line 0 on 12-22-2026 at ", 0), 0u) << log;
-  EXPECT_NE(log.find(" Permission denied: " + failure + "\r\n"), std::string::npos) << log;
-
-  const UserRecordBytes r = Record();
-  EXPECT_EQ(ReadReal(r, 89), 2.0f);
-  EXPECT_EQ(ReadReal(r, 93), 10000.0f);
-  EXPECT_EQ(ReadReal(r, 97), 10000.0f);
-  EXPECT_EQ(ReadWord(r, 122), 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    board.Write("users.dat", users);
+    ::unlink(board.Path("tardex.err").c_str());
+    ::unlink(board.Path("tardex.db").c_str());
+    door = std::make_unique<DoorRun>(board);
+    std::size_t batches = 0;
+    door->runner.effect = [&](const ProgramCall& call) {
+      if (call.argv.at(0).find("tapeup") != std::string::npos && ++batches == 1 && c.first_fails)
+        board.Write("protocols/transfer.bad", "");
+    };
+    if (c.first_write_refused) {
+      g_refusing_file = board.Path("users.dat");
+      g_refused_writes = 1;
+    }
+    Requests(c.files.front(), "z");
+    for (std::size_t i = 1; i < c.files.size(); ++i) {
+      ThenSends();
+      ThenAnswers("y");
+      ThenAsksFor(c.files[i], "z");
+    }
+    ThenSends();
+    ThenAnswers("x");
+    EXPECT_EQ(door->Run(), 0);
+    EXPECT_EQ(g_refused_writes, 0);
+    EXPECT_EQ(batches, c.files.size());
+    const std::string caller = Caller();
+    std::size_t at = 0;
+    for (const std::string& figures : c.stats) {
+      at = caller.find("TODAYS D/L STATS ARE : " + figures + "TOTAL BYTES ", at);
+      ASSERT_NE(at, std::string::npos) << figures;
+    }
+    EXPECT_EQ(Count(caller, kSuccess), c.files.size());  // the words of both result screens
+    EXPECT_EQ(Count(caller, kFailure), c.first_fails ? 1u : 0u);
+    EXPECT_NE(caller.find("Leaving Tape D/L Door"), std::string::npos);
+    if (c.first_write_refused) {
+      const std::string failure =
+          "cannot write record 2 of " + board.Path("users.dat") + ": Read-only file system";
+      EXPECT_NE(door->console.screen.find(failure), std::string::npos);
+      EXPECT_EQ(caller.find(failure), std::string::npos);
+      const std::string log = board.Read("tardex.err");
+      EXPECT_EQ(Count(log, "\r\n"), 1u);
+      EXPECT_EQ(log.rfind("TAPE D/L  ERROR 70 at line 0 on 12-22-2026 at ", 0), 0u) << log;
+      EXPECT_NE(log.find(" Permission denied: " + failure + "\r\n"), std::string::npos) << log;
+    }
+    const UserRecordBytes r = Record();
+    EXPECT_EQ(ReadReal(r, 89), 2.0f);
+    EXPECT_EQ(ReadReal(r, 93), c.record_bytes);
+    EXPECT_EQ(ReadReal(r, 97), c.record_bytes);
+    EXPECT_EQ(ReadWord(r, 122), 2);
+  }
 }
 
 // The caller's record holds what was sent through the door, whatever the drop file says of the
@@ -562,7 +556,7 @@ TEST_F(RecordArithmetic, TheRecordGainsTheSizesOfTheFilesThatArrived) {
       board.SetCallerLine(kDownloadsAllowed, "10");
     }
     door = std::make_unique<DoorRun>(board);
-    if (door32) door->session.options.DropPath = ".";
+    if (door32) door->session.Values.Options.DropPath = ".";
     int batch = 0;
     door->runner.effect = [&](const ProgramCall& call) {
       if (call.argv.at(0).find("tapeup") == std::string::npos) return;
@@ -606,8 +600,8 @@ TEST_F(RecordArithmetic, TheRecordGainsTheSizesOfTheFilesThatArrived) {
     EXPECT_EQ(ReadWord(r, 122), 3 + files) << n;
     EXPECT_EQ(board.Read("users.dat").substr(0, 128), std::string(128, 'x')) << n;
     // The day's figures still count what came before the door, from the first file that arrived.
-    EXPECT_EQ(door->session.tally.BytesToday, files > 0 ? c.before + sent : 0) << n;
-    EXPECT_EQ(door->session.tally.WrittenBytes, sent) << n;
+    EXPECT_EQ(door->session.Tally.BytesToday, files > 0 ? c.before + sent : 0) << n;
+    EXPECT_EQ(door->session.Tally.WrittenBytes, sent) << n;
   }
 }
 
@@ -628,7 +622,7 @@ TEST_F(DownloadSession, ThreeDoor32CallsInADayLeaveTheRecordAtTheSumOfTheSizes) 
     board.Write(folder + "/DOOR32.SYS", CrLf({"0", "-1", "38400", "Kestrel BBS", "2", "Jane Caller", "jane",
                                               "20", "120", "1", std::to_string(call.node)}));
     door = std::make_unique<DoorRun>(board);
-    door->session.options.DropPath = folder;
+    door->session.Values.Options.DropPath = folder;
     door->waiter.SysopPresses(kAnyKey, Keys(" "));
     door->waiter.SysopPresses(kMenuPrompt, Keys("d\r"));
     for (std::size_t i = 0; i < call.files.size(); ++i) {
@@ -638,7 +632,7 @@ TEST_F(DownloadSession, ThreeDoor32CallsInADayLeaveTheRecordAtTheSumOfTheSizes) 
       door->waiter.SysopPresses(kAnotherFile, Keys(i + 1 < call.files.size() ? "y\r" : "x\r"));
     }
     EXPECT_EQ(door->Run(), 0) << call.node;
-    EXPECT_EQ(door->session.tally.BytesToday, sent + call.sizes) << call.node;
+    EXPECT_EQ(door->session.Tally.BytesToday, sent + call.sizes) << call.node;
     sent += call.sizes;
     EXPECT_EQ(ReadReal(Record(), 93), static_cast<float>(sent)) << call.node;
     EXPECT_EQ(ReadReal(Record(), 97), static_cast<float>(sent)) << call.node;
@@ -901,8 +895,8 @@ TEST_F(DownloadSession, ALocalStartSendsNowhereAt2400AndLeavesTheUserFileAlone) 
             (std::vector<std::string>{board.Path("protocols/ztapeup"), "2400", "", Restored("SMALL.TXT")}));
   EXPECT_EQ(batch.stdin_fd, -1);
   EXPECT_TRUE(batch.stdout_to_null);
-  EXPECT_EQ(door->session.caller[kLineSpeed], "2400");
-  EXPECT_EQ(door->session.tally.SessionDownloads, 1.0f);
+  EXPECT_EQ(door->session.Values.Caller[kLineSpeed], "2400");
+  EXPECT_EQ(door->session.Tally.SessionDownloads, 1.0f);
   EXPECT_EQ(board.Read("users.dat"), users);
   EXPECT_TRUE(door->opener.line->sent.empty());
 }
@@ -913,16 +907,16 @@ struct PreparedSession : DownloadSession {
 
   void Prepare(double seconds_left) {
     Session& session = s();
-    session.settings = ReadSettings(board.Path("tardex.cfg"));
-    session.caller = ParseCallerInfo(board.Read("CALLINFO.BBS"));
+    session.Values.Settings = ReadSettings(board.Path("tardex.cfg"));
+    session.Values.Caller = ParseCallerInfo(board.Read("CALLINFO.BBS"));
     std::string error;
     bool bad = false;
-    session.line = door->opener.Open(SerialRequest{}, error, bad);
-    InstallHotKeys(session);
-    session.state.Trap = ErrorTrap::Leave;
-    session.state.EntryTime = SecondsSinceMidnight(session);
-    session.state.SessionDeadline = session.state.EntryTime + seconds_left;
-    session.state.ClockStarted = true;
+    session.Devices.Line = door->opener.Open(SerialRequest{}, error, bad);
+    InstallHotKeys(session.State.HotKeys);
+    session.State.Trap = ErrorTrap::Leave;
+    session.State.EntryTime = SessionSeconds(session);
+    session.State.SessionDeadline = session.State.EntryTime + seconds_left;
+    session.State.ClockStarted = true;
     PrepareDownloadLimits(session);
     DrawStatusBar(session);
   }
@@ -939,7 +933,7 @@ struct PreparedSession : DownloadSession {
 
 TEST_F(PreparedSession, AnEstimateEqualToTheMinutesLeftPassesATenthMoreRefuses) {
   Prepare(59 * 60 + 30);  // the status line shows 59
-  ASSERT_EQ(s().state.ShownMinutes, " 59");
+  ASSERT_EQ(s().State.ShownMinutes, " 59");
   const auto plan_for = [&](float estimate) {
     TransferPlan plan;
     plan.Protocol = FindProtocol('Z');

@@ -42,16 +42,6 @@ struct DropFileSession : ::testing::Test {
     board.SetCallerLine(kDownloadsAllowed, "99");
   }
 
-  // A caller at the console: the sysop's keyboard is the caller's.
-  static void FetchesAtTheConsole(DoorRun& run, const std::string& name) {
-    run.waiter.SysopPresses(kAnyKey, Keys(" "));
-    run.waiter.SysopPresses(kMenuPrompt, Keys("d\r"));
-    run.waiter.SysopPresses(kFilePrompt, Keys(name + "\r"));
-    run.waiter.SysopPresses(kProtocolPrompt, Keys("z\r"));
-    run.waiter.SysopPresses(kReadyToSend, Keys(" "));
-    run.waiter.SysopPresses(kAnotherFile, Keys("x\r"));
-  }
-
   DayTotals Ledger(long long user = 2, const std::string& caller = "Jane Caller") {
     SqliteLedger ledger(board.Path("tardex.db"));
     return ledger.Day(kToday, user, caller);
@@ -64,15 +54,15 @@ TEST_F(DropFileSession, ADoor32CallerHasOneDailyAllowanceOnEveryNode) {
   board.Write("node5/DOOR32.SYS", Door32(5));
   {
     DoorRun run(board);
-    run.session.options.DropPath = "node3";
+    run.session.Values.Options.DropPath = "node3";
     FetchesAtTheConsole(run, "small.txt");
     EXPECT_EQ(run.Run(), 0);
-    EXPECT_EQ(run.session.state.CallerName, "Jane Caller");
-    EXPECT_EQ(run.session.state.Node, 3);
+    EXPECT_EQ(run.session.State.CallerName, "Jane Caller");
+    EXPECT_EQ(run.session.State.Node, 3);
     // The table's allowances, and the day so far from the (empty) ledger.
-    EXPECT_EQ(run.session.caller[kDownloadsAllowed], "1");
-    EXPECT_EQ(run.session.caller[kKbAllowed], "100");
-    EXPECT_EQ(run.session.tally.SessionDownloads, 1.0f);
+    EXPECT_EQ(run.session.Values.Caller[kDownloadsAllowed], "1");
+    EXPECT_EQ(run.session.Values.Caller[kKbAllowed], "100");
+    EXPECT_EQ(run.session.Tally.SessionDownloads, 1.0f);
     ASSERT_EQ(run.runner.calls.size(), 2u);
     // Node 3 restores into a folder of its own and learns its own marker's name.
     EXPECT_EQ(run.runner.calls[0].argv.at(2), board.Path("restored/games/node3/SMALL.TXT"));
@@ -88,12 +78,12 @@ TEST_F(DropFileSession, ADoor32CallerHasOneDailyAllowanceOnEveryNode) {
 
   // The same caller on node 5, later the same day: the one file of the day is gone.
   DoorRun again(board);
-  again.session.options.DropPath = board.Path("node5");
+  again.session.Values.Options.DropPath = board.Path("node5");
   again.waiter.SysopPresses(kAnyKey, Keys(" "));
   EXPECT_EQ(again.Run(), 0);
   EXPECT_NE(again.console.screen.find(kDailyFileNotice), std::string::npos);
-  EXPECT_EQ(again.session.caller[kDownloadsToday], "1");
-  EXPECT_EQ(again.session.caller[kDownloadedToday], "5000");
+  EXPECT_EQ(again.session.Values.Caller[kDownloadsToday], "1");
+  EXPECT_EQ(again.session.Values.Caller[kDownloadedToday], "5000");
   EXPECT_TRUE(again.runner.calls.empty());
 }
 
@@ -113,7 +103,7 @@ TEST_F(DropFileSession, ALedgerThatCannotBeOpenedStopsOnlyTheCallersItIsNeededFo
     SCOPED_TRACE(c.what);
     std::remove(board.Path("tardex.err").c_str());
     DoorRun run(board);
-    run.session.options.DropPath = c.drop_path;
+    run.session.Values.Options.DropPath = c.drop_path;
     FetchesAtTheConsole(run, "small.txt");
     EXPECT_EQ(run.Run(), 0);
     const std::string& screen = run.console.screen;
@@ -138,15 +128,15 @@ TEST_F(DropFileSession, TheDaysBytesFromTheLedgerMeetTheTablesKbAllowance) {
   }
   board.Write("node3/DOOR32.SYS", Door32(3));
   DoorRun run(board);
-  run.session.options.DropPath = "node3/DOOR32.SYS";
+  run.session.Values.Options.DropPath = "node3/DOOR32.SYS";
   FetchesAtTheConsole(run, "small.txt");
   run.waiter.SysopPresses("You might try a smaller file.", Keys(" "));
   run.waiter.SysopPresses(kFilePrompt, Keys("q\r"));
   run.waiter.SysopPresses(kMenuPrompt, Keys("x\r"));
   EXPECT_EQ(run.Run(), 0);
   // 3000 before, 5000 now: 8000 of 8192. A second file of 5000 leaves the allowance.
-  EXPECT_EQ(run.session.tally.BytesToday, 8000.0f);
-  EXPECT_EQ(run.session.tally.DailyByteLimit, 8192.0f);
+  EXPECT_EQ(run.session.Tally.BytesToday, 8000.0f);
+  EXPECT_EQ(run.session.Tally.DailyByteLimit, 8192.0f);
   EXPECT_EQ(Ledger().Bytes, 8000);
 }
 
@@ -158,7 +148,7 @@ TEST_F(DropFileSession, ALevelBelowEveryRowGetsNoDownloads) {
     if (!table) ::unlink(table_path.c_str());
     ::unlink(board.Path("tardex.err").c_str());
     DoorRun run(board);
-    run.session.options.DropPath = "node3";
+    run.session.Values.Options.DropPath = "node3";
     run.waiter.SysopPresses(kAnyKey, Keys(" "));
     EXPECT_EQ(run.Run(), 0);
     const std::string& screen = run.console.screen;
@@ -188,27 +178,20 @@ TEST_F(DropFileSession, DoorSysCountsRuleAndTheLedgerOnlyRecords) {
                      DownloadOutcome::Sent});
   }
   DoorRun run(board);
-  run.session.options.DropPath = ".";
-  CallerAnswers(run, {"d\r"});
-  run.waiter.CallerTypes(kFilePrompt, "other.txt\r");
-  run.waiter.CallerTypes(kProtocolPrompt, "z\r");
-  run.waiter.CallerTypes(kReadyToSend, " ");
-  run.waiter.CallerTypes(kAnotherFile, "x\r");
+  run.session.Values.Options.DropPath = ".";
+  CallerFetches(run, "other.txt");
   EXPECT_EQ(run.Run(), 0);
   ASSERT_EQ(run.opener.requests.size(), 1u);  // the port DOOR.SYS names
-  EXPECT_EQ(run.session.caller[kDownloadsToday], "4");
-  EXPECT_EQ(run.session.caller[kDownloadedToday], "10240");
-  EXPECT_EQ(run.session.tally.BytesToday, 13240.0f);
-  EXPECT_EQ(run.session.tally.DailyByteLimit, 102400.0f);
+  EXPECT_EQ(run.session.Values.Caller[kDownloadsToday], "4");
+  EXPECT_EQ(run.session.Values.Caller[kDownloadedToday], "10240");
+  EXPECT_EQ(run.session.Tally.BytesToday, 13240.0f);
+  EXPECT_EQ(run.session.Tally.DailyByteLimit, 102400.0f);
   EXPECT_EQ(Ledger(2, "").Files, 10);
   // The marker of node 5, in the protocol folder the single-node door uses too.
   EXPECT_EQ(run.runner.calls.at(1).environment.at(0),
             "TARDEX_TRANSFER_BAD=" + board.Path("protocols/transfer5.bad"));
   // The user file learns the download as always.
-  const std::string users = board.Read("users.dat");
-  UserRecordBytes record{};
-  for (int i = 0; i < 128; ++i) record[i] = static_cast<unsigned char>(users.at(128 + i));
-  EXPECT_EQ(ReadReal(record, 89), 1.0f);
+  EXPECT_EQ(ReadReal(RecordOf(board.Read("users.dat"), 2), 89), 1.0f);
 }
 
 // The programs learn what kind of line the caller is on: a batch file asks its sender to escape
@@ -229,18 +212,14 @@ TEST_F(DropFileSession, TheProgramsAreToldTheKindOfLine) {
     SCOPED_TRACE(c.told + " " + c.login);
     board.SetCallerLine(kLoginType, c.login);
     DoorRun run(board);
-    run.session.options.Line = c.line;
-    run.session.options.SocketDescriptor = 7;
-    run.session.options.ConnectHost = "127.0.0.1";
-    run.session.options.ConnectPort = "2323";
+    run.session.Values.Options.Line = c.line;
+    run.session.Values.Options.SocketDescriptor = 7;
+    run.session.Values.Options.ConnectHost = "127.0.0.1";
+    run.session.Values.Options.ConnectPort = "2323";
     if (c.login == "LOCAL") {
       FetchesAtTheConsole(run, "small.txt");
     } else {
-      CallerAnswers(run, {"d\r"});
-      run.waiter.CallerTypes(kFilePrompt, "small.txt\r");
-      run.waiter.CallerTypes(kProtocolPrompt, "z\r");
-      run.waiter.CallerTypes(kReadyToSend, " ");
-      run.waiter.CallerTypes(kAnotherFile, "x\r");
+      CallerFetches(run, "small.txt");
     }
     EXPECT_EQ(run.Run(), 0);
     ASSERT_EQ(run.runner.calls.size(), 2u);
@@ -255,7 +234,7 @@ TEST_F(DropFileSession, AMarkerOfAnotherNodeIsNotThisNodesFailure) {
   board.Write("node3/DOOR32.SYS", Door32(3));
   for (const char* left : {"transfer.bad", "transfer5.bad", "transfer3.bad"}) {
     DoorRun run(board);
-    run.session.options.DropPath = "node3";
+    run.session.Values.Options.DropPath = "node3";
     run.runner.effect = [&](const ProgramCall& call) {
       if (call.argv.at(0).find("tapeup") != std::string::npos)
         board.Write(std::string("protocols/") + left, "");
@@ -263,7 +242,7 @@ TEST_F(DropFileSession, AMarkerOfAnotherNodeIsNotThisNodesFailure) {
     FetchesAtTheConsole(run, "small.txt");
     EXPECT_EQ(run.Run(), 0);
     const bool own = std::string(left) == "transfer3.bad";
-    EXPECT_EQ(run.session.tally.SessionDownloads, own ? 0.0f : 1.0f) << left;
+    EXPECT_EQ(run.session.Tally.SessionDownloads, own ? 0.0f : 1.0f) << left;
     EXPECT_EQ(board.Exists(std::string("protocols/") + left), !own) << left;
     ::unlink(board.Path(std::string("protocols/") + left).c_str());
   }
@@ -271,11 +250,7 @@ TEST_F(DropFileSession, AMarkerOfAnotherNodeIsNotThisNodesFailure) {
 
 TEST_F(DropFileSession, ACallInfoSessionIsRecordedAndKeepsTheSingleNodeNames) {
   DoorRun run(board);
-  CallerAnswers(run, {"d\r"});
-  run.waiter.CallerTypes(kFilePrompt, "small.txt\r");
-  run.waiter.CallerTypes(kProtocolPrompt, "x\r");
-  run.waiter.CallerTypes(kReadyToSend, " ");
-  run.waiter.CallerTypes(kAnotherFile, "x\r");
+  CallerFetches(run, "small.txt", "x");
   EXPECT_EQ(run.Run(), 0);
   EXPECT_EQ(run.runner.calls.at(0).argv.at(2), board.Path("restored/games/SMALL.TXT"));
   EXPECT_EQ(run.runner.calls.at(1).environment,
@@ -304,8 +279,8 @@ TEST_P(DropFileFaults, AreReportedNamingTheFileAndTheLine) {
   const FaultCase& c = GetParam();
   if (!c.name.empty()) board.Write(c.name, c.content);
   DoorRun run(board);
-  run.session.options.DropPath = c.path;
-  run.session.options.Node = 4;
+  run.session.Values.Options.DropPath = c.path;
+  run.session.Values.Options.Node = 4;
   EXPECT_EQ(run.Run(), 0);
   const std::string detail = board.dir + "/" + c.detail;
   EXPECT_NE(run.console.screen.find(detail + "\r\n"), std::string::npos) << run.console.screen;
@@ -357,10 +332,10 @@ TEST_F(DropFileSession, TheSocketOfDoor32IsTheCallersLineUnlessTheCommandLineNam
   board.Write("node3/DOOR32.SYS", Door32With({{1, "2"}, {2, std::to_string(pair[0])}}));
   for (const bool switch_given : {false, true}) {
     DoorRun run(board);
-    run.session.options.DropPath = "node3";
+    run.session.Values.Options.DropPath = "node3";
     if (switch_given) {
-      run.session.options.Line = DoorOptions::LineKind::Socket;
-      run.session.options.SocketDescriptor = pair[1];
+      run.session.Values.Options.Line = DoorOptions::LineKind::Socket;
+      run.session.Values.Options.SocketDescriptor = pair[1];
     }
     CallerAnswers(run, {"x\r"});
     EXPECT_EQ(run.Run(), 0);
@@ -368,7 +343,7 @@ TEST_F(DropFileSession, TheSocketOfDoor32IsTheCallersLineUnlessTheCommandLineNam
     EXPECT_EQ(run.opener.connections[0].fd, switch_given ? pair[1] : pair[0]);
     EXPECT_TRUE(run.opener.connections[0].telnet);
     EXPECT_TRUE(run.opener.requests.empty());  // no serial port
-    EXPECT_EQ(run.session.caller[kComPort], "COM1");
+    EXPECT_EQ(run.session.Values.Caller[kComPort], "COM1");
   }
   ::close(pair[0]);
   ::close(pair[1]);
@@ -408,7 +383,7 @@ TEST_F(DropFileSession, BeforeTheScreensTheDoor32SocketAndNodeAreKnown) {
 TEST_F(DropFileSession, EveryLogLineOfANodeNamesIt) {
   ::unlink(board.Path("tardex.cfg").c_str());
   DoorRun run(board);
-  run.session.options.Node = 7;
+  run.session.Values.Options.Node = 7;
   EXPECT_EQ(run.Run(), 0);
   EXPECT_EQ(board.Read("tardex.err"), "TAPE D/L  ERROR 53 at line 6 on 12-22-2026 at 14:00:00, node 7\r\n");
 }

@@ -49,8 +49,8 @@ TEST_F(SessionTest, LocalStartUsesTheSysopsNameAndNeedsNoCallerFile) {
   EXPECT_NE(screen.find("\x1b[24;76H 998 "), std::string::npos);  // 999 minutes less the spare one
   EXPECT_TRUE(door->opener.requests.empty());
   EXPECT_TRUE(door->opener.line->sent.empty());
-  EXPECT_EQ(door->session.caller[kSecurityLevel], "1000");
-  EXPECT_EQ(door->session.settings.Areas[4].Name, "Sysop Only");  // level 100 is open to 1000
+  EXPECT_EQ(door->session.Values.Caller[kSecurityLevel], "1000");
+  EXPECT_EQ(door->session.Values.Settings.Areas[4].Name, "Sysop Only");  // level 100 is open to 1000
 }
 
 TEST_F(SessionTest, MenuAnswersAreWholeLinesInAnyCase) {
@@ -234,27 +234,21 @@ TEST_F(SessionTest, AMissingSettingsFileIsReportedAndLogged) {
 // 00:00:00, the first second of the 23rd.
 struct MidnightClock : FakeClock {
   MidnightClock() { now = 86400 - 1; }
-  std::string Date() override { return Day(Tick()); }
-  std::string TimeOfDay() override {
-    FakeClock early;
-    early.now = Tick();
-    return early.TimeOfDay();
-  }
-  ClockReading DateAndTime() override {
-    const double at = Tick();
+  ClockReading WallTime() override {
+    const double at = now++;
     FakeClock same;
     same.now = at;
-    return {Day(at), same.TimeOfDay()};
+    ClockReading reading = same.WallTime();
+    if (at >= 86400) reading.Day = 23;
+    return reading;
   }
-  double Tick() { return now++; }
-  static std::string Day(double at) { return at < 86400 ? "12-22-2026" : "12-23-2026"; }
 };
 
 TEST_F(SessionTest, TheLogTakesItsDateAndTimeFromOneReadingOfTheClock) {
   std::remove(board.Path("tardex.cfg").c_str());
   MidnightClock clock;
   Session s(door->console, clock, door->waiter, door->runner, door->opener);
-  s.currentDir = board.dir;
+  s.State.CurrentDir = board.dir;
   EXPECT_EQ(RunDoor(s, "LOCAL"), 0);
   EXPECT_EQ(board.Read("tardex.err"), "TAPE D/L  ERROR 53 at line 6 on 12-22-2026 at 23:59:59\r\n");
 }
@@ -315,10 +309,12 @@ TEST_F(SessionTest, TheLineIsOpenedWithTheCallersSpeedAndFraming) {
     b.SetCallerLine(kDataBits, c.data_bits);
     DoorRun run(b);
     const std::string env = c.device_env;
-    run.session.env = [env](const std::string& name) { return name == "TARDEX_COM1" ? env : std::string(); };
+    run.session.Devices.Env = [env](const std::string& name) {
+      return name == "TARDEX_COM1" ? env : std::string();
+    };
     run.Run();
-    EXPECT_EQ(OpenRequestText(run.session), c.request);
-    EXPECT_EQ(run.session.state.ConnectSpeedText, c.status_speed);
+    EXPECT_EQ(OpenRequestText(run.session.State.Link), c.request);
+    EXPECT_EQ(run.session.State.ConnectSpeedText, c.status_speed);
     ASSERT_EQ(run.opener.requests.size(), 1u);
     if (!env.empty()) {
       EXPECT_EQ(run.opener.requests[0].device, env);
@@ -344,10 +340,12 @@ TEST_F(SessionTest, ACom3CallerTakesTheRegistersFromCom3Def) {
     b.SetCallerLine(kComPort, "COM3");
     b.Write("com3.def", c.definition);
     DoorRun run(b);
-    run.session.env = [](const std::string& name) { return name == "TARDEX_COM3" ? "/dev/pts/77" : ""; };
+    run.session.Devices.Env = [](const std::string& name) {
+      return name == "TARDEX_COM3" ? "/dev/pts/77" : "";
+    };
     run.Run();
-    EXPECT_EQ(run.session.state.Link.ControlRegister, c.control) << c.definition;
-    EXPECT_EQ(run.session.state.Link.StatusRegister, c.status) << c.definition;
+    EXPECT_EQ(run.session.State.Link.ControlRegister, c.control) << c.definition;
+    EXPECT_EQ(run.session.State.Link.StatusRegister, c.status) << c.definition;
     ASSERT_EQ(run.opener.requests.size(), 1u);
     EXPECT_EQ(run.opener.requests[0].device, "/dev/pts/77");
     EXPECT_EQ(run.opener.requests[0].modem_lines, c.carrier_watched) << c.definition;
@@ -398,7 +396,7 @@ TEST_F(SessionTest, CursorKeysGiveAndTakeFiveMinutes) {
   const std::string& screen = door->console.screen;
   EXPECT_NE(screen.find("\x1b[24;76H\x1b[0;34;47m     \x1b[24;76H 63"), std::string::npos);
   EXPECT_NE(screen.find("\x1b[24;76H 53"), std::string::npos);
-  EXPECT_DOUBLE_EQ(door->session.state.SessionDeadline, 14 * 3600 + 59 * 60 - 300);
+  EXPECT_DOUBLE_EQ(door->session.State.SessionDeadline, 14 * 3600 + 59 * 60 - 300);
 }
 
 TEST_F(SessionTest, TakingTheCallerBelowZeroEndsTheSessionAtTheNextOutput) {
@@ -436,8 +434,8 @@ struct LineInputTest : SessionTest {
   void SetUp() override {
     std::string error;
     bool bad = false;
-    door->session.line = door->opener.Open(SerialRequest{}, error, bad);
-    door->session.state.SessionDeadline = door->clock.now + 3600;
+    door->session.Devices.Line = door->opener.Open(SerialRequest{}, error, bad);
+    door->session.State.SessionDeadline = door->clock.now + 3600;
   }
   std::string Read(const std::string& typed) {
     for (char c : typed) door->opener.line->incoming.push_back(c);
@@ -489,7 +487,7 @@ TEST_F(LineInputTest, ThePagerAsksAfterAScreenfulAndNStopsIt) {
   for (int i = 0; i < kPagerLines; ++i) SendLine(door->session, "row");
   const std::string prompt = "\x1b[1;32;40m                            PRESS ENTER TO CONTINUE";
   EXPECT_EQ(Count(door->Caller(), prompt), 2u);  // "x" is no answer: asked again
-  EXPECT_TRUE(door->session.state.NonStop);
+  EXPECT_TRUE(door->session.State.NonStop);
   for (int i = 0; i < 2 * kPagerLines; ++i) SendLine(door->session, "row");
   EXPECT_EQ(Count(door->Caller(), prompt), 2u);
 }
@@ -538,8 +536,8 @@ namespace tardex::testing {
 namespace {
 
 TEST_F(LineInputTest, AWarningRepeatsOutsideTextAsOutsideText) {
-  door->session.state.ClockStarted = true;
-  door->session.state.SessionDeadline = door->clock.now + 100;  // inside the last two minutes
+  door->session.State.ClockStarted = true;
+  door->session.State.SessionDeadline = door->clock.now + 100;  // inside the last two minutes
   SendLine(door->session,
            "Sorry \x9b"
            "2J was not found",
@@ -578,7 +576,7 @@ TEST(SysopsConsoleTest, AColourGoesOutInTheSameWriteAsTheOutsideTextItColours) {
     FakeWaiter waiter(clock, unused, opener);
     FakeRunner runner;
     Session s(console, clock, waiter, runner, opener);
-    s.state.LocalMode = true;
+    s.State.LocalMode = true;
     SendOutsideInColour(s, TextColour::BrightRed, "Sorry \x1b[2J");
   }
   std::vector<std::string> writes;

@@ -76,11 +76,9 @@ std::unique_ptr<SerialLine> FakeOpener::OpenConnection(const ConnectionRequest& 
   return std::make_unique<FakeLine>(line);
 }
 
-std::string FakeClock::TimeOfDay() {
-  const long long t = static_cast<long long>(now) % 86400;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", t / 3600, t / 60 % 60, t % 60);
-  return buf;
+ClockReading FakeClock::WallTime() {
+  const int t = static_cast<int>(static_cast<long long>(now) % 86400);
+  return {2026, 12, 22, t / 3600, t / 60 % 60, t % 60};
 }
 
 std::optional<std::string> FakeRunner::Run(const ProgramCall& call) {
@@ -271,7 +269,7 @@ void Board::Save() {
 
 DoorRun::DoorRun(Board& board, Waiter* waits)
     : board(board), session(console, clock, waits ? *waits : waiter, runner, opener) {
-  session.currentDir = board.dir;
+  session.State.CurrentDir = board.dir;
   if (!waits) runner.waiter = &waiter;
 }
 

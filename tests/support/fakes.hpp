@@ -93,8 +93,8 @@ class FakeOpener : public LineOpener {
 class FakeClock : public Clock {
  public:
   double Now() override { return now; }
-  std::string TimeOfDay() override;
-  std::string Date() override { return "12-22-2026"; }
+  // 22 December 2026 all day long, at the time of day of `now`.
+  ClockReading WallTime() override;
   // 14:00:00 on the first day of the timeline.
   double now = 14 * 3600;
 };

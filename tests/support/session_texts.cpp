@@ -9,6 +9,30 @@ void CallerAnswers(DoorRun& run, std::initializer_list<std::string> answers) {
   for (const auto& a : answers) run.waiter.CallerTypes(kMenuPrompt, a);
 }
 
+void CallerFetches(DoorRun& run, const std::string& name, const std::string& protocol) {
+  CallerAnswers(run, {"d\r"});
+  run.waiter.CallerTypes(kFilePrompt, name + "\r");
+  run.waiter.CallerTypes(kProtocolPrompt, protocol + "\r");
+  run.waiter.CallerTypes(kReadyToSend, " ");
+  run.waiter.CallerTypes(kAnotherFile, "x\r");
+}
+
+void FetchesAtTheConsole(DoorRun& run, const std::string& name) {
+  run.waiter.SysopPresses(kAnyKey, Keys(" "));
+  run.waiter.SysopPresses(kMenuPrompt, Keys("d\r"));
+  run.waiter.SysopPresses(kFilePrompt, Keys(name + "\r"));
+  run.waiter.SysopPresses(kProtocolPrompt, Keys("z\r"));
+  run.waiter.SysopPresses(kReadyToSend, Keys(" "));
+  run.waiter.SysopPresses(kAnotherFile, Keys("x\r"));
+}
+
+UserRecordBytes RecordOf(const std::string& user_file, int n) {
+  UserRecordBytes record{};
+  for (std::size_t i = 0; i < record.size(); ++i)
+    record[i] = static_cast<unsigned char>(user_file.at((n - 1) * record.size() + i));
+  return record;
+}
+
 std::string CrLf(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text += line + "\r\n";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/user_record.hpp"
 #include "tests/support/fakes.hpp"
 
 namespace tardex::testing {
@@ -54,6 +55,11 @@ inline const std::string kBlackOnWhite = "\x1b[0;30;47m";
 // each prompt.
 void CallerAnswers(DoorRun& run, std::initializer_list<std::string> answers);
 
+// From the title screen: the caller fetches `name` with `protocol` and leaves at the last question.
+void CallerFetches(DoorRun& run, const std::string& name, const std::string& protocol = "z");
+// The same at the board's console, where the sysop's keyboard is the caller's.
+void FetchesAtTheConsole(DoorRun& run, const std::string& name);
+
 // ---- The board's files ----
 
 // The lines, each ended with CR LF.
@@ -66,6 +72,9 @@ std::string CatalogueLine(std::string name, std::string ext, const std::string& 
 // A user file of `records` records of patterned bytes, where each record of `cleared` (from 1)
 // has its download counters (bytes 89-100 and 122-123) at zero.
 std::string PatternedUserFile(int records, std::initializer_list<int> cleared);
+
+// Record `n` (from 1) of the bytes of a user file.
+UserRecordBytes RecordOf(const std::string& user_file, int n);
 
 // What a download needs on the board: the tape utility's and the protocols' folders, and area 1
 // (Games) restoring into restored/games. Makes `more` folders beside them; false when a folder

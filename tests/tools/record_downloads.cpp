@@ -12,7 +12,7 @@
 
 #include "door/core/errors.hpp"
 #include "door/core/session.hpp"
-#include "door/download/user_counters.hpp"
+#include "door/download/download_record.hpp"
 
 namespace {
 
@@ -31,8 +31,7 @@ class StderrConsole : public LocalConsole {
 class NoClock : public Clock {
  public:
   double Now() override { return 0; }
-  std::string TimeOfDay() override { return "00:00:00"; }
-  std::string Date() override { return "01-01-2000"; }
+  ClockReading WallTime() override { return {2000, 1, 1, 0, 0, 0}; }
 };
 
 class NoWaiter : public Waiter {
@@ -68,15 +67,15 @@ int main(int argc, char** argv) {
   NoRunner runner;
   NoOpener opener;
   Session s(console, clock, waiter, runner, opener);
-  s.limits.UserFilePath = argv[1];
-  s.caller[kUserNumber] = argv[2];
+  s.Values.Limits.UserFilePath = argv[1];
+  s.Values.Caller[kUserNumber] = argv[2];
   const int transfers = std::atoi(argv[3]);
   const long long bytes = std::strtoll(argv[4], nullptr, 10);
   try {
     for (int i = 1; i <= transfers; ++i) {
-      s.tally.SessionDownloads = i;
-      s.tally.SessionBytes = i * bytes;
-      s.tally.BytesToday = i * bytes;
+      s.Tally.SessionDownloads = i;
+      s.Tally.SessionBytes = i * bytes;
+      s.Tally.BytesToday = i * bytes;
       const std::string note = UpdateUserRecord(s);
       if (!note.empty()) {
         std::fprintf(stderr, "record_downloads: %s\n", note.c_str());

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "door/core/errors.hpp"
+#include "door/download/download_record.hpp"
 #include "door/download/protocol.hpp"
 #include "door/download/transfer.hpp"
-#include "door/download/user_counters.hpp"
 #include "formats/number_text.hpp"
 #include "formats/user_record.hpp"
 #include "tests/support/fakes.hpp"
+#include "tests/support/session_texts.hpp"
 
 namespace tardex::testing {
 namespace {
@@ -26,11 +27,11 @@ struct DownloadTest : ::testing::Test {
   Session& s = run.session;
 
   void SetUp() override {
-    s.settings.HomeDir = board.dir;
-    s.settings.TapeDir = board.dir + "/tape";
-    s.settings.ProtocolDir = board.dir + "/protocols";
-    s.caller[kLineSpeed] = "2400";
-    s.caller[kComPort] = "COM2";
+    s.Values.Settings.HomeDir = board.dir;
+    s.Values.Settings.TapeDir = board.dir + "/tape";
+    s.Values.Settings.ProtocolDir = board.dir + "/protocols";
+    s.Values.Caller[kLineSpeed] = "2400";
+    s.Values.Caller[kComPort] = "COM2";
   }
 
   TapeEntry Entry(const std::string& name, const std::string& size, const std::string& restore_path) {
@@ -94,8 +95,9 @@ TEST_F(DownloadTest, EstimateByProtocolAndSpeed) {
       {"100000000000", 'Z', "300", " 6.114982E+07"},
   };
   for (const auto& c : cases) {
-    s.caller[kLineSpeed] = c.speed;
-    const TransferPlan plan = BuildPlan(s, Entry("DEMO.ZIP", c.size, "/srv/files"), *FindProtocol(c.letter));
+    s.Values.Caller[kLineSpeed] = c.speed;
+    const TransferPlan plan =
+        BuildPlan(s.Values, s.State, Entry("DEMO.ZIP", c.size, "/srv/files"), *FindProtocol(c.letter));
     EXPECT_EQ(NumberText(plan.EstimateMinutes), c.shown) << c.size << " by " << c.letter << " at " << c.speed;
   }
 }
@@ -113,18 +115,20 @@ TEST_F(DownloadTest, ProtocolTableAndLetters) {
 }
 
 TEST_F(DownloadTest, SendCommandNamesTheBatchFileSpeedPortAndRestoredFile) {
-  const TransferPlan plan = BuildPlan(s, Entry("DEMO.ZIP", "1048576", "\\srv\\FILES\\"), *FindProtocol('Z'));
+  const TransferPlan plan =
+      BuildPlan(s.Values, s.State, Entry("DEMO.ZIP", "1048576", "\\srv\\FILES\\"), *FindProtocol('Z'));
   EXPECT_EQ(plan.SendCommand, (std::vector<std::string>{"ztapeup", "2400", "2", "/srv/FILES/DEMO.ZIP"}));
   EXPECT_EQ(plan.SizeBytes, 1048576.0f);
   EXPECT_EQ(plan.Protocol, FindProtocol('Z'));
 
   // A local start has no caller file: no port, so the digit is an empty argument of its own.
-  s.caller[kComPort] = "";
-  const TransferPlan local = BuildPlan(s, Entry("a.b", "1", "/srv/x"), *FindProtocol('X'));
+  s.Values.Caller[kComPort] = "";
+  const TransferPlan local = BuildPlan(s.Values, s.State, Entry("a.b", "1", "/srv/x"), *FindProtocol('X'));
   EXPECT_EQ(local.SendCommand, (std::vector<std::string>{"xtapeup", "2400", "", "/srv/x/a.b"}));
 
   // A relative restore path lies under the door's home.
-  const TransferPlan relative = BuildPlan(s, Entry("G.ZIP", "1", "restored\\games"), *FindProtocol('Y'));
+  const TransferPlan relative =
+      BuildPlan(s.Values, s.State, Entry("G.ZIP", "1", "restored\\games"), *FindProtocol('Y'));
   EXPECT_EQ(relative.SendCommand[3], board.dir + "/restored/games/G.ZIP");
 }
 
@@ -141,7 +145,7 @@ TEST_F(DownloadTest, RestoreCallIsAnArgumentVectorInTheTapeDirectory) {
   board.Write("tape/Tape", "#!/bin/sh\n");
   ASSERT_EQ(::chmod(board.Path("tape/Tape").c_str(), 0755), 0);
   board.Write("tape/no.txt", "N\r\n");
-  EnterDirectory(s, s.settings.TapeDir);
+  EnterDirectory(s.State, s.Values.Settings.TapeDir);
   // The name with a blank and a quote stays one argument; nothing reads it as a command.
   const ProgramCall call = RestoreCall(s, Entry("MY FILE;'X'.ZIP", "1", "/srv"), "/srv/MY FILE;'X'.ZIP");
   EXPECT_EQ(call.argv, (std::vector<std::string>{tape + "/Tape", "RESTORE", "/srv/MY FILE;'X'.ZIP", "/V=3"}));
@@ -157,19 +161,19 @@ TEST_F(DownloadTest, TapeUtilityIsLookedForOnThePathWhenTheTapeDirectoryHasNone)
   board.Write("bin1/TAPE", "not runnable");  // not executable: passed over
   board.Write("bin2/tape", "#!/bin/sh\n");
   ASSERT_EQ(::chmod(board.Path("bin2/tape").c_str(), 0755), 0);
-  s.env = [&](const std::string& name) {
+  s.Devices.Env = [&](const std::string& name) {
     return name == "PATH" ? board.Path("bin1") + ":" + board.Path("bin2") : "";
   };
-  EnterDirectory(s, s.settings.TapeDir);
+  EnterDirectory(s.State, s.Values.Settings.TapeDir);
   EXPECT_EQ(RestoreCall(s, Entry("A.B", "1", "/srv"), "/srv/A.B").argv[0], board.Path("bin2/tape"));
 }
 
 TEST_F(DownloadTest, SendCallTakesTheBatchFileOfTheProtocolDirectoryIgnoringCase) {
   ASSERT_EQ(::mkdir(board.Path("protocols").c_str(), 0755), 0);
   board.Write("protocols/ZTAPEUP", "#!/bin/sh\n");
-  EnterDirectory(s, s.settings.ProtocolDir);
-  const TransferPlan plan = BuildPlan(s, Entry("DEMO.ZIP", "5", "/srv"), *FindProtocol('Z'));
-  const ProgramCall call = SendCall(s, plan, -1);
+  EnterDirectory(s.State, s.Values.Settings.ProtocolDir);
+  const TransferPlan plan = BuildPlan(s.Values, s.State, Entry("DEMO.ZIP", "5", "/srv"), *FindProtocol('Z'));
+  const ProgramCall call = SendCall(s.Values, s.State, plan, -1);
   EXPECT_EQ(call.argv,
             (std::vector<std::string>{board.Path("protocols/ZTAPEUP"), "2400", "2", "/srv/DEMO.ZIP"}));
   EXPECT_EQ(call.directory, board.Path("protocols"));
@@ -180,11 +184,11 @@ TEST_F(DownloadTest, SendCallTakesTheBatchFileOfTheProtocolDirectoryIgnoringCase
 }
 
 TEST_F(DownloadTest, EnterDirectoryFailsLikeAFileOperationOnAMissingFolder) {
-  EXPECT_THROW(EnterDirectory(s, board.Path("nowhere")), RunError);
+  EXPECT_THROW(EnterDirectory(s.State, board.Path("nowhere")), RunError);
   board.Write("plain", "x");
-  EXPECT_THROW(EnterDirectory(s, board.Path("plain")), RunError);
-  EnterDirectory(s, "\\");
-  EXPECT_EQ(s.currentDir, "/");
+  EXPECT_THROW(EnterDirectory(s.State, board.Path("plain")), RunError);
+  EnterDirectory(s.State, "\\");
+  EXPECT_EQ(s.State.CurrentDir, "/");
 }
 
 // A full disk or a spent quota is the board's "Disk full", so that the sysop looks for space,
@@ -212,9 +216,9 @@ TEST(FileErrors, EachErrnoHasTheBoardsNumber) {
 
 TEST_F(DownloadTest, MarkerLiesInTheProtocolDirectory) {
   ASSERT_EQ(::mkdir(board.Path("protocols").c_str(), 0755), 0);
-  EXPECT_EQ(TransferMarkerPath(s), board.Path("protocols/transfer.bad"));
+  EXPECT_EQ(TransferMarkerPath(s.Values, s.State), board.Path("protocols/transfer.bad"));
   board.Write("protocols/TRANSFER.BAD", "");  // a batch file's own spelling is found too
-  EXPECT_EQ(TransferMarkerPath(s), board.Path("protocols/TRANSFER.BAD"));
+  EXPECT_EQ(TransferMarkerPath(s.Values, s.State), board.Path("protocols/TRANSFER.BAD"));
 }
 
 // The user file: three records of patterned bytes, the caller's (number 2) with counters set.
@@ -224,8 +228,7 @@ struct UserRecordTest : DownloadTest {
   void SetUp() override {
     DownloadTest::SetUp();
     for (int i = 0; i < 3 * 128; ++i) fixture += static_cast<char>((i * 37 + 11) & 0xff);
-    UserRecordBytes record;
-    for (int i = 0; i < 128; ++i) record[i] = static_cast<unsigned char>(fixture[128 + i]);
+    UserRecordBytes record = RecordOf(fixture, 2);
     WriteReal(record, 89, 3);
     WriteReal(record, 93, 1000);
     WriteReal(record, 97, 50000);
@@ -233,16 +236,11 @@ struct UserRecordTest : DownloadTest {
     fixture.replace(128, 128, reinterpret_cast<const char*>(record.data()), 128);
     ::unlink(board.Path("users.dat").c_str());
     board.Write("USERS.DAT", fixture);
-    s.limits.UserFilePath = "users.dat";  // matched ignoring case, from the door's current folder
-    s.caller[kUserNumber] = "2";
+    s.Values.Limits.UserFilePath = "users.dat";  // matched ignoring case, from the door's current folder
+    s.Values.Caller[kUserNumber] = "2";
   }
 
-  UserRecordBytes Record(int n) const {
-    const std::string file = board.Read("USERS.DAT");
-    UserRecordBytes record{};
-    for (int i = 0; i < 128; ++i) record[i] = static_cast<unsigned char>(file.at((n - 1) * 128 + i));
-    return record;
-  }
+  UserRecordBytes Record(int n) const { return RecordOf(board.Read("USERS.DAT"), n); }
 
   // Every byte of the file but the four counters of record `n` is as the fixture had it.
   void ExpectOnlyCountersChanged(int n) const {
@@ -262,9 +260,9 @@ struct UserRecordTest : DownloadTest {
 TEST_F(UserRecordTest, TransfersAddTheirFilesAndSizesLittleEndian) {
   // One 5000-byte file, with 20000 bytes fetched today before the door: the day's total is
   // 25000, but the record already holds the 20000 and gains only the file.
-  s.tally.SessionDownloads = 1;
-  s.tally.BytesToday = 25000;
-  s.tally.SessionBytes = 5000;
+  s.Tally.SessionDownloads = 1;
+  s.Tally.BytesToday = 25000;
+  s.Tally.SessionBytes = 5000;
   EXPECT_EQ(UpdateUserRecord(s), "");
   UserRecordBytes r = Record(2);
   EXPECT_EQ(ReadReal(r, 89), 4.0f);
@@ -277,17 +275,17 @@ TEST_F(UserRecordTest, TransfersAddTheirFilesAndSizesLittleEndian) {
   ExpectOnlyCountersChanged(2);
 
   // A second file of 3000 bytes adds only itself.
-  s.tally.SessionDownloads = 2;
-  s.tally.BytesToday = 28000;
-  s.tally.SessionBytes = 8000;
+  s.Tally.SessionDownloads = 2;
+  s.Tally.BytesToday = 28000;
+  s.Tally.SessionBytes = 8000;
   EXPECT_EQ(UpdateUserRecord(s), "");
   r = Record(2);
   EXPECT_EQ(ReadReal(r, 89), 5.0f);
   EXPECT_EQ(ReadReal(r, 93), 9000.0f);
   EXPECT_EQ(ReadReal(r, 97), 58000.0f);
   EXPECT_EQ(ReadWord(r, 122), 5);
-  EXPECT_EQ(s.tally.WrittenDownloads, 2);
-  EXPECT_EQ(s.tally.WrittenBytes, 8000);
+  EXPECT_EQ(s.Tally.WrittenDownloads, 2);
+  EXPECT_EQ(s.Tally.WrittenBytes, 8000);
 
   // A failed transfer after them changes nothing.
   const std::string before = board.Read("USERS.DAT");
@@ -305,9 +303,9 @@ TEST_F(UserRecordTest, LargeFilesAreRoundedOnlyAsTheRealIsWritten) {
   std::string file = fixture;
   file.replace(128, 128, reinterpret_cast<const char*>(record.data()), 128);
   board.Write("USERS.DAT", file);
-  s.tally.SessionDownloads = 1;
-  s.tally.SessionBytes = 16777218;
-  s.tally.BytesToday = 16777218;
+  s.Tally.SessionDownloads = 1;
+  s.Tally.SessionBytes = 16777218;
+  s.Tally.BytesToday = 16777218;
   EXPECT_EQ(UpdateUserRecord(s), "");
   EXPECT_EQ(ReadReal(Record(2), 93), 16777218.0f);
   EXPECT_EQ(ReadReal(Record(2), 97), 33554432.0f);  // 33554434 to the nearest real
@@ -323,9 +321,9 @@ TEST_F(UserRecordTest, TheWholeNumberCounterStopsAtItsCeiling) {
     std::string file = fixture;
     file.replace(128, 128, reinterpret_cast<const char*>(record.data()), 128);
     board.Write("USERS.DAT", file);
-    s.tally = DownloadTally{};
-    s.tally.SessionDownloads = 2;
-    s.tally.SessionBytes = 5000;
+    s.Tally = DownloadTally{};
+    s.Tally.SessionDownloads = 2;
+    s.Tally.SessionBytes = 5000;
     EXPECT_EQ(UpdateUserRecord(s), "");
     EXPECT_EQ(ReadWord(Record(2), 122), 32767) << start;
     EXPECT_EQ(ReadReal(Record(2), 89), 5.0f) << start;
@@ -336,9 +334,9 @@ TEST_F(UserRecordTest, UserNumberWithALeadingBlankNamesItsRecord) {
   std::string big;
   for (int i = 0; i < 12 * 128; ++i) big += static_cast<char>(i & 0xff);
   board.Write("USERS.DAT", big);
-  s.caller[kUserNumber] = " 12";
-  s.tally.SessionDownloads = 1;
-  s.tally.SessionBytes = 100;
+  s.Values.Caller[kUserNumber] = " 12";
+  s.Tally.SessionDownloads = 1;
+  s.Tally.SessionBytes = 100;
   EXPECT_EQ(UpdateUserRecord(s), "");
   const std::string file = board.Read("USERS.DAT");
   ASSERT_EQ(file.size(), big.size());
@@ -354,28 +352,28 @@ TEST_F(UserRecordTest, UserNumberWithALeadingBlankNamesItsRecord) {
 TEST_F(UserRecordTest, ALocalStartDoesNotOpenTheFile) {
   // A folder in the file's place: opening it to write fails, and the sysop is told.
   ASSERT_EQ(::mkdir(board.Path("folder").c_str(), 0755), 0);
-  s.limits.UserFilePath = "folder";
-  s.state.LocalStart = true;
-  s.tally.SessionDownloads = 1;
-  s.tally.SessionBytes = 5000;
+  s.Values.Limits.UserFilePath = "folder";
+  s.State.LocalStart = true;
+  s.Tally.SessionDownloads = 1;
+  s.Tally.SessionBytes = 5000;
   EXPECT_EQ(UpdateUserRecord(s), "");
-  s.state.LocalStart = false;
+  s.State.LocalStart = false;
   EXPECT_NE(UpdateUserRecord(s).find("cannot open " + board.Path("folder") + ": Is a directory"),
             std::string::npos);
 }
 
 TEST_F(UserRecordTest, RecordsThatDoNotExistAreNotMadeUp) {
-  s.tally.SessionDownloads = 1;
-  s.tally.SessionBytes = 5000;
+  s.Tally.SessionDownloads = 1;
+  s.Tally.SessionBytes = 5000;
   for (const std::string number : {"4", "0", "-1", "", "40000"}) {
-    s.caller[kUserNumber] = number;
+    s.Values.Caller[kUserNumber] = number;
     EXPECT_NE(UpdateUserRecord(s).find("the downloads were not added"), std::string::npos) << number;
     EXPECT_EQ(board.Read("USERS.DAT"), fixture) << number;
-    EXPECT_EQ(s.tally.WrittenDownloads, 0);
+    EXPECT_EQ(s.Tally.WrittenDownloads, 0);
   }
   // Half a record at the end is no record either.
   board.Write("USERS.DAT", fixture.substr(0, 128 + 64));
-  s.caller[kUserNumber] = "2";
+  s.Values.Caller[kUserNumber] = "2";
   EXPECT_NE(UpdateUserRecord(s).find("has no record 2"), std::string::npos);
   EXPECT_EQ(board.Read("USERS.DAT"), fixture.substr(0, 128 + 64));
 
@@ -385,8 +383,8 @@ TEST_F(UserRecordTest, RecordsThatDoNotExistAreNotMadeUp) {
   EXPECT_FALSE(board.Exists("USERS.DAT"));
   EXPECT_FALSE(board.Exists("users.dat"));
   board.Write("USERS.DAT", fixture);
-  s.tally.SessionDownloads = 2;
-  s.tally.SessionBytes = 8000;
+  s.Tally.SessionDownloads = 2;
+  s.Tally.SessionBytes = 8000;
   EXPECT_EQ(UpdateUserRecord(s), "");
   EXPECT_EQ(ReadReal(Record(2), 89), 5.0f);
   EXPECT_EQ(ReadReal(Record(2), 97), 58000.0f);

@@ -44,8 +44,7 @@ class RecordingConsole : public ConverterConsole {
 class FixedClock : public Clock {
  public:
   double Now() override { return 0; }
-  std::string TimeOfDay() override { return "21:07:45"; }
-  std::string Date() override { return "12-01-1994"; }
+  ClockReading WallTime() override { return {1994, 12, 1, 21, 7, 45}; }
 };
 
 struct Caller {
