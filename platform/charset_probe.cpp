@@ -38,7 +38,7 @@ std::vector<int> CursorReportColumns(const std::string& answer, std::string& res
   return columns;
 }
 
-bool DetectUtf8(SerialLine& line, Waiter& waiter, Clock& clock, const std::function<void()>& on_wake,
+bool DetectUtf8(LineToCaller& line, Waiter& waiter, Clock& clock, const std::function<void()>& on_wake,
                 std::string& typed, double seconds) {
   line.Write(CharsetProbeText());
   const double deadline = clock.Now() + seconds;

@@ -21,7 +21,7 @@ std::vector<int> CursorReportColumns(const std::string& answer, std::string& res
 // True when the terminal answered like a UTF-8 one, false when like a code page 437 one or not
 // at all within `seconds`. What the caller typed meanwhile goes to `typed`; `on_wake` runs at
 // every wake, so the sysop's keys are taken while the door listens.
-bool DetectUtf8(SerialLine& line, Waiter& waiter, Clock& clock, const std::function<void()>& on_wake,
+bool DetectUtf8(LineToCaller& line, Waiter& waiter, Clock& clock, const std::function<void()>& on_wake,
                 std::string& typed, double seconds = 1.0);
 
 }  // namespace tardex

@@ -20,7 +20,7 @@ class ProgramRelay;
 // descriptor is no TCP socket.
 int SendAtOnceOnTcp(int fd);
 
-class ConnectionLine : public SerialLine {
+class ConnectionLine : public LineToCaller {
  public:
   // The socket whose number the board gave, which may be any number, 0 included.
   static std::unique_ptr<ConnectionLine> OpenSocket(int fd, bool telnet, std::string& error);

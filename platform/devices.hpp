@@ -78,9 +78,9 @@ class LineHandOff {
 };
 
 // The caller's line: a serial device, a socket or standard I/O.
-class SerialLine {
+class LineToCaller {
  public:
-  virtual ~SerialLine() = default;
+  virtual ~LineToCaller() = default;
   // Takes the bytes; a line that takes nothing holds the door up a short while at most, and
   // keeps the rest, in order, until Flush finds room for it.
   virtual void Write(std::string_view bytes) = 0;
@@ -130,11 +130,11 @@ class Waiter {
   virtual ~Waiter() = default;
   // Sleeps until the keyboard (or, when given, the line) has something, or until the clock
   // reaches `until`.
-  virtual void WaitForInput(double until, const SerialLine* line) = 0;
+  virtual void WaitForInput(double until, const LineToCaller* line) = 0;
   // Sleeps until the clock reaches `until`, ignoring input.
   virtual void Sleep(double until) = 0;
   // Sleeps until the line has room for what it has not sent, or until the clock reaches `until`.
-  virtual void WaitForRoom(double until, const SerialLine& line) {
+  virtual void WaitForRoom(double until, const LineToCaller& line) {
     (void)line;
     Sleep(until);
   }

@@ -7,9 +7,9 @@
 
 namespace tardex {
 
-class ForwardingLine : public SerialLine {
+class ForwardingLine : public LineToCaller {
  public:
-  explicit ForwardingLine(std::unique_ptr<SerialLine> inner) : inner_(std::move(inner)) {}
+  explicit ForwardingLine(std::unique_ptr<LineToCaller> inner) : inner_(std::move(inner)) {}
 
   void Write(std::string_view bytes) override { inner_->Write(bytes); }
   void Flush() override { inner_->Flush(); }
@@ -23,10 +23,10 @@ class ForwardingLine : public SerialLine {
   std::unique_ptr<LineHandOff> HandOff() override { return inner_->HandOff(); }
 
  protected:
-  SerialLine& Inner() const { return *inner_; }
+  LineToCaller& Inner() const { return *inner_; }
 
  private:
-  std::unique_ptr<SerialLine> inner_;
+  std::unique_ptr<LineToCaller> inner_;
 };
 
 }  // namespace tardex

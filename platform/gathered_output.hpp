@@ -11,7 +11,7 @@ namespace tardex {
 
 struct GatheredDevices {
   LocalConsole& console;
-  std::unique_ptr<SerialLine>& line;  // empty while there is no caller's line
+  std::unique_ptr<LineToCaller>& line;  // empty while there is no caller's line
 
   void Flush() const {
     console.Flush();
@@ -23,7 +23,7 @@ class FlushingWaiter final : public Waiter {
  public:
   FlushingWaiter(Waiter& waiter, GatheredDevices devices) : waiter_(waiter), devices_(devices) {}
 
-  void WaitForInput(double until, const SerialLine* line) override {
+  void WaitForInput(double until, const LineToCaller* line) override {
     devices_.Flush();
     waiter_.WaitForInput(until, line);
   }
@@ -31,7 +31,7 @@ class FlushingWaiter final : public Waiter {
     devices_.Flush();
     waiter_.Sleep(until);
   }
-  void WaitForRoom(double until, const SerialLine& line) override {
+  void WaitForRoom(double until, const LineToCaller& line) override {
     devices_.Flush();
     waiter_.WaitForRoom(until, line);
   }

@@ -35,7 +35,7 @@ class GuardedLine::GuardedHandOff final : public LineHandOff {
   GuardedLine& line_;
 };
 
-GuardedLine::GuardedLine(std::unique_ptr<SerialLine> line, Clock& clock, double stall_limit_seconds)
+GuardedLine::GuardedLine(std::unique_ptr<LineToCaller> line, Clock& clock, double stall_limit_seconds)
     : ForwardingLine(std::move(line)),
       clock_(clock),
       stall_limit_(stall_limit_seconds),

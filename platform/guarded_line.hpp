@@ -13,7 +13,7 @@ namespace tardex {
 
 class GuardedLine final : public ForwardingLine {
  public:
-  GuardedLine(std::unique_ptr<SerialLine> line, Clock& clock, double stall_limit_seconds);
+  GuardedLine(std::unique_ptr<LineToCaller> line, Clock& clock, double stall_limit_seconds);
 
   // Bytes the caller sent that were read before this line was in place (while the terminal was
   // asked its character set): they come first, through the filter like every other byte.

@@ -35,7 +35,7 @@ bool SpeedConstant(const std::string& text, speed_t& out) {
   return false;
 }
 
-class TtyLine final : public SerialLine {
+class TtyLine final : public LineToCaller {
  public:
   TtyLine(int fd, std::string device, bool watch_modem_lines)
       : fd_(fd), device_(std::move(device)), watch_modem_lines_(watch_modem_lines) {
@@ -157,8 +157,8 @@ class TtyLine final : public SerialLine {
 
 }  // namespace
 
-std::unique_ptr<SerialLine> TtyLineOpener::Open(const SerialRequest& request, std::string& error,
-                                                bool& bad_request) {
+std::unique_ptr<LineToCaller> TtyLineOpener::Open(const SerialRequest& request, std::string& error,
+                                                  bool& bad_request) {
   bad_request = false;
   speed_t speed = B0;
   if (!request.speed.empty() && !SpeedConstant(request.speed, speed)) {
@@ -204,8 +204,8 @@ std::unique_ptr<SerialLine> TtyLineOpener::Open(const SerialRequest& request, st
   return std::make_unique<TtyLine>(fd, request.device, request.modem_lines);
 }
 
-std::unique_ptr<SerialLine> TtyLineOpener::OpenConnection(const ConnectionRequest& request,
-                                                          std::string& error) {
+std::unique_ptr<LineToCaller> TtyLineOpener::OpenConnection(const ConnectionRequest& request,
+                                                            std::string& error) {
   // The board waits on its port as long as it likes; the door gives it a few seconds to answer.
   constexpr double kConnectSeconds = 10;
   if (request.stdio) return ConnectionLine::OpenStdio(request.telnet, error);

@@ -29,10 +29,10 @@ class LineOpener {
   virtual ~LineOpener() = default;
   // The open line, or nullptr with `error` saying why (errno-style text) and `bad_request` set
   // when the request itself was not understood (an unknown speed).
-  virtual std::unique_ptr<SerialLine> Open(const SerialRequest& request, std::string& error,
-                                           bool& bad_request) = 0;
+  virtual std::unique_ptr<LineToCaller> Open(const SerialRequest& request, std::string& error,
+                                             bool& bad_request) = 0;
   // The connection the board handed over, or nullptr with `error` saying why.
-  virtual std::unique_ptr<SerialLine> OpenConnection(const ConnectionRequest& request, std::string& error) {
+  virtual std::unique_ptr<LineToCaller> OpenConnection(const ConnectionRequest& request, std::string& error) {
     (void)request;
     error = "no connections here";
     return nullptr;
@@ -41,9 +41,9 @@ class LineOpener {
 
 class TtyLineOpener : public LineOpener {
  public:
-  std::unique_ptr<SerialLine> Open(const SerialRequest& request, std::string& error,
-                                   bool& bad_request) override;
-  std::unique_ptr<SerialLine> OpenConnection(const ConnectionRequest& request, std::string& error) override;
+  std::unique_ptr<LineToCaller> Open(const SerialRequest& request, std::string& error,
+                                     bool& bad_request) override;
+  std::unique_ptr<LineToCaller> OpenConnection(const ConnectionRequest& request, std::string& error) override;
 };
 
 // The /dev/ttyS* device whose I/O base is `base`, or "" when none reports it.

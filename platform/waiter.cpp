@@ -27,7 +27,7 @@ int PollWaiter::TimeoutMs(double until) const {
 
 // Output the line has not taken yet wakes the door as soon as the line has room for it.
 // So does a sysop's screen with output waiting, or owed a redraw after a stall.
-void PollWaiter::WaitForInput(double until, const SerialLine* line) {
+void PollWaiter::WaitForInput(double until, const LineToCaller* line) {
   pollfd fds[5];
   nfds_t count = 0;
   console_.SendUnsent();
@@ -48,7 +48,7 @@ void PollWaiter::WaitForInput(double until, const SerialLine* line) {
   ::poll(fds, count, stall_ms >= 0 && stall_ms < timeout_ms ? stall_ms : timeout_ms);
 }
 
-void PollWaiter::WaitForRoom(double until, const SerialLine& line) {
+void PollWaiter::WaitForRoom(double until, const LineToCaller& line) {
   pollfd fds[2];
   nfds_t count = 0;
   if (line.OutputDescriptor() >= 0) fds[count++] = pollfd{line.OutputDescriptor(), POLLOUT, 0};

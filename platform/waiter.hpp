@@ -9,9 +9,9 @@ namespace tardex {
 class PollWaiter : public Waiter {
  public:
   PollWaiter(TerminalConsole& console, Clock& clock) : console_(console), clock_(clock) {}
-  void WaitForInput(double until, const SerialLine* line) override;
+  void WaitForInput(double until, const LineToCaller* line) override;
   void Sleep(double until) override;
-  void WaitForRoom(double until, const SerialLine& line) override;
+  void WaitForRoom(double until, const LineToCaller& line) override;
   bool EndRequested() const override;
 
  private:

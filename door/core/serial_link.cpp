@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
+#include "door/core/drop_file_mapping.hpp"
 #include "door/core/errors.hpp"
 #include "door/core/session.hpp"
-#include "door/core/drop_file_mapping.hpp"
 #include "formats/numeric_value.hpp"
 #include "platform/charset_probe.hpp"
 #include "platform/file_names.hpp"
@@ -67,7 +67,7 @@ std::string ConnectionName(const ConnectionRequest& request) {
 // The board's connection: a socket named on the command line, the board's port, or standard
 // I/O. Telnet is spoken on a socket unless the board strips it, and on standard I/O when asked
 // for.
-std::unique_ptr<SerialLine> OpenConnection(Session& s) {
+std::unique_ptr<LineToCaller> OpenConnection(Session& s) {
   ConnectionRequest request;
   request.stdio = s.Values.Options.Line == DoorOptions::LineKind::Stdio;
   request.fd = request.stdio ? 0 : s.Values.Options.SocketDescriptor;
@@ -84,7 +84,7 @@ std::unique_ptr<SerialLine> OpenConnection(Session& s) {
   return line;
 }
 
-std::unique_ptr<SerialLine> OpenSerialDevice(Session& s) {
+std::unique_ptr<LineToCaller> OpenSerialDevice(Session& s) {
   const SerialLink& link = s.State.Link;
   SerialRequest request;
   request.device = DeviceFor(s);
@@ -138,7 +138,7 @@ void OpenSerialLink(Session& s) {
   link.Framing = FramingFor(s.Values.Caller[kDataBits]);
   s.State.ConnectSpeedText = link.SpeedText;
 
-  std::unique_ptr<SerialLine> line =
+  std::unique_ptr<LineToCaller> line =
       s.Values.Options.Line == DoorOptions::LineKind::CallerFile ? OpenSerialDevice(s) : OpenConnection(s);
   // The terminal is asked before anything filters the line: its answer is an escape sequence.
   std::string typed;

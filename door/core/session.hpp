@@ -155,7 +155,7 @@ struct SessionDevices {
 
   LocalConsole& Console;
   tardex::Clock& Clock;
-  std::unique_ptr<SerialLine> Line;  // open for a remote caller only
+  std::unique_ptr<LineToCaller> Line;  // open for a remote caller only
   tardex::FlushingWaiter FlushingWaiter;
   tardex::FlushingRunner FlushingRunner;
   tardex::Waiter& Waiter;

@@ -258,7 +258,7 @@ bool AnswerWaiter::Typed(std::size_t shown) {
   return true;
 }
 
-void AnswerWaiter::WaitForInput(double until, const SerialLine* line) {
+void AnswerWaiter::WaitForInput(double until, const LineToCaller* line) {
   if (started_ < 0) started_ = last_typed_ = rig_.door.clock.now;
   if (++waits > kMostWaits) Finding("the door keeps waiting without the clock moving on");
   if (rig_.door.clock.now - started_ > kLongestSession) Finding("the session never ends");

@@ -71,7 +71,7 @@ class DoorRig;
 class AnswerWaiter : public Waiter {
  public:
   explicit AnswerWaiter(DoorRig& rig) : rig_(rig) {}
-  void WaitForInput(double until, const SerialLine* line) override;
+  void WaitForInput(double until, const LineToCaller* line) override;
   void Sleep(double until) override;
 
   std::string answers;

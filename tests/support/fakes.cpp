@@ -56,8 +56,8 @@ std::unique_ptr<LineHandOff> FakeLine::HandOff() {
   return std::make_unique<FakeHandOff>(state_);
 }
 
-std::unique_ptr<SerialLine> FakeOpener::Open(const SerialRequest& request, std::string& error,
-                                             bool& bad_request) {
+std::unique_ptr<LineToCaller> FakeOpener::Open(const SerialRequest& request, std::string& error,
+                                               bool& bad_request) {
   requests.push_back(request);
   bad_request = false;
   if (fail) {
@@ -67,7 +67,8 @@ std::unique_ptr<SerialLine> FakeOpener::Open(const SerialRequest& request, std::
   return std::make_unique<FakeLine>(line);
 }
 
-std::unique_ptr<SerialLine> FakeOpener::OpenConnection(const ConnectionRequest& request, std::string& error) {
+std::unique_ptr<LineToCaller> FakeOpener::OpenConnection(const ConnectionRequest& request,
+                                                         std::string& error) {
   connections.push_back(request);
   if (fail) {
     error = "Bad file descriptor";
@@ -134,7 +135,7 @@ void FakeWaiter::CheckStuck() const {
   if (clock_.now - started_ > give_up_after) throw std::runtime_error("the session never ended");
 }
 
-void FakeWaiter::WaitForInput(double until, const SerialLine* line) {
+void FakeWaiter::WaitForInput(double until, const LineToCaller* line) {
   ++waits;
   if (on_wait) on_wait();
   if (started_ < 0) started_ = clock_.now;

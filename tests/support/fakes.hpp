@@ -47,7 +47,7 @@ struct FakeLineState {
   int transfers_ended = 0;
 };
 
-class FakeLine : public SerialLine {
+class FakeLine : public LineToCaller {
  public:
   explicit FakeLine(std::shared_ptr<FakeLineState> state) : state_(std::move(state)) {}
   void Write(std::string_view bytes) override {
@@ -81,9 +81,9 @@ class FakeLine : public SerialLine {
 
 class FakeOpener : public LineOpener {
  public:
-  std::unique_ptr<SerialLine> Open(const SerialRequest& request, std::string& error,
-                                   bool& bad_request) override;
-  std::unique_ptr<SerialLine> OpenConnection(const ConnectionRequest& request, std::string& error) override;
+  std::unique_ptr<LineToCaller> Open(const SerialRequest& request, std::string& error,
+                                     bool& bad_request) override;
+  std::unique_ptr<LineToCaller> OpenConnection(const ConnectionRequest& request, std::string& error) override;
   std::vector<SerialRequest> requests;
   std::vector<ConnectionRequest> connections;
   std::shared_ptr<FakeLineState> line = std::make_shared<FakeLineState>();
@@ -124,7 +124,7 @@ class FakeWaiter : public Waiter {
  public:
   FakeWaiter(FakeClock& clock, FakeConsole& console, FakeOpener& opener)
       : clock_(clock), console_(console), opener_(opener) {}
-  void WaitForInput(double until, const SerialLine* line) override;
+  void WaitForInput(double until, const LineToCaller* line) override;
   void Sleep(double until) override;
   bool EndRequested() const override { return end_requested; }
   bool end_requested = false;  // as after SIGTERM or SIGHUP to the door

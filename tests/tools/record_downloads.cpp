@@ -36,7 +36,7 @@ class NoClock : public Clock {
 
 class NoWaiter : public Waiter {
  public:
-  void WaitForInput(double, const SerialLine*) override {}
+  void WaitForInput(double, const LineToCaller*) override {}
   void Sleep(double) override {}
 };
 
@@ -48,7 +48,7 @@ class NoRunner : public ProgramRunner {
 
 class NoOpener : public LineOpener {
  public:
-  std::unique_ptr<SerialLine> Open(const SerialRequest&, std::string& error, bool&) override {
+  std::unique_ptr<LineToCaller> Open(const SerialRequest&, std::string& error, bool&) override {
     error = "not here";
     return nullptr;
   }

@@ -38,7 +38,7 @@ namespace {
 // the other side, the caller's.
 struct PtyLine : ::testing::Test {
   int caller = -1;
-  std::unique_ptr<SerialLine> line;
+  std::unique_ptr<LineToCaller> line;
 
   void SetUp() override {
     caller = ::posix_openpt(O_RDWR | O_NOCTTY);

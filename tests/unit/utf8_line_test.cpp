@@ -20,7 +20,7 @@ using testing::FakeClock;
 using testing::FakeLine;
 using testing::FakeLineState;
 
-std::string ReadAll(SerialLine& line) {
+std::string ReadAll(LineToCaller& line) {
   std::string got;
   while (auto c = line.ReadByte()) got += *c;
   return got;
@@ -93,7 +93,7 @@ struct Terminal {
 // are on the socket before the door asks, so a wait that finds nothing runs to its end.
 class LineWaiter : public Waiter {
  public:
-  void WaitForInput(double until, const SerialLine* line) override {
+  void WaitForInput(double until, const LineToCaller* line) override {
     pollfd p{line->Descriptor(), POLLIN, 0};
     if (::poll(&p, 1, 0) == 0 && until > clock.now) clock.now = until;
     ++waits;
@@ -144,7 +144,7 @@ class RoomWaiter : public Waiter {
  public:
   RoomWaiter(FakeClock& clock, FakeLineState& state, std::string answer)
       : clock_(clock), state_(state), answer_(std::move(answer)) {}
-  void WaitForInput(double until, const SerialLine* line) override {
+  void WaitForInput(double until, const LineToCaller* line) override {
     ++waits;
     state_.draining = true;
     if (line->Unsent() > 0) {

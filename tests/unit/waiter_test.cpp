@@ -12,7 +12,7 @@ namespace tardex {
 namespace {
 
 // Standard I/O on two pipes: nothing to read on the one, room to write on the other.
-class TwoPipeLine final : public SerialLine {
+class TwoPipeLine final : public LineToCaller {
  public:
   TwoPipeLine() {
     EXPECT_EQ(::pipe(in_), 0);
