@@ -301,6 +301,9 @@ Next RestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& plan
       notes.push_back("Not restored: the catalogue name " + entry.FileName +
                       " would leave the restore path.");
     failed = CheckTransferMarker(s.Values, s.State, batch_ran);
+    // A hang-up can end the batch file, marker and all, before the watch sees the line go: a
+    // transfer that failed with the caller gone is interrupted, whichever noticed first.
+    if (failed) CheckCarrier(s);
   } catch (...) {
     RecordDownload(s, entry, plan, DownloadOutcome::Interrupted, started);
     throw;

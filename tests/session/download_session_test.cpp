@@ -304,6 +304,40 @@ TEST_F(DownloadSession, ACallerGoneRightAfterTheTransferIsStillCounted) {
   }
 }
 
+// The batch file may end before the door sees that the caller went: the hang-up made the transfer
+// fail and left the marker. Such a transfer is interrupted all the same, not failed, whichever of
+// the two noticed first; nothing is counted and the result screen never goes out.
+TEST_F(DownloadSession, ACallerGoneWhenTheBatchFileFailsIsAnInterruptedDownload) {
+  struct Case {
+    const char* what;
+    std::function<void(DoorRun&)> gone;
+    bool carrier_dropped;  // what the sysop's screen says; not for the board's own end
+  };
+  const std::vector<Case> cases = {
+      {"hang-up", [](DoorRun& run) { run.opener.line->carrier = false; }, true},
+      {"the board's end signal", [](DoorRun& run) { run.waiter.end_requested = true; }, false},
+  };
+  for (const auto& c : cases) {
+    board.Write("users.dat", users);
+    door = std::make_unique<DoorRun>(board);
+    door->runner.effect = [&](const ProgramCall& call) {
+      if (call.argv.at(0).find("tapeup") == std::string::npos) return;
+      board.Write("protocols/transfer.bad", "");
+      c.gone(*door);
+    };
+    Requests("SMALL.TXT", "z");
+    ThenSends();
+    ThenAnswers("x");
+    EXPECT_EQ(door->Run(), 0) << c.what;
+    EXPECT_EQ(door->console.screen.find("Carrier Dropped") != std::string::npos, c.carrier_dropped) << c.what;
+    EXPECT_EQ(Caller().find(kFailure), std::string::npos) << c.what;
+    EXPECT_EQ(Caller().find(kAnotherFile), std::string::npos) << c.what;
+    EXPECT_EQ(board.Read("users.dat"), users) << c.what;
+    EXPECT_EQ(LedgerOutcomes(board), std::vector<std::string>{"interrupted 0 5000"}) << c.what;
+    ::unlink(board.Path("tardex.db").c_str());
+  }
+}
+
 // While the tape utility or the batch file runs the door keeps watching. What ends the program
 // ends the session the way it always does, within the second, and nothing is counted.
 TEST_F(DownloadSession, AProgramThatRunsIsWatchedAndEndedWithTheSession) {
