@@ -105,8 +105,13 @@ void GuardedLine::GiveBackUnread() {
   if (block_read_ < block_.size()) Inner().Unread(std::string_view(block_).substr(block_read_));
   filter_ = filter_before_block_;
   filter_.Feed(std::string_view(block_).substr(0, block_read_));
+  // A held "*" comes out with the key that showed it typed; the rest of those stay to be read.
+  std::size_t held = next_;
+  while (held < filtered_.keys.size() && filtered_.ends[held] <= block_read_) ++held;
+  const std::string rest = filtered_.keys.substr(next_, held - next_);
   block_.clear();
-  filtered_ = {};
+  filter_before_block_ = filter_;
+  filtered_ = {rest, std::vector<std::size_t>(rest.size(), 0), 0};
   next_ = 0;
   block_read_ = 0;
 }

@@ -35,7 +35,7 @@ class GuardedLine final : public ForwardingLine {
   // Filters the next block from the line beneath; false when nothing has come.
   bool Pull();
   // What the door has not read as keys goes back raw to the line beneath, and the filter is as
-  // it was after the last key read.
+  // it was after the byte of the last key read.
   void GiveBackUnread();
 
   std::vector<std::string> owed_;  // pieces ahead of gathered_, each a write of its own

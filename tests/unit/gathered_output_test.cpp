@@ -113,6 +113,7 @@ TEST(GatheredLine, WhatTheDoorHasNotReadGoesBackRawAtTheHandOff) {
        "**\x18"
        "B0100000063f694\r\x8a\x11",
        ""},
+      {"a pad, then the key that shows it was typed", "*b!", "*", "!", "b!"},
       {"everything read", "ok", "ok", "", ""},
   };
   for (const auto& c : cases) {
