@@ -59,6 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const LineFilter::Result whole = FeedWhole(bytes);
   CheckKeys(whole.keys);
   if (whole.closings < 0) fuzz::Finding("fewer than no closings");
+  // Where each key came is what a line gives back from: one place a key, in order, inside the bytes.
+  if (whole.ends.size() != whole.keys.size()) fuzz::Finding("keys without their places");
+  for (std::size_t i = 0; i < whole.ends.size(); ++i)
+    if (whole.ends[i] == 0 || whole.ends[i] > size || (i > 0 && whole.ends[i] < whole.ends[i - 1]))
+      fuzz::Finding("a key placed out of order or outside the bytes");
   CheckSame(whole, FeedSplit(bytes, at), "in two reads");
   CheckSame(whole, FeedByteByByte(bytes), "a byte a read");
 

@@ -235,6 +235,16 @@ std::optional<char> ConnectionLine::ReadByte() {
   return std::nullopt;
 }
 
+std::string ConnectionLine::ReadBlock() {
+  if (next_ >= buffer_.size() && !hung_up_ && !closed_) Fill();
+  return TakeUnread();
+}
+
+void ConnectionLine::Unread(std::string_view bytes) {
+  buffer_.replace(0, std::min(next_, buffer_.size()), bytes);
+  next_ = 0;
+}
+
 std::string ConnectionLine::TakeUnread() {
   std::string unread = buffer_.substr(std::min(next_, buffer_.size()));
   buffer_.clear();

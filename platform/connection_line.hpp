@@ -38,6 +38,8 @@ class ConnectionLine : public LineToCaller {
   void Flush() override { Push(0); }
   std::size_t Unsent() const override { return unsent_.Size(); }
   std::optional<char> ReadByte() override;
+  std::string ReadBlock() override;
+  void Unread(std::string_view bytes) override;
   bool CarrierPresent() override;
   void DiscardInput() override;
   void Close() override;

@@ -90,6 +90,11 @@ class LineToCaller {
   // Bytes given to Write that the line has not taken yet.
   virtual std::size_t Unsent() const = 0;
   virtual std::optional<char> ReadByte() = 0;  // without waiting; never writes
+  // What has come, as much as one read brings, without waiting; empty when nothing has. Never writes.
+  virtual std::string ReadBlock() = 0;
+  // Bytes read and not used go back in front of what the line holds, to be read again or handed
+  // to a protocol program with the rest.
+  virtual void Unread(std::string_view bytes) = 0;
   virtual bool CarrierPresent() = 0;
   // Drops whatever the caller has sent and the door has not read.
   virtual void DiscardInput() = 0;

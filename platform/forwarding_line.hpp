@@ -15,6 +15,8 @@ class ForwardingLine : public LineToCaller {
   void Flush() override { inner_->Flush(); }
   std::size_t Unsent() const override { return inner_->Unsent(); }
   std::optional<char> ReadByte() override { return inner_->ReadByte(); }
+  std::string ReadBlock() override { return inner_->ReadBlock(); }
+  void Unread(std::string_view bytes) override { inner_->Unread(bytes); }
   bool CarrierPresent() override { return inner_->CarrierPresent(); }
   void DiscardInput() override { inner_->DiscardInput(); }
   void Close() override { inner_->Close(); }

@@ -48,12 +48,6 @@ void GuardedLine::NoteProgress() {
   taken_ = taken;
 }
 
-void GuardedLine::PutBack(std::string_view bytes) {
-  LineFilter::Result result = filter_.Feed(bytes);
-  keys_ = keys_.substr(next_) + result.keys;
-  next_ = 0;
-}
-
 void GuardedLine::Write(std::string_view bytes) {
   gathered_ += bytes;
   if (gathered_.size() >= kGatheredLimit) Flush();
@@ -88,16 +82,38 @@ std::size_t GuardedLine::Unsent() const {
 }
 
 std::optional<char> GuardedLine::ReadByte() {
-  while (next_ >= keys_.size()) {
-    const auto byte = Inner().ReadByte();
-    if (!byte) return std::nullopt;
-    LineFilter::Result result = filter_.Feed(std::string_view(&*byte, 1));
-    keys_ = std::move(result.keys);
-    next_ = 0;
-    // The receiver's answer goes out at the next flush, in a write of its own.
-    for (int i = 0; i < result.closings; ++i) OweOnTheirOwn(kOverAndOut);
-  }
-  return keys_[next_++];
+  while (next_ >= filtered_.keys.size())
+    if (!Pull()) return std::nullopt;
+  block_read_ = filtered_.ends[next_];
+  return filtered_.keys[next_++];
+}
+
+bool GuardedLine::Pull() {
+  std::string block = Inner().ReadBlock();
+  if (block.empty()) return false;
+  filter_before_block_ = filter_;
+  block_ = std::move(block);
+  filtered_ = filter_.Feed(block_);
+  next_ = 0;
+  block_read_ = 0;
+  // The receiver's answer goes out at the next flush, in a write of its own.
+  for (int i = 0; i < filtered_.closings; ++i) OweOnTheirOwn(kOverAndOut);
+  return true;
+}
+
+void GuardedLine::GiveBackUnread() {
+  if (block_read_ < block_.size()) Inner().Unread(std::string_view(block_).substr(block_read_));
+  filter_ = filter_before_block_;
+  filter_.Feed(std::string_view(block_).substr(0, block_read_));
+  // A held "*" comes out with the key that showed it typed; the rest of those stay to be read.
+  std::size_t held = next_;
+  while (held < filtered_.keys.size() && filtered_.ends[held] <= block_read_) ++held;
+  const std::string rest = filtered_.keys.substr(next_, held - next_);
+  block_.clear();
+  filter_before_block_ = filter_;
+  filtered_ = {rest, std::vector<std::size_t>(rest.size(), 0), 0};
+  next_ = 0;
+  block_read_ = 0;
 }
 
 // A line is stalled only when it could not take what it was offered just now.
@@ -111,8 +127,10 @@ bool GuardedLine::CarrierPresent() {
 void GuardedLine::DiscardInput() {
   Inner().DiscardInput();
   filter_.Reset();
-  keys_.clear();
+  block_.clear();
+  filtered_ = {};
   next_ = 0;
+  block_read_ = 0;
 }
 
 void GuardedLine::Close() {
@@ -120,7 +138,9 @@ void GuardedLine::Close() {
   Inner().Close();
 }
 
+// What the caller typed before the program started is the program's to read, as it came.
 std::unique_ptr<LineHandOff> GuardedLine::HandOff() {
+  GiveBackUnread();
   auto inner = Inner().HandOff();
   if (!inner) return nullptr;
   return std::make_unique<GuardedHandOff>(std::move(inner), *this);

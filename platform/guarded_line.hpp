@@ -15,10 +15,6 @@ class GuardedLine final : public ForwardingLine {
  public:
   GuardedLine(std::unique_ptr<LineToCaller> line, Clock& clock, double stall_limit_seconds);
 
-  // Bytes the caller sent that were read before this line was in place (while the terminal was
-  // asked its character set): they come first, through the filter like every other byte.
-  void PutBack(std::string_view bytes);
-
   void Write(std::string_view bytes) override;
   void Flush() override;
   std::size_t Unsent() const override;
@@ -36,16 +32,24 @@ class GuardedLine final : public ForwardingLine {
   // Protocol bytes for the caller's program: a write of their own at the next flush, after what
   // was written before them.
   void OweOnTheirOwn(std::string_view bytes);
+  // Filters the next block from the line beneath; false when nothing has come.
+  bool Pull();
+  // What the door has not read as keys goes back raw to the line beneath, and the filter is as
+  // it was after the byte of the last key read.
+  void GiveBackUnread();
 
   std::vector<std::string> owed_;  // pieces ahead of gathered_, each a write of its own
   std::string gathered_;           // written, not yet handed to the line below
   Clock& clock_;
   double stall_limit_;
   LineFilter filter_;
-  std::string keys_;  // filtered, not yet read
-  std::size_t next_ = 0;
-  std::uint64_t given_ = 0;  // bytes handed to the line below so far
-  std::uint64_t taken_ = 0;  // of those, what it had taken when last looked at
+  LineFilter filter_before_block_;
+  std::string block_;            // raw, as the line beneath gave it
+  LineFilter::Result filtered_;  // the block's keys
+  std::size_t next_ = 0;         // the next key to read
+  std::size_t block_read_ = 0;   // bytes of the block that gave the keys read so far
+  std::uint64_t given_ = 0;      // bytes handed to the line below so far
+  std::uint64_t taken_ = 0;      // of those, what it had taken when last looked at
   double last_progress_ = 0;
 };
 

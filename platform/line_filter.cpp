@@ -43,7 +43,10 @@ bool IsEscapeFinal(char c) { return Byte(c) >= 0x30 && Byte(c) <= 0x7e; }
 
 LineFilter::Result LineFilter::Feed(std::string_view bytes) {
   Result out;
-  for (const char c : bytes) Take(c, out);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    Take(bytes[i], out);
+    out.ends.resize(out.keys.size(), i + 1);
+  }
   return out;
 }
 

@@ -2,8 +2,10 @@
 // The caller's bytes as keys: a transfer program's leftovers and the terminal's cursor and function
 // keys are dropped whole, DEL reads as BS and one Enter is one CR. No clock: the same bytes give the
 // same keys however reads split them, so a "*" or ESC is held until the next byte shows what it is.
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tardex {
 
@@ -11,6 +13,9 @@ class LineFilter {
  public:
   struct Result {
     std::string keys;  // what the door reads as typed, in order
+    // For each key, how many of the bytes fed had been taken when it came: what a line gives
+    // back raw from there was not yet read as keys.
+    std::vector<std::size_t> ends;
     int closings = 0;  // receivers' closing ZFIN headers seen; each one waits for "OO"
   };
 

@@ -59,23 +59,22 @@ class TtyLine final : public LineToCaller {
   std::size_t Unsent() const override { return unsent_.Size(); }
 
   std::optional<char> ReadByte() override {
+    if (next_ >= buffer_.size()) Fill();
     if (next_ < buffer_.size()) return buffer_[next_++];
-    if (fd_ < 0 || hung_up_) return std::nullopt;
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) return std::nullopt;
-    if (p.revents & POLLIN) {
-      char buf[512];
-      const ssize_t n = ::read(fd_, buf, sizeof buf);
-      if (n > 0) {
-        buffer_.assign(buf, static_cast<std::size_t>(n));
-        next_ = 0;
-        return buffer_[next_++];
-      }
-      if (n == 0 || (errno != EINTR && errno != EAGAIN)) hung_up_ = true;
-      return std::nullopt;
-    }
-    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hung_up_ = true;
     return std::nullopt;
+  }
+
+  std::string ReadBlock() override {
+    if (next_ >= buffer_.size()) Fill();
+    std::string block = buffer_.substr(next_);
+    buffer_.clear();
+    next_ = 0;
+    return block;
+  }
+
+  void Unread(std::string_view bytes) override {
+    buffer_.replace(0, next_, bytes);
+    next_ = 0;
   }
 
   bool CarrierPresent() override {
@@ -124,6 +123,25 @@ class TtyLine final : public LineToCaller {
   int Descriptor() const override { return fd_; }
 
  private:
+  // What has come, without waiting, once the door has read all it held.
+  void Fill() {
+    if (fd_ < 0 || hung_up_) return;
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return;
+    if (p.revents & POLLIN) {
+      char buf[4096];
+      const ssize_t n = ::read(fd_, buf, sizeof buf);
+      if (n > 0) {
+        buffer_.assign(buf, static_cast<std::size_t>(n));
+        next_ = 0;
+        return;
+      }
+      if (n == 0 || (errno != EINTR && errno != EAGAIN)) hung_up_ = true;
+      return;
+    }
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hung_up_ = true;
+  }
+
   // Writes what the line takes, waiting for room at most `wait` seconds in all.
   void Push(double wait) {
     if (fd_ >= 0) unsent_.PushOrHangUp(fd_, wait, Writer(), hung_up_);

@@ -146,10 +146,10 @@ void OpenSerialLink(Session& s) {
                     (s.Values.Options.DetectUtf8 && DetectUtf8(
                                                         *line, s.Devices.Waiter, s.Devices.Clock,
                                                         [&s] { s.Devices.Sysop->PollHotKeys(s); }, typed));
-  // A line that takes nothing for as long as a caller may sit silent at a prompt is gone.
-  auto guarded = std::make_unique<GuardedLine>(std::move(line), s.Devices.Clock, kStallLimitSeconds);
-  guarded->PutBack(typed);
-  line = std::move(guarded);
+  // What the caller typed meanwhile comes first, through the filter like every other byte. A line
+  // that takes nothing for as long as a caller may sit silent at a prompt is gone.
+  line->Unread(typed);
+  line = std::make_unique<GuardedLine>(std::move(line), s.Devices.Clock, kStallLimitSeconds);
   if (s.Values.Options.Utf8 || s.Values.Options.DetectUtf8) {
     auto converted = std::make_unique<Utf8Line>(std::move(line));
     converted->SetUtf8(utf8);

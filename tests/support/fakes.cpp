@@ -33,6 +33,15 @@ std::optional<char> FakeLine::ReadByte() {
   return c;
 }
 
+std::string FakeLine::ReadBlock() {
+  if (state_->closed) return {};
+  const std::size_t size = std::min<std::size_t>(state_->incoming.size(), 4096);
+  std::string block(state_->incoming.begin(), state_->incoming.begin() + static_cast<std::ptrdiff_t>(size));
+  state_->incoming.erase(state_->incoming.begin(),
+                         state_->incoming.begin() + static_cast<std::ptrdiff_t>(size));
+  return block;
+}
+
 namespace {
 
 class FakeHandOff final : public DescriptorHandOff {

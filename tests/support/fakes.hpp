@@ -63,6 +63,11 @@ class FakeLine : public LineToCaller {
   }
   std::size_t Unsent() const override { return state_->unsent.size(); }
   std::optional<char> ReadByte() override;
+  // As much as one read of a real line brings.
+  std::string ReadBlock() override;
+  void Unread(std::string_view bytes) override {
+    state_->incoming.insert(state_->incoming.begin(), bytes.begin(), bytes.end());
+  }
   bool CarrierPresent() override {
     return state_->carrier && (!state_->carrier_while || state_->carrier_while());
   }

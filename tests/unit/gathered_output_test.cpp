@@ -93,5 +93,49 @@ TEST(GatheredLine, AReadWritesNothingAndTheOOItOwesGoesAtTheFlush) {
   EXPECT_EQ(state->writes, (std::vector<std::string>{"RESULT", "OO", "NEXT SCREEN"}));
 }
 
+// The door reads keys from a block it filtered at once. At a hand-off what it has not read as keys
+// goes back to the line beneath as it came; a hand-off that cannot be made leaves the door reading
+// on where it was, nothing read twice and nothing lost.
+TEST(GatheredLine, WhatTheDoorHasNotReadGoesBackRawAtTheHandOff) {
+  const struct {
+    const char* what;
+    std::string typed;
+    std::string read_first;
+    std::string given_back;  // to the line beneath at the hand-off
+    std::string read_after;  // when the hand-off cannot be made
+  } cases[] = {
+      {"typed keys", "ab\x1b[Acd", "a", "b\x1b[Acd", "bcd"},
+      {"the LF of an Enter read", "\r\nx", "\r", "\nx", "x"},
+      {"a ZRINIT after a key",
+       "y**\x18"
+       "B0100000063f694\r\x8a\x11",
+       "y",
+       "**\x18"
+       "B0100000063f694\r\x8a\x11",
+       ""},
+      {"a pad, then the key that shows it was typed", "*b!", "*", "!", "b!"},
+      {"everything read", "ok", "ok", "", ""},
+  };
+  for (const auto& c : cases) {
+    for (const bool refused : {false, true}) {
+      auto state = std::make_shared<testing::FakeLineState>();
+      state->refuses_programs = refused;
+      testing::FakeClock clock;
+      GuardedLine line(std::make_unique<testing::FakeLine>(state), clock, 300);
+      state->incoming.assign(c.typed.begin(), c.typed.end());
+      std::string read;
+      for (std::size_t i = 0; i < c.read_first.size(); ++i)
+        if (auto key = line.ReadByte()) read += *key;
+      EXPECT_EQ(read, c.read_first) << c.what;
+      EXPECT_EQ(line.HandOff() != nullptr, !refused) << c.what;
+      EXPECT_EQ(std::string(state->incoming.begin(), state->incoming.end()), c.given_back) << c.what;
+      if (!refused) continue;
+      read.clear();
+      while (auto key = line.ReadByte()) read += *key;
+      EXPECT_EQ(read, c.read_after) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tardex

@@ -151,6 +151,26 @@ TEST(LineFilter, AnySplitOfAStreamGivesTheSameKeys) {
   }
 }
 
+// Each key says how far into the bytes fed it came, so that a line can give back the rest as it was.
+TEST(LineFilter, EachKeySaysWhereItsBytesEnd) {
+  const struct {
+    std::string bytes;
+    std::string keys;
+    std::vector<std::size_t> ends;
+  } cases[] = {
+      {"ab", "ab", {1, 2}},
+      {"x\x1b[Ay", "xy", {1, 5}},
+      {"\r\nz", "\rz", {1, 3}},
+      {"*b", "*b", {2, 2}},  // a pad is known to be typed at the byte after it
+      {kZrinit + "\r\x8aq", "q", {kZrinit.size() + 3}},
+  };
+  for (const auto& c : cases) {
+    const LineFilter::Result result = LineFilter().Feed(c.bytes);
+    EXPECT_EQ(result.keys, c.keys);
+    EXPECT_EQ(result.ends, c.ends) << c.keys;
+  }
+}
+
 TEST(LineFilter, ResetForgetsAHalfReadHeader) {
   LineFilter filter;
   EXPECT_EQ(filter

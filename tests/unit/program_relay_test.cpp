@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "platform/guarded_line.hpp"
+#include "tests/support/fakes.hpp"
 #include "tests/support/loopback.hpp"
 
 namespace tardex {
@@ -202,6 +204,39 @@ TEST(ProgramRelay, WhatTheCallerTypedBeforeTheProgramIsTheProgramsToRead) {
   relay->Drain();
   ::waitpid(head, nullptr, 0);
   EXPECT_EQ(call.CallerTakes(1), "b");
+}
+
+// The door reads the caller's bytes a block at a time through its filter. A receiver started
+// early has sent its ZRINIT behind the key the door read last: the program gets it as it came.
+TEST(ProgramRelay, WhatTheDoorHadNotReadReachesTheProgramRaw) {
+  Call call(false);
+  const std::string early = "**\x18"s + "B0100000063f694\r\x8a\x11";
+  call.CallerSends("a" + early);
+  pollfd p{call.door, POLLIN, 0};
+  ::poll(&p, 1, 1000);
+  testing::FakeClock clock;
+  GuardedLine line(std::move(call.line), clock, 300);
+  ASSERT_EQ(line.ReadByte(), 'a');
+  auto hand_off = line.HandOff();
+  ASSERT_NE(hand_off, nullptr);
+  auto* relay = static_cast<ProgramRelay*>(hand_off->Relay());
+  ASSERT_NE(relay, nullptr);
+  const std::string count = std::to_string(early.size());
+  const pid_t head = ::fork();
+  if (head == 0) {
+    ::dup2(hand_off->ProgramDescriptor(), 0);
+    ::dup2(relay->ProgramOutput(), 1);
+    ::execlp("head", "head", "-c", count.c_str(), nullptr);
+    ::_exit(127);
+  }
+  relay->ProgramStarted();
+  // A program that never gets its bytes is given up on, not waited for.
+  int turns = 0;
+  EXPECT_EQ(Relay(*relay, [&turns] { return ++turns > 250; }), ProgramRelay::State::ProgramDone);
+  ::kill(head, SIGTERM);
+  ::waitpid(head, nullptr, 0);
+  hand_off->Ended(false);
+  EXPECT_EQ(call.CallerTakes(early.size()), early);
 }
 
 // The line opens the relay for its program; a transfer in which nothing moves either way for the

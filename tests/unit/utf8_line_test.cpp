@@ -48,9 +48,9 @@ TEST(Utf8Line, ConvertsBothWaysOnlyOnceSwitchedOn) {
 TEST(Utf8Line, WhatWasTypedDuringTheQuestionComesFirstFilteredAndConverted) {
   auto state = std::make_shared<FakeLineState>();
   FakeClock clock;
-  auto guarded = std::make_unique<GuardedLine>(std::make_unique<FakeLine>(state), clock, 300);
-  guarded->PutBack("\xc3\xbc\r\n\x7f");
-  Utf8Line line(std::move(guarded));
+  auto below = std::make_unique<FakeLine>(state);
+  below->Unread("\xc3\xbc\r\n\x7f");
+  Utf8Line line(std::make_unique<GuardedLine>(std::move(below), clock, 300));
   line.SetUtf8(true);
   state->incoming.push_back('!');
   EXPECT_EQ(ReadAll(line), "\x81\r\b!");

@@ -24,6 +24,8 @@ class TwoPipeLine final : public LineToCaller {
   void Write(std::string_view) override {}
   void Flush() override {}
   std::optional<char> ReadByte() override { return std::nullopt; }
+  std::string ReadBlock() override { return {}; }
+  void Unread(std::string_view) override {}
   bool CarrierPresent() override { return true; }
   void DiscardInput() override {}
   void Close() override {}
