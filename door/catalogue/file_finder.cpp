@@ -424,56 +424,77 @@ void FindByWords(const std::string& path, int n, bool one_line, const std::vecto
 
 namespace {
 
-std::uint32_t Hash(std::uint32_t hash, char c) { return (hash ^ static_cast<std::uint8_t>(c)) * 16777619u; }
+// A sum of one number per byte of a name, a blank counting nothing and a letter as its capital:
+// a line's name columns give the sum of the name they make, whatever blanks stand among them, and
+// it is taken without a branch.
+class NameSums {
+ public:
+  NameSums() {
+    std::uint32_t value = 2166136261u;
+    for (int c = 0; c < 256; ++c) {
+      value = (value ^ static_cast<std::uint32_t>(c)) * 16777619u;
+      of_[c] = value ^ value >> 15;
+    }
+    of_[static_cast<unsigned char>(' ')] = 0;
+    for (int c = 'a'; c <= 'z'; ++c) of_[c] = of_[c - 'a' + 'A'];
+  }
 
-std::uint32_t NameHash(const std::string& name) {
-  std::uint32_t hash = 2166136261u;
-  for (const char c : name) hash = Hash(hash, c);
-  return hash;
-}
+  std::uint32_t OfName(std::string_view name) const {
+    std::uint32_t sum = 0;
+    for (const char c : name) sum += Of(c);
+    return sum;
+  }
 
-// The same hash of the name a catalogue line gives, in capitals, taken straight from its columns.
-std::uint32_t LineNameHash(std::string_view line) {
-  std::uint32_t hash = 2166136261u;
-  auto add = [&hash](char c) { hash = Hash(hash, c); };
-  for (std::size_t i = 0; i < 8 && i < line.size(); ++i)
-    if (line[i] != ' ') add(UpperLetter(line[i]));
-  add('.');
-  for (std::size_t i = 9; i < 12 && i < line.size(); ++i)
-    if (line[i] != ' ') add(UpperLetter(line[i]));
-  return hash;
-}
+  // The sum of the name a catalogue line gives: its columns 1-8, the dot, its columns 10-12.
+  std::uint32_t OfLine(std::string_view line) const {
+    std::uint32_t sum = Of('.');
+    if (line.size() >= kExtensionColumn + 3) {
+      for (std::size_t i = 0; i < 8; ++i) sum += Of(line[i]);
+      for (std::size_t i = kExtensionColumn; i < kExtensionColumn + 3; ++i) sum += Of(line[i]);
+      return sum;
+    }
+    for (std::size_t i = 0; i < line.size(); ++i)
+      if (i != 8) sum += Of(line[i]);
+    return sum;
+  }
+
+ private:
+  std::uint32_t Of(char c) const { return of_[static_cast<unsigned char>(c)]; }
+
+  std::array<std::uint32_t, 256> of_{};
+};
 
 }  // namespace
 
 void MarkOnTape(const std::string& catalogue, std::vector<ListFind>& listed) {
-  // Each name still to be found, in capitals, with the entries that carry it; the hashes of the
+  // Each name still to be found, in capitals, with the entries that carry it; the sums of the
   // names let most lines go without building their name.
+  static const NameSums sums;
   std::unordered_map<std::string, std::vector<std::size_t>> wanted;
   std::vector<bool> may(1 << 16);
   for (std::size_t i = 0; i < listed.size(); ++i) {
     if (listed[i].OnTape) continue;
     const std::string name = UpperCase(listed[i].FileName);
     wanted[name].push_back(i);
-    may[NameHash(name) & 0xffff] = true;
+    may[sums.OfName(name) & 0xffff] = true;
   }
   TextLineReader lines(catalogue, kCatalogueColumns);
-  std::string_view line;
   if (wanted.empty()) {
+    std::string_view line;
     lines.Next(line);  // a catalogue that cannot be read still shows
     return;
   }
-  while (lines.Next(line)) {
-    if (!may[LineNameHash(line) & 0xffff]) continue;
+  ScanLines(lines, kCatalogueColumns, LineNeeds{}, [&](std::string_view line) {
+    if (!may[sums.OfLine(line) & 0xffff]) return true;
     const auto found = wanted.find(UpperCase(CatalogueName(line)));
-    if (found == wanted.end()) continue;
+    if (found == wanted.end()) return true;
     for (const std::size_t i : found->second) {
       listed[i].OnTape = true;
       listed[i].SizeText = CatalogueSize(line);
     }
     wanted.erase(found);
-    if (wanted.empty()) return;
-  }
+    return !wanted.empty();
+  });
 }
 
 }  // namespace tardex

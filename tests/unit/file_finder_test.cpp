@@ -357,5 +357,22 @@ TEST_F(Files, TheFirstCatalogueHoldingANameGivesItsSize) {
   EXPECT_EQ(listed[3].SizeText, "30");
 }
 
+// A catalogue's name columns give the name of their non-blank bytes, wherever they stand in
+// their columns and in either case, on lines that end early too.
+TEST_F(Files, ANameIsFoundWhereverItStandsInItsColumns) {
+  std::vector<ListFind> listed = {{"CHESS.ZIP", 1, false, {}},
+                                  {"TREK.DO", 1, false, {}},
+                                  {"GO.BA", 1, false, {}},
+                                  {"SHORT.TXT", 1, false, {}}};
+  MarkOnTape(Write("TLIST1.TXT",
+                   {"  chess  zIp        77  03-14-94  10:12p", "TR EK    D O         88", "GO       BA",
+                    "SHORT.TX TXT         99"}),
+             listed);
+  EXPECT_EQ(listed[0].SizeText, "77");
+  EXPECT_EQ(listed[1].SizeText, "88");
+  EXPECT_TRUE(listed[2].OnTape);
+  EXPECT_FALSE(listed[3].OnTape);  // SHORT.TX.TXT is another name
+}
+
 }  // namespace
 }  // namespace tardex
