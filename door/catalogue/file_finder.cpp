@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "door/catalogue/entry_columns.hpp"
 #include "door/catalogue/letter_pairs.hpp"
 #include "door/catalogue/text_lines.hpp"
 #include "door/core/errors.hpp"
@@ -213,14 +214,6 @@ std::string_view Columns(std::string_view line, std::size_t first, std::size_t l
   return line.substr(first - 1, last - first + 1);
 }
 
-// Whether `text` holds `word` (in capitals), letter case ignored.
-bool Holds(std::string_view text, std::string_view word) {
-  if (word.size() > text.size()) return false;
-  const auto hit = std::search(text.begin(), text.end(), word.begin(), word.end(),
-                               [](char a, char b) { return UpperLetter(a) == b; });
-  return hit != text.end();
-}
-
 }  // namespace
 
 void FindByPattern(const std::string& path, int n, std::string_view answer, bool listed,
@@ -390,9 +383,11 @@ class WordPass {
 
   void Check(std::string_view first, std::string_view second) {
     const std::string_view name = Columns(first, 1, 14);
-    const std::string_view description[] = {Columns(first, 39, 78), Columns(second, 39, 78)};
+    const EntryColumns looked_at[] = {EntryColumns(name), EntryColumns(Columns(first, 39, 78)),
+                                      EntryColumns(Columns(second, 39, 78))};
     const bool all = std::all_of(words_.begin(), words_.end(), [&](const std::string& word) {
-      return Holds(name, word) || Holds(description[0], word) || Holds(description[1], word);
+      return std::any_of(std::begin(looked_at), std::end(looked_at),
+                         [&](const EntryColumns& columns) { return columns.Holds(word); });
     });
     if (!all) return;
     ++finds_.total;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "door/catalogue/entry_columns.hpp"
 #include "door/catalogue/name_pattern.hpp"
 
 namespace tardex {
@@ -357,6 +358,31 @@ TEST_F(Files, TheFirstCatalogueHoldingANameGivesItsSize) {
   EXPECT_EQ(listed[3].SizeText, "30");
 }
 
+// Every place a word can stand in an entry's columns, across the compares' 16-byte steps.
+TEST(EntryColumns, HoldAWordWhereverItStands) {
+  const std::string forty = "modem trek game tank-space paint puzzles";  // 40 columns
+  const std::string small_a(1, '\x84'), capital_a(1, '\x8e');            // a with diaeresis
+  const struct {
+    std::string text;
+    std::string word;
+    bool held;
+  } cases[] = {
+      {forty, "MODEM", true},             // at the first place
+      {forty, "PUZZLES", true},           // ending in the last column
+      {forty, "TANK-SPACE PAINT", true},  // sixteen long, across a step
+      {forty, "GAME TANK-SPACE PAINT PUZZLES", true},
+      {forty, "PUZZLESS", false},                    // would end past the columns
+      {forty + "XYZ", "XYZ", false},                 // past column 40 is not looked at
+      {forty, "TRAK", false},                        // its first and last letters stand in TREK
+      {small_a + "ditor", small_a + "DITOR", true},  // a code page letter stands as it is
+      {small_a + "ditor", capital_a + "DITOR", false},
+      {"", "A", false},
+      {"short", "SHORTER", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(EntryColumns(c.text).Holds(c.word), c.held) << c.text << " / " << c.word;
+}
+
 // A catalogue's name columns give the name of their non-blank bytes, wherever they stand in
 // their columns and in either case, on lines that end early too.
 TEST_F(Files, ANameIsFoundWhereverItStandsInItsColumns) {
@@ -364,9 +390,8 @@ TEST_F(Files, ANameIsFoundWhereverItStandsInItsColumns) {
                                   {"TREK.DO", 1, false, {}},
                                   {"GO.BA", 1, false, {}},
                                   {"SHORT.TXT", 1, false, {}}};
-  MarkOnTape(Write("TLIST1.TXT",
-                   {"  chess  zIp        77  03-14-94  10:12p", "TR EK    D O         88", "GO       BA",
-                    "SHORT.TX TXT         99"}),
+  MarkOnTape(Write("TLIST1.TXT", {"  chess  zIp        77  03-14-94  10:12p", "TR EK    D O         88",
+                                  "GO       BA", "SHORT.TX TXT         99"}),
              listed);
   EXPECT_EQ(listed[0].SizeText, "77");
   EXPECT_EQ(listed[1].SizeText, "88");
