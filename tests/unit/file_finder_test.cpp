@@ -149,6 +149,40 @@ TEST_F(Files, APatternCollectsMatchesInCatalogueOrderFromListedAreasOnly) {
   EXPECT_EQ(Names(finds), std::vector<std::string>{"STARGATE.ARJ@1"});
 }
 
+// The text ends at the end-of-file mark wherever it stands: in a line of interest begun many bytes
+// before, in one of no interest, at a line's start, in its first twelve columns.
+TEST_F(Files, APatternFindsTheLinesBeforeTheMarkWhereverItStands) {
+  std::string text;  // lines of many lengths, so that their starts fall at every place of a turn
+  for (int i = 0; i < 60; ++i)
+    text += Line("F" + std::to_string(i), i % 3 == 0   ? "ZIP"
+                                          : i % 3 == 1 ? "ARJ"
+                                                       : "") +
+            std::string(i % 11, 'x') + "\r\n";
+  const NamePattern pattern("*.ZIP");
+  for (std::size_t mark = 0; mark <= text.size(); ++mark) {
+    std::string marked = text;
+    marked.insert(mark, 1, '\x1a');
+    // What stands before the mark, line by line, as the catalogue gives it.
+    std::vector<std::string> expected;
+    std::size_t at = 0;
+    while (at < mark) {
+      const std::size_t end = std::min(text.find('\n', at), mark);
+      std::string line = text.substr(at, end - at);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      line.resize(std::min(line.size(), kCatalogueColumns));
+      if (pattern.MatchesLine(line)) expected.push_back(CatalogueName(line) + " " + CatalogueSize(line));
+      at = end + 1;
+    }
+    const std::string path = Write("TLIST1.TXT", {});
+    std::ofstream(path, std::ios::binary) << marked;
+    PatternFinds finds;
+    FindByPattern(path, 1, "*.ZIP", true, finds);
+    std::vector<std::string> found;
+    for (const auto& find : finds.listed) found.push_back(find.match.FileName + " " + find.match.SizeText);
+    ASSERT_EQ(found, expected) << "the mark at byte " << mark;
+  }
+}
+
 TEST_F(Files, ALineGivingTheAnswerExactlyEndsTheSearchEvenAboveTheLevel) {
   const std::string one = Write("TLIST1.TXT", {Line("A*", "ZIP"), Line("A", "ZIP")});
   const std::string two =
