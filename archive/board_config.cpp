@@ -4,9 +4,8 @@
 #include <cstring>
 
 #include "formats/callinfo.hpp"
-#include "formats/comma_items.hpp"
+#include "formats/door_settings.hpp"
 #include "platform/file_names.hpp"
-#include "platform/letter_case.hpp"
 
 namespace tardex::archive {
 
@@ -17,16 +16,17 @@ std::optional<BoardConfig> ReadBoardConfig(const std::string& path, std::string&
     return std::nullopt;
   }
   const auto lines = SplitTextLines(*content);
-  if (lines.size() < 16) {
+  if (lines.size() < kSettingsLines) {
     fault = path + ": " + std::to_string(lines.size()) + " lines, the door's settings have 16";
     return std::nullopt;
   }
   const auto slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
   BoardConfig config;
-  config.TapeDir = ResolvePath(folder, lines[8]);
-  config.RbbsLists = UpperCase(lines[11]) == "RBBS";
-  for (int k = 0; k < 4; ++k) config.AreaVolumes[k] = ItemAt(CommaItems(lines[12 + k]), 4);
+  const DoorSettings settings = SettingsFromLines(lines);
+  config.TapeDir = ResolvePath(folder, settings.TapeDir);
+  config.RbbsLists = OneLineLists(settings);
+  for (int k = 0; k < 4; ++k) config.AreaVolumes[k] = settings.Areas[k + 1].Volume;
   return config;
 }
 

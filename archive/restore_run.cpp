@@ -51,7 +51,7 @@ struct Wanted {
   std::string Path;
   bool ByName = false;
   bool Matches(const archive::Member& m) const {
-    return ByName ? UpperCase(BaseName(m.Path)) == UpperCase(Path) : m.Path == Path;
+    return ByName ? EqualIgnoringCase(BaseName(m.Path), Path) : m.Path == Path;
   }
 };
 

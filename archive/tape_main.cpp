@@ -44,10 +44,10 @@ int main(int argc, char** argv) {
     request.Map = argv[i + 1];
     i += 2;
   }
-  if (argc - i != 3 || tardex::UpperCase(argv[i]) != "RESTORE") return Usage();
+  if (argc - i != 3 || !tardex::EqualIgnoringCase(argv[i], "RESTORE")) return Usage();
   request.Path = argv[i + 1];
   const std::string volume = argv[i + 2];
-  if (volume.size() < 4 || tardex::UpperCase(volume.substr(0, 3)) != "/V=") return Usage();
+  if (volume.size() < 4 || !tardex::EqualIgnoringCase(volume.substr(0, 3), "/V=")) return Usage();
   request.Volume = volume.substr(3);
   return tardex::archive::RunRestore(request, stdin, stdout, stderr);
 }

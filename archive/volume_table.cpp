@@ -49,7 +49,7 @@ std::string ReadVolumeLine(const std::vector<std::string>& words, const std::str
   if (!WholeNumber(words[1], area) || area < 1 || area > 4) return "area \"" + words[1] + "\" is not 1 to 4";
   v.Area = static_cast<int>(area);
   std::string where = words[2];
-  if (UpperCase(where.substr(0, 5)) == "TAPE:") {
+  if (EqualIgnoringCase(where.substr(0, 5), "TAPE:")) {
     v.Kind = VolumeKind::TapeDevice;
     where = where.substr(5);
   }
@@ -133,7 +133,7 @@ VolumeTable ParseVolumeTable(std::string_view content, const std::string& folder
 
 const VolumeSource* FindVolume(const VolumeTable& table, std::string_view volume) {
   for (const VolumeSource& v : table.Volumes)
-    if (UpperCase(v.Volume) == UpperCase(volume)) return &v;
+    if (EqualIgnoringCase(v.Volume, volume)) return &v;
   return nullptr;
 }
 

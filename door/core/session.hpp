@@ -13,31 +13,12 @@
 #include "door/core/download_ledger.hpp"
 #include "door/core/sysop_console.hpp"
 #include "formats/callinfo.hpp"
+#include "formats/door_settings.hpp"
 #include "platform/devices.hpp"
 #include "platform/gathered_output.hpp"
 #include "platform/serial.hpp"
 
 namespace tardex {
-
-struct AreaSettings {
-  std::string Name;
-  std::string Level;
-  std::string RestorePath;
-  std::string Volume;
-};
-
-struct DoorSettings {
-  std::string BbsName;
-  std::string CallInfoDir;
-  std::string SysopFirstName;
-  std::string SysopLastName;
-  std::string PortSpeed;
-  std::string TapeDir;
-  std::string ProtocolDir;
-  std::string HomeDir;
-  std::string BbsType;
-  std::array<AreaSettings, 5> Areas;  // [1..4]
-};
 
 enum class ErrorTrap { Report, Leave };
 

@@ -78,7 +78,7 @@ void StartUp(Session& s, const std::string& command_line) {
   if (st.LocalStart) s.Values.Caller[kSecurityLevel] = "1000";
   EnsureCatalogues(s);
   s.Values.Settings.BbsType = UpperCase(s.Values.Settings.BbsType);
-  st.RbbsLists = s.Values.Settings.BbsType == "RBBS";
+  st.RbbsLists = OneLineLists(s.Values.Settings);
   MarkClosedAreas(s.Values);
   if (st.LocalStart) s.Values.Caller[kLineSpeed] = "1";
   AttachLedger(s);

@@ -1,0 +1,28 @@
+#include "formats/door_settings.hpp"
+
+#include "formats/comma_items.hpp"
+#include "platform/letter_case.hpp"
+
+namespace tardex {
+
+DoorSettings SettingsFromLines(const std::vector<std::string>& lines) {
+  DoorSettings settings;
+  settings.BbsName = lines[0];
+  settings.CallInfoDir = lines[1];
+  settings.SysopFirstName = lines[5];
+  settings.SysopLastName = lines[6];
+  settings.PortSpeed = lines[7];
+  settings.TapeDir = lines[8];
+  settings.ProtocolDir = lines[9];
+  settings.HomeDir = lines[10];
+  settings.BbsType = lines[11];
+  for (int k = 1; k <= 4; ++k) {
+    const auto items = CommaItems(lines[11 + k]);
+    settings.Areas[k] = AreaSettings{ItemAt(items, 1), ItemAt(items, 2), ItemAt(items, 3), ItemAt(items, 4)};
+  }
+  return settings;
+}
+
+bool OneLineLists(const DoorSettings& settings) { return EqualIgnoringCase(settings.BbsType, "RBBS"); }
+
+}  // namespace tardex

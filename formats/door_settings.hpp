@@ -1,0 +1,41 @@
+#pragma once
+// The door's settings file tardex.cfg, as the door and the archive's builder both read it: sixteen
+// lines, the first twelve taken whole, lines 13 to 16 one area each as comma items.
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tardex {
+
+struct AreaSettings {
+  std::string Name;
+  std::string Level;
+  std::string RestorePath;
+  std::string Volume;
+};
+
+struct DoorSettings {
+  std::string BbsName;
+  std::string CallInfoDir;
+  std::string SysopFirstName;
+  std::string SysopLastName;
+  std::string PortSpeed;
+  std::string TapeDir;
+  std::string ProtocolDir;
+  std::string HomeDir;
+  std::string BbsType;
+  std::array<AreaSettings, 5> Areas;  // [1..4]
+};
+
+// The lines the file must have.
+constexpr std::size_t kSettingsLines = 16;
+
+// The settings the file's lines give; `lines` holds at least kSettingsLines.
+DoorSettings SettingsFromLines(const std::vector<std::string>& lines);
+
+// A board whose BbsType is "RBBS", in either case, keeps its area lists one line an entry; others
+// three.
+bool OneLineLists(const DoorSettings& settings);
+
+}  // namespace tardex
