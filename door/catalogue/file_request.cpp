@@ -32,7 +32,7 @@ std::string AskForName(Session& s) {
 void ShowSearching(Session& s, int catalogue) {
   SendInColour(s, TextColour::BrightRed, CursorTo(17, 20) + "               SEARCHING                   ");
   SendInColour(s, TextColour::BlackOnWhite, "");
-  if (catalogue == 1) FlushOutput(s);
+  if (catalogue == 1) FlushOutput(s.Devices);
 }
 
 // The catalogues in order, lowest first; a catalogue is open only while it is searched.

@@ -46,7 +46,7 @@ SearchOutcome SearchByPattern(Session& s, const SearchPlace& place, const std::s
 SearchOutcome SearchByWords(Session& s, const SearchPlace& place, const std::string& answer) {
   const std::vector<std::string> words = SearchWords(answer);
   if (words.empty()) return {};
-  FlushOutput(s);  // the lists take a while to read
+  FlushOutput(s.Devices);  // the lists take a while to read
   WordFinds finds;
   for (int n = 1; n <= 4; ++n) {
     // An area the sysop keeps no list for has nothing to search; a list that is there and cannot

@@ -27,10 +27,10 @@ void SendLeavingMessage(Session& s) {
 
 }  // namespace
 
-void FinishSession(Session& s) {
-  if (s.Devices.Line) {
-    s.Devices.Line->Close();
-    s.Devices.Line.reset();
+void FinishSession(SessionDevices& d) {
+  if (d.Line) {
+    d.Line->Close();
+    d.Line.reset();
   }
   throw SessionEnd{};
 }
@@ -38,12 +38,12 @@ void FinishSession(Session& s) {
 void QuietExit(Session& s) {
   s.State.Ending = true;
   ClearScreen(s);
-  FinishSession(s);
+  FinishSession(s.Devices);
 }
 
 void ExitToBbs(Session& s) {
   SendLeavingMessage(s);
-  FinishSession(s);
+  FinishSession(s.Devices);
 }
 
 // The caller leaves as after any other exit. The sysop, the one who can mend the failure, finds
@@ -61,7 +61,7 @@ void LeaveAfterFailure(Session& s, const RunError& error) {
     throw;
   }
   ShowFailureToSysop(s.Devices.Console, error, logged, log_errno);
-  FinishSession(s);
+  FinishSession(s.Devices);
 }
 
 void ReportError(Session& s, const RunError& error) {
@@ -76,12 +76,13 @@ void ReportError(Session& s, const RunError& error) {
   SendLine(s, "Error " + NumberText(static_cast<float>(error.code)) + " in line " +
                   NumberText(static_cast<float>(error.location)));
   if (!logged)
-    ToLocal(s, std::string("(tardex.err could not be written: ") + std::strerror(log_errno) + ")\r\n");
+    ToLocal(s.Devices,
+            std::string("(tardex.err could not be written: ") + std::strerror(log_errno) + ")\r\n");
   SendLine(s, "");
   SendInColour(s, TextColour::BrightWhite,
                "\xae Closing the WILDCAT! Door and Returning to BBS -- Please Wait \xaf");
   SendLine(s, "");
-  FinishSession(s);
+  FinishSession(s.Devices);
 }
 
 }  // namespace tardex

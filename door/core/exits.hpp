@@ -4,11 +4,12 @@
 namespace tardex {
 
 struct Session;
+struct SessionDevices;
 struct RunError;
 
 [[noreturn]] void ExitToBbs(Session& s);
 [[noreturn]] void QuietExit(Session& s);
-[[noreturn]] void FinishSession(Session& s);
+[[noreturn]] void FinishSession(SessionDevices& d);
 [[noreturn]] void ReportError(Session& s, const RunError& error);
 // The trap after start-up: the failure goes to tardex.err and the sysop's console, and the
 // session ends as ExitToBbs ends it.

@@ -14,11 +14,11 @@ namespace tardex {
 
 namespace {
 
-void ToLocalFrom(Session& s, std::string_view text, Origin origin) {
+void ToLocalFrom(SessionDevices& d, std::string_view text, Origin origin) {
   if (origin == Origin::Outside)
-    s.Devices.Console.WriteOutside(text);
+    d.Console.WriteOutside(text);
   else
-    s.Devices.Console.Write(text);
+    d.Console.Write(text);
 }
 
 // When the caller has been sent a screenful without answering, the pager asks before going on.
@@ -73,7 +73,7 @@ void SendWithEnd(Session& s, std::string_view text, Origin origin, bool line_end
                  bool on_window_foot = false) {
   std::string local(text);
   if (line_end) local += on_window_foot || EndsOnWindowFoot(text) ? "\r" : "\r\n";
-  ToLocalFrom(s, local, origin);
+  ToLocalFrom(s.Devices, local, origin);
   if (!s.State.LocalMode) {
     std::string remote = s.State.PendingColour;
     s.State.PendingColour.clear();
@@ -112,7 +112,7 @@ std::optional<char> NextLineKey(Session& s, bool& from_stack) {
 
 [[noreturn]] void InactivityExit(Session& s) {
   SendLine(s, "No input in " + s.State.InactivityMinutes + " minutes!  Returning to BBS.");
-  FinishSession(s);
+  FinishSession(s.Devices);
 }
 
 // Sleeps until something may have arrived, or the next clock second.
@@ -141,13 +141,13 @@ void StackCommands(SessionState& st) {
 
 }  // namespace
 
-void ToLocal(Session& s, std::string_view text) { s.Devices.Console.Write(text); }
+void ToLocal(SessionDevices& d, std::string_view text) { d.Console.Write(text); }
 
 void ToCaller(Session& s, std::string_view bytes) {
   if (!s.State.LocalMode && s.Devices.Line) s.Devices.Line->Write(bytes);
 }
 
-void FlushOutput(Session& s) { GatheredDevices{s.Devices.Console, s.Devices.Line}.Flush(); }
+void FlushOutput(SessionDevices& d) { GatheredDevices{d.Console, d.Line}.Flush(); }
 
 void FinishSending(Session& s) {
   while (!s.State.LocalMode && s.Devices.Line && s.Devices.Line->Unsent() > 0) {
@@ -180,9 +180,9 @@ std::string ReadLine(Session& s, std::string_view prompt) {
   s.State.InputLine.clear();
   s.State.LineCount = 0;
   s.State.InactivityMinutes = "5";
-  s.State.InputDeadline = SessionSeconds(s) + 5 * 60;
+  s.State.InputDeadline = SessionSeconds(s.Devices) + 5 * 60;
   while (true) {
-    if (SessionSeconds(s) > s.State.InputDeadline) InactivityExit(s);
+    if (SessionSeconds(s.Devices) > s.State.InputDeadline) InactivityExit(s);
     bool from_stack = false;
     const auto key = NextLineKey(s, from_stack);
     if (!key) {
@@ -213,7 +213,7 @@ std::string ReadLine(Session& s, std::string_view prompt) {
 
 Key GetKey(Session& s) {
   s.State.InactivityMinutes = "5";
-  s.State.InputDeadline = SessionSeconds(s) + 5 * 60;
+  s.State.InputDeadline = SessionSeconds(s.Devices) + 5 * 60;
   CheckCarrier(s);
   s.Devices.Sysop->PollHotKeys(s);
   auto take_local = [&]() -> std::optional<Key> {
@@ -237,7 +237,7 @@ Key GetKey(Session& s) {
   }
   while (true) {
     CheckCarrier(s);
-    if (SessionSeconds(s) > s.State.InputDeadline) InactivityExit(s);
+    if (SessionSeconds(s.Devices) > s.State.InputDeadline) InactivityExit(s);
     if (s.Devices.Line) {
       if (auto c = s.Devices.Line->ReadByte()) {
         CheckCarrier(s);
@@ -270,13 +270,13 @@ void PressEnterToContinue(Session& s) {
 
 void ClearWithoutStatusLine(Session& s) {
   if (!s.State.LocalMode) ToCaller(s, "\x1b[40m\x1b[2J\x1b[1H\r");
-  ToLocal(s, "\x1b[40m\x1b[2J\x1b[1H\r\n\x1b[23;1H" + std::string(78, ' ') + "\r\n\x1b[1;1H");
+  ToLocal(s.Devices, "\x1b[40m\x1b[2J\x1b[1H\r\n\x1b[23;1H" + std::string(78, ' ') + "\r\n\x1b[1;1H");
 }
 
 void ClearScreen(Session& s) {
   s.Devices.Sysop->DrawStatusBar(s);
   if (!s.State.LocalMode) ToCaller(s, "\x1b[40m\x1b[2J\x1b[1H\r");
-  ToLocal(s, "\x1b[40m\x1b[2J\x1b[1H\r\n\x1b[23;1H" + std::string(78, ' ') + "\r\n");
+  ToLocal(s.Devices, "\x1b[40m\x1b[2J\x1b[1H\r\n\x1b[23;1H" + std::string(78, ' ') + "\r\n");
   s.Devices.Sysop->DrawStatusBar(s);
 }
 
@@ -287,8 +287,8 @@ std::string CursorTo(int row, int col) {
 void WaitSeconds(Session& s, int n) {
   int count = 0;
   do {
-    const double noted = SessionSeconds(s);
-    while (SessionSeconds(s) == noted) {
+    const double noted = SessionSeconds(s.Devices);
+    while (SessionSeconds(s.Devices) == noted) {
       s.Devices.Sysop->PollHotKeys(s);
       s.Devices.Waiter.WaitForInput(noted + 1, nullptr);
       CheckEndRequest(s);

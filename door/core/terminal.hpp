@@ -10,6 +10,7 @@
 namespace tardex {
 
 struct Session;
+struct SessionDevices;
 
 // Whether a text is the door's own or came from outside (the caller, a drop file): outside text
 // reaches the caller as it stands but is never obeyed by the sysop's terminal.
@@ -32,14 +33,14 @@ void WaitSeconds(Session& s, int n);
 void SendPicture(Session& s, const std::vector<std::string>& lines);
 
 // Raw writes, without counting or checks.
-void ToLocal(Session& s, std::string_view text);
+void ToLocal(SessionDevices& d, std::string_view text);
 void ToCaller(Session& s, std::string_view bytes);
 // Waits until the caller's line has taken everything the door sent, for a program that writes to
 // the line itself. A line that takes nothing ends the session as a lost carrier does.
 void FinishSending(Session& s);
 // What the door has written so far goes out now, ahead of work that keeps the door busy for a
 // while without waiting (every wait sends it anyway).
-void FlushOutput(Session& s);
+void FlushOutput(SessionDevices& d);
 
 // A word to the sysop the caller need not see (a restore that could not start): on the local
 // console only, at `row`, in the free rows below the result screens. `text` may hold outside names.

@@ -11,20 +11,21 @@
 
 namespace tardex {
 
-double SessionSeconds(Session& s) { return std::floor(s.Devices.Clock.Now()); }
+double SessionSeconds(const SessionDevices& d) { return std::floor(d.Clock.Now()); }
 
 std::string MinutesLeftText(Session& s) {
-  return NumberText(static_cast<float>(std::floor((s.State.SessionDeadline - SessionSeconds(s)) / 60)));
+  return NumberText(
+      static_cast<float>(std::floor((s.State.SessionDeadline - SessionSeconds(s.Devices)) / 60)));
 }
 
 void CheckTimeLimit(Session& s, std::string_view just_sent, Origin origin) {
-  if (s.State.Ending || !s.State.ClockStarted || SessionSeconds(s) <= s.State.SessionDeadline) return;
+  if (s.State.Ending || !s.State.ClockStarted || SessionSeconds(s.Devices) <= s.State.SessionDeadline) return;
   s.State.Ending = true;  // the closing screens must not trip the watchdog again
   if (origin == Origin::Outside)
     SendOutsideInColour(s, TextColour::BrightRed, just_sent);
   else
     SendInColour(s, TextColour::BrightRed, just_sent);
-  ToLocal(s, "TIME LIMIT EXCEEDED!\r\n");
+  ToLocal(s.Devices, "TIME LIMIT EXCEEDED!\r\n");
   ToCaller(s, "TIME LIMIT EXCEEDED!\r");
   // A moment to read the notice before the screens are cleared.
   s.Devices.Waiter.Sleep(s.Devices.Clock.Now() + 2);
@@ -33,13 +34,13 @@ void CheckTimeLimit(Session& s, std::string_view just_sent, Origin origin) {
 
 void WarnTimeLeft(Session& s, std::string_view just_sent, Origin origin) {
   if (s.State.Ending || !s.State.ClockStarted) return;
-  const double now = SessionSeconds(s);
+  const double now = SessionSeconds(s.Devices);
   if (now <= s.State.SessionDeadline - 180) return;
   const int minutes = static_cast<int>(std::floor((s.State.SessionDeadline - now) / 60));
   if (minutes == s.State.LastWarnedMinutes) return;
   const std::string warning =
       "** You have" + NumberText(static_cast<float>(minutes)) + " minutes remaining! **";
-  ToLocal(s, warning + "\r\n");
+  ToLocal(s.Devices, warning + "\r\n");
   s.State.LastWarnedMinutes = minutes;
   ToCaller(s, warning + "\n\a");
   // The text the warning interrupted stands again below it.
@@ -48,7 +49,7 @@ void WarnTimeLeft(Session& s, std::string_view just_sent, Origin origin) {
 
 // The board ends a door with SIGTERM or SIGHUP: the door goes the way every exit goes.
 void CheckEndRequest(Session& s) {
-  if (s.Devices.Waiter.EndRequested()) FinishSession(s);
+  if (s.Devices.Waiter.EndRequested()) FinishSession(s.Devices);
 }
 
 void CheckCarrier(Session& s) {
@@ -56,16 +57,16 @@ void CheckCarrier(Session& s) {
   if (s.State.LocalMode || !s.Devices.Line || s.Devices.Line->CarrierPresent()) return;
   const int length = static_cast<int>(s.Values.Settings.BbsName.size());
   const int column = std::max(1, (51 - length) / 2);
-  ToLocal(s, "\x1b[r\x1b[2J\x1b[H\r\n\r\n\r\n\r\n\x1b[1;31;40m\x1b[" + std::to_string(column) + "G");
+  ToLocal(s.Devices, "\x1b[r\x1b[2J\x1b[H\r\n\r\n\r\n\r\n\x1b[1;31;40m\x1b[" + std::to_string(column) + "G");
   s.Devices.Console.WriteOutside("Carrier Dropped - Returning to " + s.Values.Settings.BbsName);
-  ToLocal(s, "\r\n");
-  FinishSession(s);
+  ToLocal(s.Devices, "\r\n");
+  FinishSession(s.Devices);
 }
 
 void ShowTimeLeft(Session& s) {
   const std::string text = MinutesLeftText(s);
   if (text == s.State.ShownMinutes) return;
-  ToLocal(s,
+  ToLocal(s.Devices,
           "\x1b"
           "7\x1b[24;76H\x1b[0;34;47m     \x1b[24;76H" +
               text +

@@ -9,9 +9,10 @@
 namespace tardex {
 
 struct Session;
+struct SessionDevices;
 
 // Whole seconds on the session's timeline (it runs on through midnight).
-double SessionSeconds(Session& s);
+double SessionSeconds(const SessionDevices& d);
 // Both repeat the text just sent; `origin` says whether the sysop's terminal may obey it.
 void CheckTimeLimit(Session& s, std::string_view just_sent, Origin origin = Origin::Door);
 void WarnTimeLeft(Session& s, std::string_view just_sent, Origin origin = Origin::Door);

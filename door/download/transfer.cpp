@@ -32,14 +32,14 @@ namespace {
 bool CallerStillThere(Session& s, double estimate_ends) {
   if (s.Devices.Waiter.EndRequested()) return false;
   if (!s.State.LocalMode && s.Devices.Line && !s.Devices.Line->CarrierPresent()) return false;
-  const double now = SessionSeconds(s);
+  const double now = SessionSeconds(s.Devices);
   return !s.State.ClockStarted || now <= s.State.SessionDeadline || now <= estimate_ends;
 }
 
 // Runs one program of the transfer, watched. A program the watch had to end ends the session
 // the way its cause does, before anything is counted.
 std::optional<std::string> RunWatched(Session& s, ProgramCall call, const TransferPlan& plan) {
-  const double estimate_ends = SessionSeconds(s) + plan.EstimateMinutes * 60;
+  const double estimate_ends = SessionSeconds(s.Devices) + plan.EstimateMinutes * 60;
   bool stopped = false;
   call.keep_running = [&s, &stopped, estimate_ends] {
     stopped = !CallerStillThere(s, estimate_ends);
@@ -50,7 +50,7 @@ std::optional<std::string> RunWatched(Session& s, ProgramCall call, const Transf
   if (stopped || s.Devices.Waiter.EndRequested()) {
     CheckCarrier(s);
     CheckTimeLimit(s, "");
-    FinishSession(s);  // a carrier back within the second: the program was ended all the same
+    FinishSession(s.Devices);  // a carrier back within the second: the program was ended all the same
   }
   return failure;
 }

@@ -30,7 +30,7 @@ namespace {
 void StartUp(Session& s, const std::string& command_line) {
   SessionState& st = s.State;
   st.StartStep = 1;
-  ToLocal(s, "\x1b[2J\x1b[H");
+  ToLocal(s.Devices, "\x1b[2J\x1b[H");
   st.StartStep = 2;
   const std::string command = std::string(WithoutBlanks(command_line, BlankEnds::Leading));
   const std::string upper = UpperCase(command);
@@ -70,7 +70,7 @@ void StartUp(Session& s, const std::string& command_line) {
   }
   st.StartStep = 13;
   InstallHotKeys(s.State.HotKeys);
-  st.EntryTime = SessionSeconds(s);
+  st.EntryTime = SessionSeconds(s.Devices);
   st.SessionDeadline = st.EntryTime + 60.0 * NumericValue(s.Values.Caller[kMinutesLeft]) - 60;
   st.ClockStarted = true;
   st.StartStep = 14;

@@ -23,7 +23,7 @@ void OpenChat(Session& s) {
   SendInColour(s, TextColour::BrightGreen, CursorTo(1, 1) + "Sysop CHAT active...");
   SendLine(s, "");
   // For the sysop's eyes only.
-  ToLocal(s, "\x1b[2;1H\x1b[1;37;40mSysop, press ESC to exit.\r\n");
+  ToLocal(s.Devices, "\x1b[2;1H\x1b[1;37;40mSysop, press ESC to exit.\r\n");
   SendLine(s, CursorTo(8, 1));
   SendLine(s, "");
   CheckCarrier(s);
@@ -69,7 +69,7 @@ bool EchoCallersBytes(Session& s) {
 void SendSysopKey(Session& s, const Key& key) {
   if (key.kind != Key::Kind::Char) return;
   if (key.ch == '\b') {
-    ToLocal(s, kEraseSequence);
+    ToLocal(s.Devices, kEraseSequence);
     ToCaller(s, kEraseSequence);
     return;
   }

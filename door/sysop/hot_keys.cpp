@@ -89,7 +89,7 @@ void ReturnCallerToBbs(Session& s) {
   SendInColour(s, TextColour::BrightWhite,
                "\xae Closing the WILDCAT! Door and Returning to BBS -- Please Wait \xaf");
   SendLine(s, "");
-  FinishSession(s);
+  FinishSession(s.Devices);
 }
 
 void AdjustCallerTime(Session& s, double seconds) {

@@ -21,8 +21,9 @@ std::optional<std::string> VisitShell(Session& s) {
   s.Devices.Console.Suspend();
   const std::string label(kDoorLabel);
   const int column = (54 - static_cast<int>(label.size())) / 2;
-  ToLocal(s, std::string(kClearLocalWindow) + "\x1b[1;" + std::to_string(column) + "H\x1b[1;33;40m Type" +
-                 "\x1b[1;37;44m EXIT \x1b[1;33;40mto return to " + label + " \r\n\x1b[0m");
+  ToLocal(s.Devices, std::string(kClearLocalWindow) + "\x1b[1;" + std::to_string(column) +
+                         "H\x1b[1;33;40m Type" + "\x1b[1;37;44m EXIT \x1b[1;33;40mto return to " + label +
+                         " \r\n\x1b[0m");
   auto failure = s.Devices.Runner.RunShell();
   s.Devices.Console.Resume();
   return failure;
@@ -30,17 +31,17 @@ std::optional<std::string> VisitShell(Session& s) {
 
 void ComeBack(Session& s, const std::optional<std::string>& failure) {
   // The shell may have scrolled the status line away: the whole screen is cleared and redrawn.
-  ToLocal(s, "\x1b[1;33;40m\x1b[2J");
+  ToLocal(s.Devices, "\x1b[1;33;40m\x1b[2J");
   DrawStatusBar(s);
   if (failure) {
-    ToLocal(s, "\x1b[1;31;40mThe shell could not be started: ");
+    ToLocal(s.Devices, "\x1b[1;31;40mThe shell could not be started: ");
     s.Devices.Console.WriteOutside(*failure);
-    ToLocal(s, "\r\n");
+    ToLocal(s.Devices, "\r\n");
   }
   CheckCarrier(s);  // a caller who hung up meanwhile ends the door here
   SendLine(s, "");
   // A caller waiting at a prompt has four minutes to answer, not five.
-  s.State.InputDeadline = SessionSeconds(s) + 240;
+  s.State.InputDeadline = SessionSeconds(s.Devices) + 240;
   SendLine(s, "");
   s.State.InputLine.clear();
   SendInColour(s, TextColour::Yellow, "Sysop has returned from DOS, You may now resume...");

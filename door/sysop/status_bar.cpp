@@ -23,7 +23,7 @@ void DrawStatusBar(Session& s) {
   const std::string label = std::string(kDoorLabel) + " " + kDoorVersion;
   st.ShownMinutes = MinutesLeftText(s);
   // The status rows lie outside the text window, so the window is widened while they are drawn.
-  ToLocal(s, "\x1b[r\x1b[?25l" + At(24, 1) + "\x1b[0;34;47m" + std::string(79, ' ') + At(24, 2));
+  ToLocal(s.Devices, "\x1b[r\x1b[?25l" + At(24, 1) + "\x1b[0;34;47m" + std::string(79, ' ') + At(24, 2));
   s.Devices.Console.WriteOutside(st.CallerName);
   const int after_name = 2 + static_cast<int>(st.CallerName.size());
   int label_column = static_cast<int>((79 - label.size()) / 2);
@@ -32,10 +32,10 @@ void DrawStatusBar(Session& s) {
                      At(24, 76) + st.ShownMinutes + " " + At(25, 1) + std::string(79, ' ') + At(25, 2) +
                      "[ALT-D]=Drop to DOS" + At(25, 24) + "[F10]=Return to BBS" + At(25, 49) +
                      "[F7]=Chat On" + At(25, 63) + "[F2]=User's Stats " + At(24, 80) + " " + "\x1b[1;23r";
-  ToLocal(s, rows);
+  ToLocal(s.Devices, rows);
   SendInColour(s, TextColour::Yellow, std::string(79, ' '));
   SendLine(s, "");
-  ToLocal(s, "\x1b[1;1H\x1b[?25h");
+  ToLocal(s.Devices, "\x1b[1;1H\x1b[?25h");
 }
 
 }  // namespace tardex

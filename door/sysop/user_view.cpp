@@ -32,20 +32,20 @@ constexpr RecordField kRecordFields[] = {
 // The values come from the caller file as they stand, so the sysop's terminal shows them
 // without obeying them; the password only by its length.
 void ShowRecord(Session& s) {
-  ToLocal(s,
+  ToLocal(s.Devices,
           std::string(kClearLocalWindow) + "\r\n" + kBrightCyan + "Displaying user status for " + kBrightRed);
   s.Devices.Console.WriteOutside(s.State.CallerName);
-  ToLocal(s, "\r\n\r\n");
+  ToLocal(s.Devices, "\r\n\r\n");
   for (const RecordField& field : kRecordFields) {
-    ToLocal(s, std::string(kBrightCyan) + field.label + kYellow);
+    ToLocal(s.Devices, std::string(kBrightCyan) + field.label + kYellow);
     const std::string& value = s.Values.Caller[field.line];
     if (field.line == kPassword)
-      ToLocal(s, std::string(value.size(), '*'));
+      ToLocal(s.Devices, std::string(value.size(), '*'));
     else
       s.Devices.Console.WriteOutside(value);
-    ToLocal(s, "\r\n");
+    ToLocal(s.Devices, "\r\n");
   }
-  ToLocal(s, std::string("\r\n") + kBrightRed + "[Press any Key]");
+  ToLocal(s.Devices, std::string("\r\n") + kBrightRed + "[Press any Key]");
 }
 
 // The caller's input is not read and the carrier is not watched meanwhile (only the board's word
@@ -69,10 +69,10 @@ void ShowUserRecord(Session& s) {
   ToCaller(s, "\n\nPlease wait while " + s.Values.Settings.SysopFirstName + " views your user record.\r\n");
   ShowRecord(s);
   AwaitSysopKey(s);
-  ToLocal(s, kClearLocalWindow);
+  ToLocal(s.Devices, kClearLocalWindow);
   // No line feed: the door's next output to the caller overwrites this line.
   ToCaller(s, std::string("\aSysop is finished.  The ") + kDoorLabel + " will now resume.\r");
-  ToLocal(s, std::string(kDoorLabel) + " has sucessfully resumed.\r\n");
+  ToLocal(s.Devices, std::string(kDoorLabel) + " has sucessfully resumed.\r\n");
 }
 
 }  // namespace tardex

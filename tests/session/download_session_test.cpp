@@ -948,7 +948,7 @@ struct PreparedSession : DownloadSession {
     session.Devices.Line = door->opener.Open(SerialRequest{}, error, bad);
     InstallHotKeys(session.State.HotKeys);
     session.State.Trap = ErrorTrap::Leave;
-    session.State.EntryTime = SessionSeconds(session);
+    session.State.EntryTime = SessionSeconds(session.Devices);
     session.State.SessionDeadline = session.State.EntryTime + seconds_left;
     session.State.ClockStarted = true;
     PrepareDownloadLimits(session);
