@@ -56,14 +56,17 @@ def main():
         console.close()
         os.close(caller.master)
         trace = log.read_text(errors="replace")
-    # The line's descriptor is the one the door opened on the pty's name.
+    # The line's descriptor is the one the door opened on the pty's name; the console's is the
+    # door's own non-blocking file on its standard output, where it could open one.
     line_fd = re.search(r'openat\([^"]*"' + re.escape(caller.device) + r'"[^=]*= (\d+)', trace).group(1)
+    screen = re.search(r'openat\([^"]*"/proc/self/fd/1"[^=]*= (\d+)', trace)
+    console_fd = screen.group(1) if screen else "1"
     # The viewing runs from the list's title to the end prompt.
     start = trace.index("****** ")
     end = trace.index(END_PROMPT.decode(), start)
     window = trace[trace.rfind("\n", 0, start) + 1:trace.index("\n", end)]
     table = os.environ.get("BENCH_TABLE")
-    for name, fd in (("caller's line", line_fd), ("sysop's console", "1")):
+    for name, fd in (("caller's line", line_fd), ("sysop's console", console_fd)):
         sizes = [int(n) for n in re.findall(r"^write\(" + fd + r", .*\) = (\d+)$", window, re.M)]
         if not sizes:
             sys.exit(f"no writes to the {name} found in the trace")
