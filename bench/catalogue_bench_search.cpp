@@ -2,14 +2,13 @@
 //   catalogue_bench_search NAME TLIST1.TXT TLIST2.TXT ...
 // searches the catalogues in order as a file request does, says what it found, and reports the
 // time taken and the largest resident size the process reached.
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "door/catalogue/catalogue_search.hpp"
 #include "door/core/errors.hpp"
+#include "search_cost.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -28,13 +27,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.detail.c_str());
     return 2;
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
   if (match)
     std::printf("found in catalogue %d: %s %s\n", found_in, match->FileName.c_str(), match->SizeText.c_str());
   else
     std::printf("not found\n");
-  std::printf("search %.2f ms, max RSS %ld KB\n", seconds * 1000, usage.ru_maxrss);
+  ReportSearchCost(start);
   return match ? 0 : 1;
 }

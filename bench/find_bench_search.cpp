@@ -4,8 +4,6 @@
 // runs the passes a file request makes for the answer (every catalogue for a wildcard; every area
 // list, then the catalogues for the files found, for words), says how many files it found, and
 // reports the time taken and the largest resident size the process reached.
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +12,7 @@
 
 #include "door/catalogue/file_finder.hpp"
 #include "door/core/errors.hpp"
+#include "search_cost.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 4 || (std::strcmp(argv[1], "pattern") != 0 && std::strcmp(argv[1], "words") != 0)) {
@@ -54,10 +53,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.detail.c_str());
     return 2;
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
   std::printf("%ld found, %zu listed\n", total, listed);
-  std::printf("search %.2f ms, max RSS %ld KB\n", seconds * 1000, usage.ru_maxrss);
+  ReportSearchCost(start);
   return total > 0 ? 0 : 1;
 }

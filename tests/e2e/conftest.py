@@ -15,7 +15,7 @@ import ptyprocess
 import pytest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from lines import CallerLine, ConsoleOutput, InTurn  # noqa: E402
+from lines import CallerLine, ConsoleOutput, InTurn, exit_status_of  # noqa: E402
 from telnet_caller import TelnetCaller  # noqa: E402
 from termscreen import render  # noqa: E402
 
@@ -124,9 +124,7 @@ class Door:
         self.console.send(data)
 
     def exit_status(self, timeout=10):
-        self.console.expect(pexpect.EOF, timeout=timeout)
-        self.console.close()
-        return self.console.exitstatus
+        return exit_status_of(self.console, timeout)
 
     def close(self):
         if self.console.isalive():
@@ -172,9 +170,7 @@ class HandedOverDoor(InTurn):
         self.caller.seen = at
 
     def exit_status(self, timeout=15):
-        self.console.expect(pexpect.EOF, timeout=timeout)
-        self.console.close()
-        return self.console.exitstatus
+        return exit_status_of(self.console, timeout)
 
     def close(self):
         if self.console.isalive():

@@ -146,6 +146,13 @@ def wait_for_text(text, line, beside=(), start=0, timeout=20, who="caller"):
                 outputs.remove(output)
 
 
+def exit_status_of(console, timeout):
+    """The exit status of the door spawned on `console` (a pexpect spawn), once it has ended."""
+    console.expect(pexpect.EOF, timeout=timeout)
+    console.close()
+    return console.exitstatus
+
+
 class InTurn:
     """A caller who waits for the door's texts in the order they are expected and answers them. The
     class using it gives `line` (the line read, which the answers go down), `seen` (where the last

@@ -23,7 +23,7 @@ import tty
 import pexpect
 
 from conftest import ENVIRONMENT, program
-from lines import ConsoleOutput, InTurn, run_rz
+from lines import ConsoleOutput, InTurn, exit_status_of, run_rz
 
 
 def write_node_door32(board, node=1, user=2, level=30):
@@ -121,9 +121,7 @@ class ConnectBackHost(HostedDoor):
         return self
 
     def exit_status(self, timeout=15):
-        self.console.expect(pexpect.EOF, timeout=timeout)
-        self.console.close()
-        return self.console.exitstatus
+        return exit_status_of(self.console, timeout)
 
     def close(self):
         if self.console.isalive():
