@@ -233,10 +233,15 @@ std::string TransferMarkerPath(const CallerValues& values, const SessionState& s
 }
 
 // A marker left from before (a batch file of a door killed before it was tested) would make this
-// transfer count as failed: only the batch file that runs now may leave one.
+// transfer count as failed: only the batch file that runs now may leave one. A read-only folder
+// refuses the unlink before it looks the name up, so only a marker that is there stops the door.
 void RemoveTransferMarker(const CallerValues& values, const SessionState& state) {
   const std::string marker = TransferMarkerPath(values, state);
-  if (::unlink(marker.c_str()) != 0 && errno != ENOENT) throw FileError(marker, errno);
+  if (::unlink(marker.c_str()) == 0 || errno == ENOENT) return;
+  const int refused = errno;
+  struct stat st;
+  if (::lstat(marker.c_str(), &st) != 0 && errno == ENOENT) return;
+  throw FileError(marker, refused);
 }
 
 bool CheckTransferMarker(const CallerValues& values, const SessionState& state, bool batch_ran) {

@@ -8,7 +8,8 @@ import subprocess
 
 import pytest
 
-from conftest import make_board
+from conftest import expected_contents, make_board
+from lines import Caller, download, leave
 from termscreen import text_rows
 from test_catalogue import ANY_KEY, END_PROMPT, FILE_PROMPT, MENU_PROMPT, PAGE_PROMPT, answer, wait_for
 
@@ -24,7 +25,7 @@ def mount(*args):
 def read_only_board(tmp_path):
     """The demo board on a tmpfs remounted read-only, TLIST2.TXT missing and TLIST1.TXT mode 0444
     owned by nobody; tardex.err is a file of a writable folder bound in its place, so what the door
-    logs is seen. Yields the board and that log."""
+    logs is seen, and so are the restore paths. Yields the board and that log."""
     top = tmp_path / "mnt"
     top.mkdir()
     mount("-t", "tmpfs", "-o", "size=64m", "tmpfs", top)
@@ -37,9 +38,16 @@ def read_only_board(tmp_path):
         log = tmp_path / "tardex.err"
         log.touch()
         (board / "tardex.err").touch()
+        # The areas' restore paths are where the tape utility writes: a folder of their own.
+        restored = tmp_path / "restored"
+        for area in ("games", "utils", "pics", "sysop"):
+            (restored / area).mkdir(parents=True)
+        (board / "restored").mkdir(exist_ok=True)
         mount("-o", "remount,ro", top)
         mount("--bind", log, board / "tardex.err")
         mounts.append(board / "tardex.err")
+        mount("--bind", restored, board / "restored")
+        mounts.append(board / "restored")
         yield board, log
     finally:
         for point in reversed(mounts):
@@ -84,3 +92,16 @@ def test_a_read_only_folder_serves_the_menu_the_lists_and_the_search(read_only_b
     assert len(lines) == 1, lines
     assert lines[0].startswith("TAPE D/L  ERROR 70 at line 14 on ")
     assert lines[0].endswith("TLIST2.TXT could not be created (Read-only file system): searched as empty")
+
+
+def test_a_read_only_folder_sends_a_file(read_only_board, door_factory, tmp_path):
+    # The protocol folder takes no marker, and none is there: the transfer goes ahead.
+    board, log = read_only_board
+    door = door_factory(board)
+    caller = Caller(door)
+    inbox = tmp_path / "inbox"
+    download(caller, inbox, b"starfall.zip")
+    assert (inbox / "STARFALL.ZIP").read_bytes() == expected_contents("STARFALL.ZIP", 154210)
+    leave(caller)
+    assert door.exit_status() == 0
+    assert "transfer.bad" not in log.read_text()
