@@ -81,6 +81,7 @@ TerminalConsole::TerminalConsole(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_
   // the board keeps in a log) is written as it is, at the place the board left it.
   struct stat st;
   screen_fd_ = out_fd_;
+  gone_ = out_fd_ < 0;  // a door without a local screen: nothing is shown, and nothing is missed
   if (::fstat(out_fd_, &st) == 0 && !S_ISREG(st.st_mode)) {
     std::string error;
     screen_ = Channel::Attach(out_fd_, true, error);
@@ -259,9 +260,13 @@ void TerminalConsole::Gather(std::string_view bytes) {
 }
 
 void TerminalConsole::Flush() {
+  if (gone_) {  // nothing more is shown, and nothing is kept for a redraw
+    gathered_.clear();
+    return;
+  }
   if (!gathered_.empty()) {
     Record(gathered_);
-    if (!stalled_ && !gone_) {
+    if (!stalled_) {
       if (unsent_.Size() == 0) last_progress_ = MonotonicSeconds();
       unsent_.Add(gathered_);
     }

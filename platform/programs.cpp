@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/clock.hpp"
+#include "platform/same_file.hpp"
 #include "platform/signals.hpp"
 
 namespace tardex {
@@ -187,14 +188,19 @@ void Watch(pid_t pid, const ProgramCall& call, int screen_fd, LocalConsole* scre
   if (pidfd >= 0) ::close(pidfd);
 }
 
-std::optional<std::string> Spawn(const ProgramCall& call, int terminal, LocalConsole* screen = nullptr) {
+// `screen`, when given, shows what the program writes to the door's own output, and to its error
+// output where that is the screen too (`error_to_screen`); elsewhere the error output is the
+// door's, the board's log.
+std::optional<std::string> Spawn(const ProgramCall& call, int terminal, LocalConsole* screen = nullptr,
+                                 bool error_to_screen = false) {
   if (call.argv.empty()) return std::string("nothing to run");
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return std::string("pipe: ") + std::strerror(errno);
   // The pipe for what the program writes to the door's own output and error, when it has one.
   int shown[2] = {-1, -1};
   const bool own_stdout = call.stdout_fd < 0 && !call.stdout_to_null;
-  if (screen && (own_stdout || call.stderr_fd < 0) && ::pipe2(shown, O_CLOEXEC) == 0)
+  const bool own_stderr = call.stderr_fd < 0 && error_to_screen;
+  if (screen && (own_stdout || own_stderr) && ::pipe2(shown, O_CLOEXEC) == 0)
     ::fcntl(shown[0], F_SETFL, ::fcntl(shown[0], F_GETFL) | O_NONBLOCK);
   const pid_t door = ::getpid();
   const pid_t pid = ::fork();
@@ -216,7 +222,7 @@ std::optional<std::string> Spawn(const ProgramCall& call, int terminal, LocalCon
     int out = own_stdout ? shown[1] : call.stdout_fd;
     if (call.stdout_to_null) out = OpenOrFail(report[1], "/dev/null", O_WRONLY);
     if (out >= 0) Redirect(report[1], out, 1, "stdout");
-    const int err = call.stderr_fd >= 0 ? call.stderr_fd : shown[1];
+    const int err = call.stderr_fd >= 0 ? call.stderr_fd : own_stderr ? shown[1] : -1;
     if (err >= 0) Redirect(report[1], err, 2, "stderr");
     for (const auto& variable : call.environment) ::putenv(const_cast<char*>(variable.c_str()));
     CloseTheRestOnExec();
@@ -272,7 +278,7 @@ std::optional<std::string> Spawn(const ProgramCall& call, int terminal, LocalCon
 // own it would be stopped at its first read or change of the line's settings. On any other
 // descriptor giving the foreground does nothing.
 std::optional<std::string> ForkRunner::Run(const ProgramCall& call) {
-  return Spawn(call, call.stdin_fd, screen_);
+  return Spawn(call, call.stdin_fd, screen_, screen_ && SameOpenFile(2, console_out_));
 }
 
 // The shell is the sysop's: it has the terminal's keyboard (Ctrl+C reaches it, not the door) and

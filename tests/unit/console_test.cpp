@@ -42,5 +42,18 @@ TEST(TerminalConsole, AFullNonBlockingScreenIsWaitedForNotSkipped) {
   EXPECT_TRUE(shown == written);
 }
 
+// A door started without a local screen (a board's --stdio door with no --console) has nothing to
+// show and nothing to miss: no stall is noted for it.
+TEST(TerminalConsole, NoScreenIsNoStall) {
+  TerminalConsole console(-1, -1);
+  bool noted = false;
+  console.OnStall([&noted](const std::string&) { noted = true; });
+  console.Write("TAPE D/L\r\n");
+  console.Flush();
+  console.Write("Leaving\r\n");
+  console.Flush();
+  EXPECT_FALSE(noted);
+}
+
 }  // namespace
 }  // namespace tardex

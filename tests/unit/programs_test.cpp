@@ -62,10 +62,11 @@ class ScreenOfRecord : public LocalConsole {
 };
 
 // What a program writes to the door's own output and error reaches the screen through the door,
-// all of it, far more than a pipe holds; what it writes elsewhere does not.
+// all of it, far more than a pipe holds; what it writes elsewhere does not. The door's error output
+// is the screen here (the console writes to descriptor 2).
 TEST(ForkRunner, AProgramsScreenOutputComesThroughTheDoor) {
   ScreenOfRecord screen;
-  ForkRunner runner("/bin/sh", 0, 1, &screen);
+  ForkRunner runner("/bin/sh", 0, 2, &screen);
   ProgramCall call;
   call.argv = {"/bin/sh", "-c",
                "i=0; while [ $i -lt 3000 ]; do echo \"out $i of the program\"; echo \"err $i\" >&2; "
@@ -84,6 +85,35 @@ TEST(ForkRunner, AProgramsScreenOutputComesThroughTheDoor) {
   EXPECT_FALSE(runner.Run(call));
   ::close(call.stderr_fd);
   EXPECT_EQ(screen.shown, "");
+}
+
+// A board that keeps the door's error output in its log keeps the programs' there too: only the
+// door's own output is the screen.
+TEST(ForkRunner, AProgramsErrorOutputStaysInTheBoardsLog) {
+  char path[] = "/tmp/tardex-board-log-XXXXXX";
+  const int log = ::mkstemp(path);
+  ASSERT_GE(log, 0);
+  int screen_fds[2];
+  ASSERT_EQ(::pipe2(screen_fds, O_CLOEXEC), 0);
+  const int saved = ::dup(2);
+  ::dup2(log, 2);
+  ScreenOfRecord screen;
+  ForkRunner runner("/bin/sh", 0, screen_fds[1], &screen);
+  ProgramCall call;
+  call.argv = {"/bin/sh", "-c", "echo shown; echo logged >&2"};
+  const auto failure = runner.Run(call);
+  ::dup2(saved, 2);
+  ::close(saved);
+  EXPECT_FALSE(failure);
+  EXPECT_EQ(screen.shown, "shown\n");
+  std::ifstream in(path);
+  std::stringstream logged;
+  logged << in.rdbuf();
+  EXPECT_EQ(logged.str(), "logged\n");
+  ::close(log);
+  ::unlink(path);
+  ::close(screen_fds[0]);
+  ::close(screen_fds[1]);
 }
 
 TEST(ForkRunner, AProgramGetsStandardInputOutputAndErrorOnly) {
