@@ -88,13 +88,25 @@ Next SearchForName(Session& s, const std::string& requested) {
   return Next::FileRequest;
 }
 
-// A file taken from a list goes on as if its name had been typed at the prompt.
-Next TakeFromList(Session& s, const std::string& name) {
+// A file taken from a list goes on as if its name had been typed at the prompt: the request's
+// screen with the name in its field.
+void ShowTakenName(Session& s, const std::string& name) {
   ShowFileInfoBox(s);
   SendInColour(s, TextColour::BrightGreen, CursorTo(17, 24) + "Enter The Filename or  Q to Quit");
   SendInColour(s, TextColour::BlackOnWhite, CursorTo(7, 36));
   SendColoured(s, name, Origin::Outside);
   SendColoured(s, CursorTo(22, 1));
+}
+
+// An entry of a wildcard's list is that entry, not the first catalogue's of the same name.
+Next TakeEntryFromList(Session& s, const TapeEntry& entry) {
+  ShowTakenName(s, entry.FileName);
+  ShowSearching(s, entry.CatalogueNumber);
+  return HandOver(s, entry);
+}
+
+Next TakeFromList(Session& s, const std::string& name) {
+  ShowTakenName(s, name);
   return SearchForName(s, name);
 }
 
@@ -103,6 +115,7 @@ Next SearchForAnswer(Session& s, const std::string& requested) {
   const SearchOutcome outcome = IsWordSearch(requested) ? SearchByWords(s, PlaceOf(s), requested)
                                                         : SearchByPattern(s, PlaceOf(s), requested);
   if (outcome.exact) return HandOver(s, *outcome.exact);
+  if (outcome.taken) return TakeEntryFromList(s, *outcome.taken);
   if (outcome.picked) return TakeFromList(s, *outcome.picked);
   if (outcome.found) return Next::FileRequest;
   NotFound(s, requested);

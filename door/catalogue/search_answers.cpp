@@ -29,8 +29,10 @@ SearchOutcome SearchByPattern(Session& s, const SearchPlace& place, const std::s
     if (place.AbsentCatalogues[n]) continue;
     FindByPattern(ResolvePath(place.dir, CatalogueFile(n)), n, answer, MayEnter(place, n), finds);
     if (finds.exact)
-      return {
-          MakeTapeEntry(finds.exact->match, finds.exact->CatalogueNumber, place.settings, answer), {}, true};
+      return {MakeTapeEntry(finds.exact->match, finds.exact->CatalogueNumber, place.settings, answer),
+              {},
+              {},
+              true};
   }
   if (finds.total == 0) return {};
   std::vector<ListedFile> files;
@@ -39,8 +41,9 @@ SearchOutcome SearchByPattern(Session& s, const SearchPlace& place, const std::s
     files.push_back(
         {find.match.FileName, find.match.SizeText, place.settings.Areas[find.CatalogueNumber].Name, true});
   const auto picked = ChooseFromMatches(s, answer, files, finds.total);
-  if (!picked) return {{}, {}, true};
-  return {{}, files[*picked].FileName, true};
+  if (!picked) return {{}, {}, {}, true};
+  const CatalogueFind& find = finds.listed[*picked];
+  return {{}, MakeTapeEntry(find.match, find.CatalogueNumber, place.settings, find.match.FileName), {}, true};
 }
 
 SearchOutcome SearchByWords(Session& s, const SearchPlace& place, const std::string& answer) {
@@ -64,8 +67,8 @@ SearchOutcome SearchByWords(Session& s, const SearchPlace& place, const std::str
   for (const ListFind& find : finds.listed)
     files.push_back({find.FileName, find.SizeText, place.settings.Areas[find.AreaNumber].Name, find.OnTape});
   const auto picked = ChooseFromMatches(s, answer, files, finds.total);
-  if (!picked) return {{}, {}, true};
-  return {{}, files[*picked].FileName, true};
+  if (!picked) return {{}, {}, {}, true};
+  return {{}, {}, files[*picked].FileName, true};
 }
 
 }  // namespace tardex

@@ -34,7 +34,10 @@ bool IsWordSearch(std::string_view answer);
 struct SearchOutcome {
   // The answer was a catalogue name after all: the search ended there, as for a typed name.
   std::optional<TapeEntry> exact;
-  // The name of the file the caller took from the list.
+  // The catalogue entry the caller took from a wildcard's list: that entry, whatever catalogue
+  // before it holds the same name.
+  std::optional<TapeEntry> taken;
+  // The name of the file the caller took from a word search's list, looked for as if typed.
   std::optional<std::string> picked;
   // Whether anything was found; when nothing was, nothing was shown.
   bool found = false;

@@ -720,6 +720,18 @@ TEST_F(FileRequestSession, ANumberTakesThatFileAsIfItsNameHadBeenTyped) {
   EXPECT_NE(after.find(kProtocolPrompt), std::string::npos);
 }
 
+// A name in two catalogues is listed twice; the number taken is that entry, with its size and
+// area, not the first catalogue's of the same name.
+TEST_F(FileRequestSession, ANumberTakesThatEntryWhereTwoCataloguesHoldItsName) {
+  board.Write("TLIST2.TXT", CrLf({Entry("OTHER", "ZIP", "777")}));
+  const std::string caller = Request("oth*.zip", {{kPagePrompt, "2\r"}, {kProtocolPrompt, "Q\r"}});
+  const auto rows = ListPage(caller, 1);
+  EXPECT_EQ(rows[5].substr(0, 32), "    2  OTHER.ZIP             777");
+  const auto after = caller.substr(caller.rfind(kPagePrompt));
+  EXPECT_NE(after.find(kBlackOnWhite + "\x1b[8H\x1b[36C777" + kRed), std::string::npos);
+  EXPECT_EQ(after.find("\x1b[8H\x1b[36C10"), std::string::npos);
+}
+
 TEST_F(FileRequestSession, AWildcardThatIsACatalogueNameIsSearchedAsTyped) {
   board.Write("TLIST2.TXT", CrLf({Entry("WILD*", "ZIP", "321"), Entry("WILDER", "ZIP", "5")}));
   const std::string caller = Request("wild*.zip", {{kProtocolPrompt, "Q\r"}});
