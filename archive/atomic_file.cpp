@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_names.hpp"
+
 namespace tardex::archive {
 
 namespace {
@@ -71,9 +73,7 @@ AtomicFile::~AtomicFile() {
 
 bool AtomicFile::Open(const std::string& path, std::string& fault) {
   path_ = path;
-  const auto slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  std::string name = folder + "/.tardex-XXXXXX";
+  std::string name = FolderOf(path) + "/.tardex-XXXXXX";
   std::vector<char> tmpl(name.begin(), name.end());
   tmpl.push_back('\0');
   const int fd = ::mkstemp(tmpl.data());

@@ -20,11 +20,9 @@ std::optional<BoardConfig> ReadBoardConfig(const std::string& path, std::string&
     fault = path + ": " + std::to_string(lines.size()) + " lines, the door's settings have 16";
     return std::nullopt;
   }
-  const auto slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
   BoardConfig config;
   const DoorSettings settings = SettingsFromLines(lines);
-  config.TapeDir = ResolvePath(folder, settings.TapeDir);
+  config.TapeDir = ResolvePath(FolderOf(path), settings.TapeDir);
   config.RbbsLists = OneLineLists(settings);
   for (int k = 0; k < 4; ++k) config.AreaVolumes[k] = settings.Areas[k + 1].Volume;
   return config;

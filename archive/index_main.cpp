@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "archive/index_run.hpp"
+#include "formats/shown_text.hpp"
 #include "tardex_version.hpp"
 
 namespace {
@@ -50,13 +51,16 @@ int main(int argc, char** argv) {
       options.Map = argv[++i];
     } else {
       std::fprintf(stderr, "tardex-index: %s: not a switch of tardex-index (see tardex-index --help)\n",
-                   argv[i]);
+                   tardex::ShownEscaped(argv[i]).c_str());
       return tardex::archive::kIndexFailed;
     }
   }
   std::vector<std::string> summary, report;
   const int status = tardex::archive::RunIndex(options, summary, report);
-  for (const std::string& line : report) std::fprintf(stderr, "tardex-index: %s\n", line.c_str());
+  // Names from the volumes are shown escaped: a raw escape sequence or line end would act on the
+  // sysop's screen or forge a line of the report.
+  for (const std::string& line : report)
+    std::fprintf(stderr, "tardex-index: %s\n", tardex::ShownEscaped(line).c_str());
   for (const std::string& line : summary) std::printf("%s\n", line.c_str());
   if (status == tardex::archive::kIndexFailed) std::fprintf(stderr, "tardex-index: nothing written\n");
   return status;

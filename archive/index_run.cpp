@@ -32,11 +32,6 @@ struct AreaFiles {
   std::uint64_t Files = 0, Bytes = 0, Volumes = 0;
 };
 
-std::string BaseName(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string FolderName(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? "" : path.substr(0, slash);
@@ -354,7 +349,7 @@ int RunIndex(const IndexOptions& options, std::vector<std::string>& summary,
     return kIndexFailed;
   }
   const std::string table_path = AbsolutePath(options.Table);
-  const VolumeTable table = ParseVolumeTable(*content, table_path.substr(0, table_path.rfind('/')));
+  const VolumeTable table = ParseVolumeTable(*content, FolderOf(table_path));
   for (const TableFault& f : table.Faults)
     report.push_back(options.Table + " line " + std::to_string(f.Line) + ": " + f.Text);
   if (!table.Faults.empty()) return kIndexFailed;

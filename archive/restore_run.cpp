@@ -11,6 +11,7 @@
 #include "archive/tape_map.hpp"
 #include "archive/volume_reader.hpp"
 #include "archive/volume_table.hpp"
+#include "formats/shown_text.hpp"
 #include "platform/file_names.hpp"
 #include "platform/letter_case.hpp"
 
@@ -18,14 +19,10 @@ namespace tardex::archive {
 
 namespace {
 
-std::string BaseName(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+// One line of what tardex-tape says, names from a volume or the command line shown escaped: a
+// raw escape sequence or line end in one would act on the sysop's screen or forge a line.
+void Say(std::FILE* to, const std::string& text) {
+  std::fprintf(to, "TAPE: %s\n", ShownEscaped(text).c_str());
 }
 
 bool Exists(const std::string& path) {
@@ -36,7 +33,7 @@ bool Exists(const std::string& path) {
 // A file restored before is replaced only when the answer begins with Y; the door answers from
 // NO.TXT, so what a caller fetched before is kept.
 bool MayReplace(const std::string& path, std::FILE* answers, std::FILE* said) {
-  std::fprintf(said, "TAPE: %s exists. Overwrite (Y/N)? ", path.c_str());
+  std::fprintf(said, "TAPE: %s exists. Overwrite (Y/N)? ", ShownEscaped(path).c_str());
   std::fflush(said);
   char answer[64] = "";
   if (!std::fgets(answer, sizeof answer, answers)) answer[0] = '\0';
@@ -58,12 +55,12 @@ struct Wanted {
 std::optional<VolumeTable> ReadTable(const std::string& path, std::FILE* faults) {
   const auto content = ReadWholeFile(path);
   if (!content) {
-    std::fprintf(faults, "TAPE: the volumes table %s: %s\n", path.c_str(), std::strerror(errno));
+    Say(faults, "the volumes table " + path + ": " + std::strerror(errno));
     return std::nullopt;
   }
   VolumeTable table = ParseVolumeTable(*content, FolderOf(path));
   for (const TableFault& f : table.Faults)
-    std::fprintf(faults, "TAPE: %s line %d: %s\n", path.c_str(), f.Line, f.Text.c_str());
+    Say(faults, path + " line " + std::to_string(f.Line) + ": " + f.Text);
   return table;
 }
 
@@ -72,13 +69,12 @@ std::optional<VolumeTable> ReadTable(const std::string& path, std::FILE* faults)
 int RunRestore(const RestoreRequest& request, std::FILE* answers, std::FILE* said, std::FILE* faults) {
   const std::string name = BaseName(request.Path);
   if (name.empty() || name == "." || name == "..") {
-    std::fprintf(faults, "TAPE: %s names no file\n", request.Path.c_str());
+    Say(faults, request.Path + " names no file");
     return kBadRestoreCommand;
   }
   const auto lookup = LookUpMap(request.Map, request.Volume, name);
   if (!lookup) {
-    std::fprintf(faults, "TAPE: the map %s: %s (run tardex-index)\n", request.Map.c_str(),
-                 std::strerror(errno));
+    Say(faults, "the map " + request.Map + ": " + std::strerror(errno) + " (run tardex-index)");
     return kNotRestored;
   }
   const auto table = ReadTable(lookup->Table, faults);
@@ -91,11 +87,11 @@ int RunRestore(const RestoreRequest& request, std::FILE* answers, std::FILE* sai
   }
   const VolumeSource* source = FindVolume(*table, volume);
   if (!source) {
-    std::fprintf(faults, "TAPE: volume %s is not in %s\n", volume.c_str(), lookup->Table.c_str());
+    Say(faults, "volume " + volume + " is not in " + lookup->Table);
     return kNotRestored;
   }
   if (source->Kind == VolumeKind::Folder && !wanted.ByName && !SafeMemberPath(wanted.Path)) {
-    std::fprintf(faults, "TAPE: %s is no file of volume %s\n", wanted.Path.c_str(), volume.c_str());
+    Say(faults, wanted.Path + " is no file of volume " + volume);
     return kNotRestored;
   }
 
@@ -106,15 +102,15 @@ int RunRestore(const RestoreRequest& request, std::FILE* answers, std::FILE* sai
 
   VolumeReader reader(*source);
   if (!reader.Open()) {
-    std::fprintf(faults, "TAPE: volume %s: %s\n", volume.c_str(), reader.Error().c_str());
+    Say(faults, "volume " + volume + ": " + reader.Error());
     return kNotRestored;
   }
   Member member;
   while (true) {
     const VolumeReader::Step step = reader.Next(member);
     if (step == VolumeReader::Step::End || step == VolumeReader::Step::Broken) {
-      std::fprintf(faults, "TAPE: %s is not on volume %s%s%s\n", wanted.Path.c_str(), volume.c_str(),
-                   step == VolumeReader::Step::Broken ? ": " : "", reader.Error().c_str());
+      Say(faults, wanted.Path + " is not on volume " + volume +
+                      (step == VolumeReader::Step::Broken ? ": " + reader.Error() : std::string()));
       return kNotRestored;
     }
     if (step == VolumeReader::Step::Member && wanted.Matches(member)) break;
@@ -124,25 +120,25 @@ int RunRestore(const RestoreRequest& request, std::FILE* answers, std::FILE* sai
   AtomicFile out;
   std::string fault;
   if (!out.Open(request.Path, fault)) {
-    std::fprintf(faults, "TAPE: %s\n", fault.c_str());
+    Say(faults, fault);
     return kNotRestored;
   }
   std::uint64_t copied = 0;
   if (!reader.CopyTo(out.Descriptor(), copied)) {
-    std::fprintf(faults, "TAPE: %s on volume %s: %s\n", wanted.Path.c_str(), volume.c_str(),
-                 reader.Error().c_str());
+    Say(faults, wanted.Path + " on volume " + volume + ": " + reader.Error());
     return kNotRestored;
   }
   if (copied != member.Size) {
-    std::fprintf(faults, "TAPE: %s on volume %s: %llu of %llu bytes\n", wanted.Path.c_str(), volume.c_str(),
-                 static_cast<unsigned long long>(copied), static_cast<unsigned long long>(member.Size));
+    Say(faults, wanted.Path + " on volume " + volume + ": " + std::to_string(copied) + " of " +
+                    std::to_string(member.Size) + " bytes");
     return kNotRestored;
   }
   if (!out.Commit(fault)) {
-    std::fprintf(faults, "TAPE: %s\n", fault.c_str());
+    Say(faults, fault);
     return kNotRestored;
   }
-  std::fprintf(said, "restored %s from volume %s\n", request.Path.c_str(), volume.c_str());
+  std::fprintf(said, "restored %s from volume %s\n", ShownEscaped(request.Path).c_str(),
+               ShownEscaped(volume).c_str());
   return kRestored;
 }
 

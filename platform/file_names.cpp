@@ -39,12 +39,6 @@ std::string MatchInDirectory(const std::string& dir, const std::string& name) {
   return found.value_or(name);
 }
 
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return path.substr(0, slash == 0 ? 1 : slash);
-}
-
 // The file a name stands for once its symbolic links are followed (the last one may point to
 // nothing yet). Replacing that file, not the link, leaves the sysop's links as they were.
 std::string LinkTarget(std::string path) {
@@ -81,6 +75,17 @@ bool RewriteInPlace(const std::string& path, const std::string& content) {
 }
 
 }  // namespace
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string BaseName(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 std::string ResolvePath(const std::string& dir, const std::string& path) {
   std::string p = path;

@@ -12,6 +12,11 @@ namespace tardex {
 // name order.
 std::string ResolvePath(const std::string& dir, const std::string& path);
 
+// The folder a path names its file in ("." for a bare name, "/" at the top), and the file's own
+// name, after the last "/".
+std::string FolderOf(const std::string& path);
+std::string BaseName(const std::string& path);
+
 // Reads a whole file; nullopt when it cannot be opened (errno tells why).
 std::optional<std::string> ReadWholeFile(const std::string& path);
 

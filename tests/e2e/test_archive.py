@@ -391,6 +391,20 @@ def test_the_programs_answer_help_and_version_and_refuse_what_they_do_not_know()
         assert refused.returncode == 2 and refused.stderr
 
 
+def test_names_from_outside_reach_the_sysop_escaped_on_one_line(archive_board, tmp_path):
+    # A refused switch, and a file name that reached the tape utility, each with an escape
+    # sequence and a line end of their own.
+    refused = subprocess.run([program("tardex-index"), "--x\x1b[2J\nFAKE: done"], capture_output=True)
+    assert refused.returncode == 2
+    assert b"\x1b" not in refused.stderr and refused.stderr.count(b"\n") == 1
+    assert b"--x\\e[2J\\nFAKE: done" in refused.stderr
+    one_volume(archive_board, tmp_path, "tar", {"HERE.TXT": b"here"})
+    done = archive_board.restore(tmp_path / "restored" / "G\x1b[31mONE\nTXT", 1)
+    assert done.returncode == 1
+    assert b"\x1b" not in done.stderr and done.stderr.count(b"\n") == 1
+    assert b"G\\e[31mONE\\nTXT is not on volume 1" in done.stderr
+
+
 
 
 def test_on_a_terminal_the_progress_shows_the_volume_its_files_and_bytes(archive_board, tmp_path):
