@@ -74,8 +74,6 @@ std::optional<MapLookup> LookUpMap(const std::string& map_path, std::string_view
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(map_path.c_str(), "re"), std::fclose);
   if (!file) return std::nullopt;
   MapLookup found;
-  const std::string wanted = UpperCase(name);
-  const std::string volume = UpperCase(door_volume);
   char* raw = nullptr;
   std::size_t room = 0;
   ssize_t n = 0;
@@ -85,7 +83,8 @@ std::optional<MapLookup> LookUpMap(const std::string& map_path, std::string_view
     const auto f = Fields(line);
     if (f[0] == "T" && f.size() == 2) {
       found.Table = UnescapedName(f[1]);
-    } else if (f[0] == "F" && f.size() == 5 && UpperCase(f[1]) == volume && UpperCase(f[2]) == wanted) {
+    } else if (f[0] == "F" && f.size() == 5 && EqualIgnoringCase(f[1], door_volume) &&
+               EqualIgnoringCase(f[2], name)) {
       found.Entry = MapEntry{std::string(f[1]), std::string(f[2]), std::string(f[3]), UnescapedName(f[4])};
       break;
     }

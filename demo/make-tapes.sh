@@ -131,6 +131,12 @@ for folder in "$work"/volumes/*/; do
 done
 
 # The door's lists and catalogues, and the tape utility's map, from the volumes.
-if (cd "$board" && "$index" --quiet > /dev/null); then :; else
+# A member it could not read is reported and skipped (status 1); nothing written (2) is the end.
+status=0
+(cd "$board" && "$index" --quiet > /dev/null) || status=$?
+if [ "$status" -eq 1 ]; then
   echo "make-tapes.sh: tardex-index did not read every volume; see above" >&2
+elif [ "$status" -ne 0 ]; then
+  echo "make-tapes.sh: tardex-index wrote no lists or catalogues; see above" >&2
+  exit 1
 fi
