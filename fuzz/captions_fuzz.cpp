@@ -20,7 +20,7 @@ void CheckLine(const std::string& text, std::size_t width) {
 
 void CheckCaption(const std::string& raw) {
   const std::string caption = CaptionText(raw);
-  CheckLine(caption, raw.size() * 3 + 1);  // UTF-8 never grows, code page 437 stays one byte
+  CheckLine(caption, raw.size());  // a character becomes one byte, blanks and sequences fewer
   for (const std::string& line : WrapCaption(caption, 40, 2)) CheckLine(line, 40);
 }
 

@@ -125,6 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (found.total != expected.total)
     fuzz::Finding("the pass counts " + std::to_string(found.total) + " matches, not " +
                   std::to_string(expected.total));
+  if (found.listed.size() != expected.listed.size())
+    fuzz::Finding("the pass lists " + std::to_string(found.listed.size()) + " matches, not " +
+                  std::to_string(expected.listed.size()));
   for (std::size_t i = 0; i < expected.listed.size(); ++i)
     if (found.listed[i].match.FileName != expected.listed[i].match.FileName ||
         found.listed[i].match.SizeText != expected.listed[i].match.SizeText)
