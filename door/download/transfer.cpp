@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "door/core/colours.hpp"
+#include "door/core/error_log.hpp"
 #include "door/core/errors.hpp"
 #include "door/core/exits.hpp"
 #include "door/core/serial_link.hpp"
@@ -310,7 +311,9 @@ Next RestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& plan
     // transfer that failed with the caller gone is interrupted, whichever noticed first.
     if (failed) CheckCarrier(s);
   } catch (...) {
-    RecordDownload(s, entry, plan, DownloadOutcome::Interrupted, started);
+    // No result screen follows to show the sysop a ledger that refused the row: tardex.err has it.
+    const std::string note = RecordDownload(s, entry, plan, DownloadOutcome::Interrupted, started);
+    if (!note.empty() && s.Devices.Ledger) AppendErrorLog(s, RunError{kFileAccessError, note, 0, true});
     throw;
   }
   return FinishTransfer(s, entry, plan, failed, std::move(notes), started);

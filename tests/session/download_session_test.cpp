@@ -338,6 +338,24 @@ TEST_F(DownloadSession, ACallerGoneWhenTheBatchFileFailsIsAnInterruptedDownload)
   }
 }
 
+// A ledger that refuses the interrupted row has no result screen to say so: tardex.err does.
+TEST_F(DownloadSession, AnInterruptedRowTheLedgerRefusesIsLogged) {
+  struct Refusing : DownloadLedger {
+    void Record(const DownloadRecord&) override { throw RunError{kDiskFull, "tardex.db: disk full"}; }
+    DayTotals Day(const std::string&, long long, const std::string&) override { return {}; }
+  };
+  door->runner.effect = [&](const ProgramCall& call) {
+    if (call.argv.at(0).find("tapeup") == std::string::npos) return;
+    door->session.Devices.Ledger = std::make_unique<Refusing>();
+    board.Write("protocols/transfer.bad", "");
+    door->opener.line->carrier = false;
+  };
+  Requests("SMALL.TXT", "z");
+  ThenSends();
+  EXPECT_EQ(door->Run(), 0);
+  EXPECT_NE(board.Read("tardex.err").find("Not in the ledger: tardex.db: disk full"), std::string::npos);
+}
+
 // While the tape utility or the batch file runs the door keeps watching. What ends the program
 // ends the session the way it always does, within the second, and nothing is counted.
 TEST_F(DownloadSession, AProgramThatRunsIsWatchedAndEndedWithTheSession) {
