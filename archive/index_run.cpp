@@ -120,21 +120,28 @@ class Builder {
   }
 
   // The volume's files are put in order in three sorts, none of them held whole in memory:
-  // by their own DOS names (the first of a name keeps it), the others by path (the order their
-  // aliases are given in), and those by alias; the two named lots are then merged by name.
+  // by their own DOS names (the first of a name on the board keeps it), the others by path (the
+  // order their aliases are given in), and those by alias; the two named lots are then merged by
+  // name. The names the volumes before it hold go along with the first sort, ahead of its files
+  // of the same name (they have no path): every name of the board leads to one file.
   void AddVolume(const VolumeSource& source) {
     VolumeScan scan;
     EntryRuns by_own_name(ByNameThenPath, budget_, options_.Output);
     Scan(source, scan, by_own_name);
     skipped_ = skipped_ || scan.Skipped;
 
+    auto taken = std::make_unique<EntryRuns>(ByNameThenPath, budget_, options_.Output);
     EntryRuns named(ByNameThenPath, budget_, options_.Output, true);
     EntryRuns unnamed(ByPath, budget_, options_.Output);
     std::string last;
-    EntryRuns::Merge({&by_own_name}, [&](Entry& e) {
-      if (!e.Name.empty() && e.Name != last) {
+    EntryRuns::Merge({&by_own_name, taken_.get()}, [&](Entry& e) {
+      if (e.Path.empty()) {  // a name of an earlier volume
+        last = e.Name;
+        taken->Add(std::move(e));
+      } else if (!e.Name.empty() && e.Name != last) {
         last = e.Name;
         book_.Take(NameOf(e));
+        taken->Add(Entry{e.Name});
         named.Add(std::move(e));
       } else {
         e.Name.clear();
@@ -145,8 +152,10 @@ class Builder {
     EntryRuns aliased(ByNameThenPath, budget_, options_.Output);
     EntryRuns::Merge({&unnamed}, [&](Entry& e) {
       e.Name = book_.Alias(BaseName(ShownPath(e.Path))).SearchName();
+      taken->Add(Entry{e.Name});
       aliased.Add(std::move(e));
     });
+    taken_ = std::move(taken);
 
     AreaFiles& area = areas_[source.Area - 1];
     ++area.Volumes;
@@ -155,7 +164,7 @@ class Builder {
       area.Files += 1;
       area.Bytes += e.Size;
     });
-    for (const EntryRuns* runs : {&by_own_name, &named, &unnamed, &aliased})
+    for (const EntryRuns* runs : {&by_own_name, &named, &unnamed, &aliased, taken_.get()})
       if (runs->Failed() && fault_.empty()) fault_ = runs->Fault();
   }
 
@@ -321,6 +330,8 @@ class Builder {
   AtomicFile map_;
   AliasBook book_;
   SortBudget budget_;
+  // The names every volume so far holds, in order: the files' own names and their aliases.
+  std::unique_ptr<EntryRuns> taken_ = std::make_unique<EntryRuns>(ByNameThenPath, budget_, options_.Output);
   std::string line_;
   std::string fault_;  // a sort that lost its scratch file: nothing may be committed
   bool skipped_ = false;

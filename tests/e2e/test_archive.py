@@ -244,11 +244,20 @@ def test_the_same_volumes_give_the_same_bytes_and_a_new_volume_changes_no_other_
     assert archive_board.index().returncode == 0
     catalogue = archive_board.read("TLIST1.TXT")
     assert catalogue.startswith(built["TLIST1.TXT"].decode())
-    # The new volume's long name takes the next alias; its SHORT.TXT keeps its name (the door
-    # finds the first volume's, as it always finds the first matching line).
+    # The new volume's long name takes the next alias; its SHORT.TXT, a name the first volume
+    # holds, takes one too, so that each name the caller sees leads to its own file.
     assert catalogue[len(built["TLIST1.TXT"]):] == ("LONGNA~3 TXT          1  11-02-93  vol 2  Long name three.txt\r\n"
-                                                   "SHORT    TXT          1  11-02-93  vol 2\r\n")
+                                                   "SHORT~1  TXT          1  11-02-93  vol 2  SHORT.TXT\r\n")
     assert not [p for p in archive_board.folder.rglob(".tardex-*")]
+    for name, data in (("SHORT.TXT", b"3"), ("SHORT~1.TXT", b"4")):
+        assert archive_board.restore(tmp_path / "restored" / name, 1).returncode == 0
+        assert (tmp_path / "restored" / name).read_bytes() == data
+    # A name another area holds is taken as well: the door searches the catalogues in turn.
+    third = tmp_path / "third"
+    stock(third, {"SHORT.TXT": b"5"})
+    archive_board.add(3, 2, volume("tar", third, tmp_path / "vol3"))
+    assert archive_board.index().returncode == 0
+    assert archive_board.read("TLIST2.TXT") == "SHORT~2  TXT          1  11-02-93  vol 3  SHORT.TXT\r\n"
 
 
 def test_a_rebuild_replaces_each_file_whole(archive_board, tmp_path):
