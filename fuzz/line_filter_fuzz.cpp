@@ -67,11 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckSame(whole, FeedSplit(bytes, at), "in two reads");
   CheckSame(whole, FeedByteByByte(bytes), "a byte a read");
 
-  LineFilter after_reset;
-  after_reset.Feed(bytes.substr(0, at));
-  after_reset.Reset();
-  CheckSame(FeedWhole(bytes.substr(at)), after_reset.Feed(bytes.substr(at)), "after a reset");
-
   // The same bytes made printable: typed text, ended by the caller's Enter, comes through whole.
   std::string typed(bytes);
   for (char& c : typed) c = static_cast<char>(' ' + static_cast<unsigned char>(c) % 95);

@@ -260,18 +260,6 @@ bool ConnectionLine::CarrierPresent() {
   return !hung_up_;
 }
 
-void ConnectionLine::DiscardInput() {
-  buffer_.clear();
-  next_ = 0;
-  // What has arrived so far, within reason; telnet requests in it are still answered.
-  for (int reads = 0; reads < 64 && !hung_up_; ++reads) {
-    Fill();
-    if (buffer_.empty()) break;
-    buffer_.clear();
-    next_ = 0;
-  }
-}
-
 // Only one terminal on both ends can be handed over as it is; any other layout, a terminal on one
 // end and a pipe on the other among them, goes through the door.
 bool ConnectionLine::ProgramNeedsRelay() const { return codec_ || !one_terminal_; }

@@ -41,7 +41,6 @@ class ConnectionLine : public LineToCaller {
   std::string ReadBlock() override;
   void Unread(std::string_view bytes) override;
   bool CarrierPresent() override;
-  void DiscardInput() override;
   void Close() override;
   int Descriptor() const override { return in_.Descriptor(); }
   int OutputDescriptor() const override { return out_.Descriptor(); }

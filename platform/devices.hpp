@@ -96,8 +96,6 @@ class LineToCaller {
   // to a protocol program with the rest.
   virtual void Unread(std::string_view bytes) = 0;
   virtual bool CarrierPresent() = 0;
-  // Drops whatever the caller has sent and the door has not read.
-  virtual void DiscardInput() = 0;
   // Closes the channel and leaves DTR raised, so the board keeps its caller.
   virtual void Close() = 0;
   // The door's own descriptor, to wait on; -1 when none.

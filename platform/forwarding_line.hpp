@@ -18,7 +18,6 @@ class ForwardingLine : public LineToCaller {
   std::string ReadBlock() override { return inner_->ReadBlock(); }
   void Unread(std::string_view bytes) override { inner_->Unread(bytes); }
   bool CarrierPresent() override { return inner_->CarrierPresent(); }
-  void DiscardInput() override { inner_->DiscardInput(); }
   void Close() override { inner_->Close(); }
   int Descriptor() const override { return inner_->Descriptor(); }
   int OutputDescriptor() const override { return inner_->OutputDescriptor(); }

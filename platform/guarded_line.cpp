@@ -124,15 +124,6 @@ bool GuardedLine::CarrierPresent() {
   return Inner().CarrierPresent();
 }
 
-void GuardedLine::DiscardInput() {
-  Inner().DiscardInput();
-  filter_.Reset();
-  block_.clear();
-  filtered_ = {};
-  next_ = 0;
-  block_read_ = 0;
-}
-
 void GuardedLine::Close() {
   Flush();
   Inner().Close();

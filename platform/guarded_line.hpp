@@ -20,7 +20,6 @@ class GuardedLine final : public ForwardingLine {
   std::size_t Unsent() const override;
   std::optional<char> ReadByte() override;
   bool CarrierPresent() override;
-  void DiscardInput() override;
   void Close() override;
   std::unique_ptr<LineHandOff> HandOff() override;
 

@@ -50,11 +50,6 @@ LineFilter::Result LineFilter::Feed(std::string_view bytes) {
   return out;
 }
 
-void LineFilter::Reset() {
-  state_ = State::Text;
-  pads_ = 0;
-}
-
 void LineFilter::ReleasePads(Result& out) {
   out.keys.append(static_cast<std::size_t>(pads_), kPad);
   pads_ = 0;

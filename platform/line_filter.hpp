@@ -20,8 +20,6 @@ class LineFilter {
   };
 
   Result Feed(std::string_view bytes);
-  // Forgets a sequence half read, for when the line's unread input was thrown away.
-  void Reset();
 
  private:
   enum class State {

@@ -91,11 +91,6 @@ class TtyLine final : public LineToCaller {
     return (status & TIOCM_CD) != 0;
   }
 
-  void DiscardInput() override {
-    next_ = buffer_.size();
-    if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
-  }
-
   // The same device opened once more: a description of its own, so that the program's blocking
   // reads and writes leave the door's descriptor non-blocking. The modem lines stay as they are.
   std::unique_ptr<LineHandOff> HandOff() override {

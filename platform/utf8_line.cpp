@@ -21,10 +21,4 @@ std::optional<char> Utf8Line::ReadByte() {
   return c;
 }
 
-void Utf8Line::DiscardInput() {
-  ready_.clear();
-  decoder_ = Utf8ToCp437();
-  Inner().DiscardInput();
-}
-
 }  // namespace tardex

@@ -18,7 +18,6 @@ class Utf8Line final : public ForwardingLine {
 
   void Write(std::string_view bytes) override;
   std::optional<char> ReadByte() override;
-  void DiscardInput() override;
 
  private:
   bool utf8_ = false;

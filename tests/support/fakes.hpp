@@ -71,7 +71,6 @@ class FakeLine : public LineToCaller {
   bool CarrierPresent() override {
     return state_->carrier && (!state_->carrier_while || state_->carrier_while());
   }
-  void DiscardInput() override { state_->incoming.clear(); }
   void Close() override {
     state_->closed = true;
     ++state_->closes;

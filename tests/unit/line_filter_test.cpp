@@ -171,16 +171,5 @@ TEST(LineFilter, EachKeySaysWhereItsBytesEnd) {
   }
 }
 
-TEST(LineFilter, ResetForgetsAHalfReadHeader) {
-  LineFilter filter;
-  EXPECT_EQ(filter
-                .Feed("**\x18"
-                      "B08000")
-                .keys,
-            "");
-  filter.Reset();
-  EXPECT_EQ(filter.Feed("1y\r").keys, "1y\r");
-}
-
 }  // namespace
 }  // namespace tardex

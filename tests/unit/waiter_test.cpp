@@ -27,7 +27,6 @@ class TwoPipeLine final : public LineToCaller {
   std::string ReadBlock() override { return {}; }
   void Unread(std::string_view) override {}
   bool CarrierPresent() override { return true; }
-  void DiscardInput() override {}
   void Close() override {}
   int Descriptor() const override { return in_[0]; }
   int OutputDescriptor() const override { return out_[1]; }
