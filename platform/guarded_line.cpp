@@ -129,7 +129,8 @@ void GuardedLine::Close() {
   Inner().Close();
 }
 
-// What the caller typed before the program started is the program's to read, as it came.
+// What the caller typed before the program started goes back to the line beneath, raw, as it came:
+// a relayed line hands it to the program, others keep it for the door to read after the transfer.
 std::unique_ptr<LineHandOff> GuardedLine::HandOff() {
   GiveBackUnread();
   auto inner = Inner().HandOff();

@@ -7,7 +7,7 @@
 namespace tardex {
 
 bool PendingOutput::Push(int fd, double wait, const WriteSome& write) {
-  // The lines push at every byte the door reads: with nothing queued that costs no clock reading.
+  // The lines push whenever the door waits or writes: with nothing queued that costs no clock reading.
   if (Size() == 0) return true;
   const double give_up = MonotonicSeconds() + wait;
   bool gone = false;
