@@ -72,8 +72,8 @@ AtomicFile::~AtomicFile() {
 }
 
 bool AtomicFile::Open(const std::string& path, std::string& fault) {
-  path_ = path;
-  std::string name = FolderOf(path) + "/.tardex-XXXXXX";
+  path_ = LinkTarget(path);
+  std::string name = FolderOf(path_) + "/.tardex-XXXXXX";
   std::vector<char> tmpl(name.begin(), name.end());
   tmpl.push_back('\0');
   const int fd = ::mkstemp(tmpl.data());
@@ -99,11 +99,22 @@ void AtomicFile::Write(std::string_view text) {
 
 int AtomicFile::Descriptor() const { return ::fileno(file_); }
 
-// Everything written reaches the scratch file, with the mode a new file gets.
+// Everything written reaches the scratch file, with the owner, group and mode of the file it
+// replaces (the board's programs may run as other users sharing a group), or the mode a new file
+// gets. An owner that cannot be given stays the builder's.
 bool AtomicFile::WriteOut(int& saved) {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  const bool ok = !failed_ && std::fflush(file_) == 0 && ::fchmod(::fileno(file_), 0666 & ~mask) == 0;
+  const int fd = ::fileno(file_);
+  struct stat old {};
+  mode_t mode = 0;
+  if (::stat(path_.c_str(), &old) == 0) {
+    [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  const bool ok = !failed_ && std::fflush(file_) == 0 && ::fchmod(fd, mode) == 0;
   saved = ok ? 0 : errno;
   return ok;
 }

@@ -100,6 +100,14 @@ struct VolumeScan {
   bool Skipped = false;
 };
 
+// A name a volume holds, kept for the volumes after it: no path, so that it sorts before the
+// files of the same name.
+Entry NameOnly(const std::string& name) {
+  Entry e;
+  e.Name = name;
+  return e;
+}
+
 class Builder {
  public:
   Builder(const IndexOptions& options, const BoardConfig& config, std::vector<std::string>& report)
@@ -141,7 +149,7 @@ class Builder {
       } else if (!e.Name.empty() && e.Name != last) {
         last = e.Name;
         book_.Take(NameOf(e));
-        taken->Add(Entry{e.Name});
+        taken->Add(NameOnly(e.Name));
         named.Add(std::move(e));
       } else {
         e.Name.clear();
@@ -152,7 +160,7 @@ class Builder {
     EntryRuns aliased(ByNameThenPath, budget_, options_.Output);
     EntryRuns::Merge({&unnamed}, [&](Entry& e) {
       e.Name = book_.Alias(BaseName(ShownPath(e.Path))).SearchName();
-      taken->Add(Entry{e.Name});
+      taken->Add(NameOnly(e.Name));
       aliased.Add(std::move(e));
     });
     taken_ = std::move(taken);

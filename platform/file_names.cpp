@@ -39,21 +39,6 @@ std::string MatchInDirectory(const std::string& dir, const std::string& name) {
   return found.value_or(name);
 }
 
-// The file a name stands for once its symbolic links are followed (the last one may point to
-// nothing yet). Replacing that file, not the link, leaves the sysop's links as they were.
-std::string LinkTarget(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return path;
-    const std::string to(target.data(), static_cast<std::size_t>(n));
-    path = to[0] == '/' ? to : FolderOf(path) + "/" + to;
-  }
-  return path;
-}
-
 // When the new file cannot take the old one's owner and group (they are another user's), the
 // old file is rewritten where it stands: it keeps them, and its mode, at the price of a moment
 // in which a reader could find it half written. The room is taken first, so that a full disk
@@ -85,6 +70,19 @@ std::string FolderOf(const std::string& path) {
 std::string BaseName(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string LinkTarget(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return path;
+    const std::string to(target.data(), static_cast<std::size_t>(n));
+    path = to[0] == '/' ? to : FolderOf(path) + "/" + to;
+  }
+  return path;
 }
 
 std::string ResolvePath(const std::string& dir, const std::string& path) {

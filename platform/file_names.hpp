@@ -17,6 +17,10 @@ std::string ResolvePath(const std::string& dir, const std::string& path);
 std::string FolderOf(const std::string& path);
 std::string BaseName(const std::string& path);
 
+// The file a name stands for once its symbolic links are followed (the last one may point to
+// nothing yet). Replacing that file, not the link, leaves the sysop's links as they were.
+std::string LinkTarget(std::string path);
+
 // Reads a whole file; nullopt when it cannot be opened (errno tells why).
 std::optional<std::string> ReadWholeFile(const std::string& path);
 

@@ -260,6 +260,25 @@ def test_the_same_volumes_give_the_same_bytes_and_a_new_volume_changes_no_other_
     assert archive_board.read("TLIST2.TXT") == "SHORT~2  TXT          1  11-02-93  vol 3  SHORT.TXT\r\n"
 
 
+def test_a_rebuild_keeps_the_sysops_links_owners_and_modes(archive_board, tmp_path):
+    one_volume(archive_board, tmp_path, "tar", {"OLD.TXT": b"old"})
+    folder = archive_board.folder
+    # TLIST1.TXT a link to a catalogue kept elsewhere; AREA1.LST readable by a group only.
+    kept = tmp_path / "kept-TLIST1.TXT"
+    (folder / "TLIST1.TXT").rename(kept)
+    (folder / "TLIST1.TXT").symlink_to(kept)
+    os.chown(folder / "AREA1.LST", 0, 1)
+    os.chmod(folder / "AREA1.LST", 0o640)
+    stock(tmp_path / "source", {"NEW.TXT": b"new"})
+    archive_board.lines.clear()
+    archive_board.add(1, 1, volume("tar", tmp_path / "source", tmp_path / "vol1"))
+    assert archive_board.index().returncode == 0
+    assert (folder / "TLIST1.TXT").is_symlink() and "NEW" in kept.read_text()
+    shown = os.stat(folder / "AREA1.LST")
+    assert (shown.st_mode & 0o7777, shown.st_gid) == (0o640, 1)
+    assert "NEW.TXT" in archive_board.read("AREA1.LST")
+
+
 def test_a_rebuild_replaces_each_file_whole(archive_board, tmp_path):
     one_volume(archive_board, tmp_path, "tar", {"OLD.TXT": b"old"})
     old = archive_board.read("TLIST1.TXT")
