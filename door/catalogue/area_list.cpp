@@ -27,7 +27,7 @@ std::string_view Columns(std::string_view line, std::size_t first, std::size_t l
 
 // Centred on the top row; a name too wide for the row starts at its left edge.
 void ShowTitle(Session& s, const std::string& name) {
-  const std::string stars = " ****** ";
+  const std::string stars(kTitleStars);
   const int column = CentredColumn(stars.size() + name.size() + stars.size());
   SendInColour(s, TextColour::BrightWhite, CursorTo(1, column) + stars);
   SendInColour(s, TextColour::BrightGreen, name);
@@ -64,7 +64,7 @@ std::string NextLineOfEntry(TextLineReader& list, const std::string& path) {
 // Returns the caller's answer to the page prompt.
 std::string PagePrompt(Session& s) {
   WaitSeconds(s, 2);
-  SendInColour(s, TextColour::BrightGreen, CursorTo(23, 23) + " Press any Key to Continue or Q to Quit ");
+  SendInColour(s, TextColour::BrightGreen, CursorTo(23, 23) + std::string(kPagePrompt));
   std::string answer = ReadLine(s, "");
   ClearScreen(s);
   return answer;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "door/catalogue/area_list.hpp"
 #include "door/core/colours.hpp"
 #include "door/core/terminal.hpp"
 #include "platform/letter_case.hpp"
@@ -12,7 +13,6 @@ namespace {
 
 constexpr int kFirstRow = 4;
 constexpr int kNoteRow = 22;
-const std::string kPagePrompt = " Press any Key to Continue or Q to Quit ";
 const std::string kPickHint = "Type a file's number to take it";
 const std::string kNotOnTape = "not on tape";
 
@@ -26,7 +26,7 @@ std::string LeftAligned(const std::string& text, std::size_t width) {
 
 // The caller's answer stands in the title as he typed it.
 void ShowTitle(Session& s, const std::string& answer, const std::vector<ListedFile>& files, long total) {
-  const std::string stars = " ****** ";
+  const std::string stars(kTitleStars);
   const std::string lead = "Files for ";
   const int column = CentredColumn(stars.size() * 2 + lead.size() + answer.size());
   SendInColour(s, TextColour::BrightWhite, CursorTo(1, column) + stars);
@@ -63,7 +63,7 @@ std::string ShowPage(Session& s, const std::string& answer, const std::vector<Li
     ShowFile(s, kFirstRow + static_cast<int>(i - first), i + 1, files[i]);
   SendInColour(s, TextColour::BrightWhite, CursorTo(kNoteRow, CentredColumn(note.size())));
   SendColoured(s, note, Origin::Outside);  // it may name a file of the sysop's list
-  SendInColour(s, TextColour::BrightGreen, CursorTo(23, 23) + kPagePrompt);
+  SendInColour(s, TextColour::BrightGreen, CursorTo(23, 23) + std::string(kPagePrompt));
   return ReadLine(s, "");
 }
 
