@@ -622,21 +622,12 @@ TEST_F(RecordArithmetic, TheRecordGainsTheSizesOfTheFilesThatArrived) {
       ++batch;
     };
     // At the console for DOOR32.SYS (comm type 0), on the line for CALLINFO.BBS.
-    auto answer = [&](const std::string& cue, const std::string& text) {
-      if (door32)
-        door->waiter.SysopPresses(cue, Keys(text));
-      else
-        door->waiter.CallerTypes(cue, text);
-    };
-    if (door32) answer(kAnyKey, " ");
-    if (door32) answer(kMenuPrompt, "d\r");
-    if (!door32) CallerAnswers(*door, {"d\r"});
-    for (std::size_t i = 0; i < c.transfers.size(); ++i) {
-      answer(kFilePrompt, std::string(c.transfers[i].file) + "\r");
-      answer(kProtocolPrompt, "z\r");
-      answer(kReadyToSend, " ");
-      answer(kAnotherFile, i + 1 < c.transfers.size() ? "y\r" : "x\r");
-    }
+    std::vector<std::string> names;
+    for (const Transfer& t : c.transfers) names.emplace_back(t.file);
+    if (door32)
+      FetchesAtTheConsole(*door, names);
+    else
+      CallerFetches(*door, names);
     EXPECT_EQ(door->Run(), 0) << n;
     EXPECT_EQ(batch, static_cast<int>(c.transfers.size())) << n;
     EXPECT_EQ(g_refused_writes, 0) << n;
@@ -675,14 +666,7 @@ TEST_F(DownloadSession, ThreeDoor32CallsInADayLeaveTheRecordAtTheSumOfTheSizes) 
                                               "20", "120", "1", std::to_string(call.node)}));
     door = std::make_unique<DoorRun>(board);
     door->session.Values.Options.DropPath = folder;
-    door->waiter.SysopPresses(kAnyKey, Keys(" "));
-    door->waiter.SysopPresses(kMenuPrompt, Keys("d\r"));
-    for (std::size_t i = 0; i < call.files.size(); ++i) {
-      door->waiter.SysopPresses(kFilePrompt, Keys(call.files[i] + "\r"));
-      door->waiter.SysopPresses(kProtocolPrompt, Keys("z\r"));
-      door->waiter.SysopPresses(kReadyToSend, Keys(" "));
-      door->waiter.SysopPresses(kAnotherFile, Keys(i + 1 < call.files.size() ? "y\r" : "x\r"));
-    }
+    FetchesAtTheConsole(*door, call.files);
     EXPECT_EQ(door->Run(), 0) << call.node;
     EXPECT_EQ(door->session.Tally.BytesToday, sent + call.sizes) << call.node;
     sent += call.sizes;

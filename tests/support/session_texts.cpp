@@ -9,21 +9,41 @@ void CallerAnswers(DoorRun& run, std::initializer_list<std::string> answers) {
   for (const auto& a : answers) run.waiter.CallerTypes(kMenuPrompt, a);
 }
 
-void CallerFetches(DoorRun& run, const std::string& name, const std::string& protocol) {
+namespace {
+
+// The file request of each name in turn, `answer` giving each answer at its prompt.
+void Fetches(const std::vector<std::string>& names, const std::string& protocol,
+             const std::function<void(const std::string&, const std::string&)>& answer) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    answer(kFilePrompt, names[i] + "\r");
+    answer(kProtocolPrompt, protocol + "\r");
+    answer(kReadyToSend, " ");
+    answer(kAnotherFile, i + 1 < names.size() ? "y\r" : "x\r");
+  }
+}
+
+}  // namespace
+
+void CallerFetches(DoorRun& run, const std::vector<std::string>& names, const std::string& protocol) {
   CallerAnswers(run, {"d\r"});
-  run.waiter.CallerTypes(kFilePrompt, name + "\r");
-  run.waiter.CallerTypes(kProtocolPrompt, protocol + "\r");
-  run.waiter.CallerTypes(kReadyToSend, " ");
-  run.waiter.CallerTypes(kAnotherFile, "x\r");
+  Fetches(names, protocol,
+          [&run](const std::string& cue, const std::string& text) { run.waiter.CallerTypes(cue, text); });
+}
+
+void CallerFetches(DoorRun& run, const std::string& name, const std::string& protocol) {
+  CallerFetches(run, std::vector<std::string>{name}, protocol);
+}
+
+void FetchesAtTheConsole(DoorRun& run, const std::vector<std::string>& names) {
+  run.waiter.SysopPresses(kAnyKey, Keys(" "));
+  run.waiter.SysopPresses(kMenuPrompt, Keys("d\r"));
+  Fetches(names, "z", [&run](const std::string& cue, const std::string& text) {
+    run.waiter.SysopPresses(cue, Keys(text));
+  });
 }
 
 void FetchesAtTheConsole(DoorRun& run, const std::string& name) {
-  run.waiter.SysopPresses(kAnyKey, Keys(" "));
-  run.waiter.SysopPresses(kMenuPrompt, Keys("d\r"));
-  run.waiter.SysopPresses(kFilePrompt, Keys(name + "\r"));
-  run.waiter.SysopPresses(kProtocolPrompt, Keys("z\r"));
-  run.waiter.SysopPresses(kReadyToSend, Keys(" "));
-  run.waiter.SysopPresses(kAnotherFile, Keys("x\r"));
+  FetchesAtTheConsole(run, std::vector<std::string>{name});
 }
 
 UserRecordBytes RecordOf(const std::string& user_file, int n) {

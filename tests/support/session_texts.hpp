@@ -55,9 +55,12 @@ inline const std::string kBlackOnWhite = "\x1b[0;30;47m";
 // each prompt.
 void CallerAnswers(DoorRun& run, std::initializer_list<std::string> answers);
 
-// From the title screen: the caller fetches `name` with `protocol` and leaves at the last question.
+// From the title screen: the caller fetches `names` one after another (Y at the last question
+// between them) with `protocol`, and leaves at the last question.
+void CallerFetches(DoorRun& run, const std::vector<std::string>& names, const std::string& protocol = "z");
 void CallerFetches(DoorRun& run, const std::string& name, const std::string& protocol = "z");
 // The same at the board's console, where the sysop's keyboard is the caller's.
+void FetchesAtTheConsole(DoorRun& run, const std::vector<std::string>& names);
 void FetchesAtTheConsole(DoorRun& run, const std::string& name);
 
 // ---- The board's files ----
