@@ -88,6 +88,22 @@ std::optional<char> GuardedLine::ReadByte() {
   return filtered_.keys[next_++];
 }
 
+std::string GuardedLine::ReadBlock() {
+  if (next_ >= filtered_.keys.size() && !Pull()) return {};
+  std::string keys = filtered_.keys.substr(next_);
+  if (!keys.empty()) block_read_ = filtered_.ends.back();
+  next_ = filtered_.keys.size();
+  return keys;
+}
+
+// The keys count as read from the place of the last key read, so that a hand-off gives back
+// the raw bytes after them and the keys themselves with the rest.
+void GuardedLine::Unread(std::string_view keys) {
+  filtered_.keys.insert(next_, keys);
+  filtered_.ends.insert(filtered_.ends.begin() + static_cast<std::ptrdiff_t>(next_), keys.size(),
+                        block_read_);
+}
+
 bool GuardedLine::Pull() {
   std::string block = Inner().ReadBlock();
   if (block.empty()) return false;

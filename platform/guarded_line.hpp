@@ -19,6 +19,10 @@ class GuardedLine final : public ForwardingLine {
   void Flush() override;
   std::size_t Unsent() const override;
   std::optional<char> ReadByte() override;
+  // Keys, as ReadByte gives them: the rest of the block filtered last, or the next block's.
+  std::string ReadBlock() override;
+  // Keys read and not used, to be read again first.
+  void Unread(std::string_view keys) override;
   bool CarrierPresent() override;
   void Close() override;
   std::unique_ptr<LineHandOff> HandOff() override;

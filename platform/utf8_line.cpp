@@ -21,4 +21,18 @@ std::optional<char> Utf8Line::ReadByte() {
   return c;
 }
 
+std::string Utf8Line::ReadBlock() {
+  std::string block = std::move(ready_);
+  ready_.clear();
+  for (const char raw : Inner().ReadBlock()) {
+    if (utf8_)
+      decoder_.Take(raw, block);
+    else
+      block += raw;
+  }
+  return block;
+}
+
+void Utf8Line::Unread(std::string_view characters) { ready_.insert(0, characters); }
+
 }  // namespace tardex

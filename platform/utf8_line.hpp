@@ -18,6 +18,9 @@ class Utf8Line final : public ForwardingLine {
 
   void Write(std::string_view bytes) override;
   std::optional<char> ReadByte() override;
+  // Characters in code page 437, as ReadByte gives them.
+  std::string ReadBlock() override;
+  void Unread(std::string_view characters) override;
 
  private:
   bool utf8_ = false;

@@ -137,5 +137,22 @@ TEST(GatheredLine, WhatTheDoorHasNotReadGoesBackRawAtTheHandOff) {
   }
 }
 
+// Read a block at a time, the line gives the same keys as a byte at a time: the filter's, never
+// the raw bytes beneath; keys given back are read again first.
+TEST(GatheredLine, ABlockReadGivesKeysAndKeysGivenBackComeFirst) {
+  auto state = std::make_shared<testing::FakeLineState>();
+  testing::FakeClock clock;
+  GuardedLine line(std::make_unique<testing::FakeLine>(state), clock, 300);
+  const std::string typed = "ab\x1b[Acd";
+  state->incoming.assign(typed.begin(), typed.end());
+  EXPECT_EQ(line.ReadBlock(), "abcd");
+  EXPECT_EQ(line.ReadBlock(), "");
+  line.Unread("cd");
+  EXPECT_EQ(line.ReadByte(), 'c');
+  EXPECT_EQ(line.ReadBlock(), "d");
+  state->incoming.assign({'x'});
+  EXPECT_EQ(line.ReadByte(), 'x');
+}
+
 }  // namespace
 }  // namespace tardex

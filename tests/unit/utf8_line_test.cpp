@@ -56,6 +56,20 @@ TEST(Utf8Line, WhatWasTypedDuringTheQuestionComesFirstFilteredAndConverted) {
   EXPECT_EQ(ReadAll(line), "\x81\r\b!");
 }
 
+// A block read gives the characters a byte at a time would, converted, filtered beneath; what is
+// given back is read again first.
+TEST(Utf8Line, ABlockReadGivesConvertedCharacters) {
+  auto state = std::make_shared<FakeLineState>();
+  FakeClock clock;
+  Utf8Line line(std::make_unique<GuardedLine>(std::make_unique<FakeLine>(state), clock, 300));
+  line.SetUtf8(true);
+  for (char c : std::string("\xc3\xbc\r\nok\xc3")) state->incoming.push_back(c);
+  EXPECT_EQ(line.ReadBlock(), "\x81\rok");  // the half character waits for its rest
+  line.Unread("ok");
+  state->incoming.push_back('\xa9');
+  EXPECT_EQ(ReadAll(line), "ok\x82");
+}
+
 TEST(CursorReportColumns, FindsTheReportsAmongOtherBytes) {
   const struct {
     std::string answer;
