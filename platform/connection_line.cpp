@@ -217,40 +217,32 @@ void ConnectionLine::Fill() {
   const Channel::Result r = in_.Read(raw, sizeof raw, got);
   if (r == Channel::Result::Gone) hung_up_ = true;
   if (got == 0) return;
-  buffer_.erase(0, next_);
-  next_ = 0;
+  std::string& waiting = unread_.ToFill();
   if (!codec_) {
-    buffer_.append(raw, got);
+    waiting.append(raw, got);
     return;
   }
   // The answers to the caller's telnet requests go at the next flush: a read never writes.
   std::string answers;
-  codec_->Decode(std::string_view(raw, got), buffer_, answers);
+  codec_->Decode(std::string_view(raw, got), waiting, answers);
   if (!answers.empty() && !closed_ && !hung_up_) unsent_.Add(answers);
 }
 
 std::optional<char> ConnectionLine::ReadByte() {
-  if (next_ >= buffer_.size() && !hung_up_ && !closed_) Fill();
-  if (next_ < buffer_.size()) return buffer_[next_++];
-  return std::nullopt;
+  if (unread_.Empty() && !hung_up_ && !closed_) Fill();
+  return unread_.TakeByte();
 }
 
 std::string ConnectionLine::ReadBlock() {
-  if (next_ >= buffer_.size() && !hung_up_ && !closed_) Fill();
-  return TakeUnread();
+  if (unread_.Empty() && !hung_up_ && !closed_) Fill();
+  return unread_.TakeAll();
 }
 
 void ConnectionLine::Unread(std::string_view bytes) {
-  buffer_.replace(0, std::min(next_, buffer_.size()), bytes);
-  next_ = 0;
+  unread_.GiveBack(bytes);
 }
 
-std::string ConnectionLine::TakeUnread() {
-  std::string unread = buffer_.substr(std::min(next_, buffer_.size()));
-  buffer_.clear();
-  next_ = 0;
-  return unread;
-}
+std::string ConnectionLine::TakeUnread() { return unread_.TakeAll(); }
 
 bool ConnectionLine::CarrierPresent() {
   if (hung_up_ || closed_) return false;

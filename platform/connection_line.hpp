@@ -9,6 +9,7 @@
 
 #include "platform/channel.hpp"
 #include "platform/devices.hpp"
+#include "platform/give_back_buffer.hpp"
 #include "platform/pending_output.hpp"
 #include "platform/telnet_codec.hpp"
 
@@ -82,8 +83,7 @@ class ConnectionLine : public LineToCaller {
   bool one_terminal_ = false;  // standard input and output are one terminal
   bool hung_up_ = false;
   bool closed_ = false;
-  std::string buffer_;  // read, not yet taken by the door
-  std::size_t next_ = 0;
+  GiveBackBuffer unread_;  // read, not yet taken by the door
   PendingOutput unsent_;
   std::unique_ptr<ProgramRelay> relay_;
   double program_idle_limit_ = 5 * 60;

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "platform/connection_line.hpp"
+#include "platform/give_back_buffer.hpp"
 #include "platform/line_hand_off.hpp"
 #include "platform/pending_output.hpp"
 
@@ -59,28 +60,23 @@ class TtyLine final : public LineToCaller {
   std::size_t Unsent() const override { return unsent_.Size(); }
 
   std::optional<char> ReadByte() override {
-    if (next_ >= buffer_.size()) Fill();
-    if (next_ < buffer_.size()) return buffer_[next_++];
-    return std::nullopt;
+    if (unread_.Empty()) Fill();
+    return unread_.TakeByte();
   }
 
   std::string ReadBlock() override {
-    if (next_ >= buffer_.size()) Fill();
-    std::string block = buffer_.substr(next_);
-    buffer_.clear();
-    next_ = 0;
-    return block;
+    if (unread_.Empty()) Fill();
+    return unread_.TakeAll();
   }
 
   void Unread(std::string_view bytes) override {
-    buffer_.replace(0, next_, bytes);
-    next_ = 0;
+    unread_.GiveBack(bytes);
   }
 
   bool CarrierPresent() override {
     if (fd_ < 0 || hung_up_) return false;
     pollfd p{fd_, 0, 0};
-    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && next_ >= buffer_.size()) {
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && unread_.Empty()) {
       // Bytes still waiting are read first; a hang-up loses them anyway on a pseudo-terminal.
       hung_up_ = true;
       return false;
@@ -127,8 +123,7 @@ class TtyLine final : public LineToCaller {
       char buf[4096];
       const ssize_t n = ::read(fd_, buf, sizeof buf);
       if (n > 0) {
-        buffer_.assign(buf, static_cast<std::size_t>(n));
-        next_ = 0;
+        unread_.ToFill().append(buf, static_cast<std::size_t>(n));
         return;
       }
       if (n == 0 || (errno != EINTR && errno != EAGAIN)) hung_up_ = true;
@@ -163,8 +158,7 @@ class TtyLine final : public LineToCaller {
   bool watch_modem_lines_;
   bool has_modem_lines_ = false;
   bool hung_up_ = false;
-  std::string buffer_;
-  std::size_t next_ = 0;
+  GiveBackBuffer unread_;
   PendingOutput unsent_;
 };
 
