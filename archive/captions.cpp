@@ -1,7 +1,6 @@
 #include "archive/captions.hpp"
 
 #include <array>
-#include <unordered_map>
 
 #include "formats/blanks.hpp"
 #include "platform/cp437.hpp"
@@ -11,76 +10,9 @@ namespace tardex::archive {
 
 namespace {
 
-// Decodes one UTF-8 character at `i`; false when the bytes there are not one.
-bool NextUtf8(std::string_view text, std::size_t& i, char32_t& code) {
-  const auto b = static_cast<unsigned char>(text[i]);
-  int more = 0;
-  if (b < 0x80) {
-    code = b;
-  } else if ((b & 0xE0) == 0xC0 && b >= 0xC2) {
-    code = b & 0x1F, more = 1;
-  } else if ((b & 0xF0) == 0xE0) {
-    code = b & 0x0F, more = 2;
-  } else if ((b & 0xF8) == 0xF0 && b <= 0xF4) {
-    code = b & 0x07, more = 3;
-  } else {
-    return false;
-  }
-  if (more > 0 && i + more >= text.size()) return false;
-  for (int k = 1; k <= more; ++k) {
-    const auto c = static_cast<unsigned char>(text[i + k]);
-    if ((c & 0xC0) != 0x80) return false;
-    code = (code << 6) | (c & 0x3F);
-  }
-  if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
-      (code >= 0xD800 && code <= 0xDFFF))
-    return false;
-  i += more + 1;
-  return true;
-}
-
-// True when the text is UTF-8 with at least one character beyond ASCII.
-bool LooksUtf8(std::string_view text) {
-  bool wide = false;
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t code = 0;
-    if (!NextUtf8(text, i, code)) return false;
-    wide = wide || code >= 0x80;
-  }
-  return wide;
-}
-
-// The code page 437 byte of each character of its upper half.
-const std::unordered_map<char32_t, char>& UpperHalf() {
-  static const auto table = [] {
-    std::unordered_map<char32_t, char> t;
-    for (int b = 0x80; b <= 0xFF; ++b) {
-      const std::string glyph = Cp437ToUtf8(std::string(1, static_cast<char>(b)));
-      std::size_t i = 0;
-      char32_t code = 0;
-      if (NextUtf8(glyph, i, code)) t.emplace(code, static_cast<char>(b));
-    }
-    return t;
-  }();
-  return table;
-}
-
-std::string Utf8ToCp437Text(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t code = 0;
-    NextUtf8(text, i, code);
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else {
-      const auto found = UpperHalf().find(code);
-      out += found == UpperHalf().end() ? '?' : found->second;
-    }
-  }
-  return out;
-}
-
-std::string InCp437(std::string_view raw) { return LooksUtf8(raw) ? Utf8ToCp437Text(raw) : std::string(raw); }
+// Text a volume gives in UTF-8 (a FILE_ID.DIZ of today, a name from a Joliet or Rock Ridge
+// image) is shown in the board's character set; anything else is taken to be that already.
+std::string InCp437(std::string_view raw) { return IsWideUtf8(raw) ? Utf8TextToCp437(raw) : std::string(raw); }
 
 // Splits a DOS text into its lines, up to an end-of-file mark.
 std::vector<std::string_view> TextLines(std::string_view content) {
@@ -142,7 +74,7 @@ std::string CaptionText(std::string_view raw) {
       out += static_cast<char>(c);
     }
   }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
+  out.resize(WithoutBlanks(out, BlankEnds::Trailing).size());
   return out;
 }
 

@@ -99,4 +99,56 @@ std::string Cp437ToUtf8(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Decodes one UTF-8 character at `i`; false when the bytes there are not one (overlong forms,
+// surrogates and code points past U+10FFFF included).
+bool NextUtf8(std::string_view text, std::size_t& i, char32_t& code) {
+  const auto b = static_cast<unsigned char>(text[i]);
+  int more = 0;
+  if (b < 0x80) {
+    code = b;
+  } else if ((b & 0xE0) == 0xC0 && b >= 0xC2) {
+    code = b & 0x1F, more = 1;
+  } else if ((b & 0xF0) == 0xE0) {
+    code = b & 0x0F, more = 2;
+  } else if ((b & 0xF8) == 0xF0 && b <= 0xF4) {
+    code = b & 0x07, more = 3;
+  } else {
+    return false;
+  }
+  if (more > 0 && i + more >= text.size()) return false;
+  for (int k = 1; k <= more; ++k) {
+    const auto c = static_cast<unsigned char>(text[i + k]);
+    if ((c & 0xC0) != 0x80) return false;
+    code = (code << 6) | (c & 0x3F);
+  }
+  if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
+      (code >= 0xD800 && code <= 0xDFFF))
+    return false;
+  i += more + 1;
+  return true;
+}
+
+}  // namespace
+
+bool IsWideUtf8(std::string_view text) {
+  bool wide = false;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t code = 0;
+    if (!NextUtf8(text, i, code)) return false;
+    wide = wide || code >= 0x80;
+  }
+  return wide;
+}
+
+std::string Utf8TextToCp437(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  Utf8ToCp437 decoder;
+  for (const char c : text) decoder.Take(c, out);
+  decoder.Flush(out);
+  return out;
+}
+
 }  // namespace tardex

@@ -29,4 +29,11 @@ class Utf8ToCp437 {
   int needed_ = 0;
 };
 
+// True when the text is well-formed UTF-8 with at least one character beyond ASCII: a text a
+// volume gives that is meant as UTF-8, not code page 437 bytes that happen to decode.
+bool IsWideUtf8(std::string_view text);
+
+// The whole of a UTF-8 text in code page 437, as Utf8ToCp437 takes it.
+std::string Utf8TextToCp437(std::string_view text);
+
 }  // namespace tardex
