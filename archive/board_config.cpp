@@ -15,13 +15,14 @@ std::optional<BoardConfig> ReadBoardConfig(const std::string& path, std::string&
     fault = path + ": " + std::strerror(errno);
     return std::nullopt;
   }
-  const auto lines = SplitTextLines(*content);
-  if (lines.size() < kSettingsLines) {
-    fault = path + ": " + std::to_string(lines.size()) + " lines, the door's settings have 16";
+  std::string short_fault;
+  const auto read = SettingsFromText(*content, short_fault);
+  if (!read) {
+    fault = path + ": " + short_fault;
     return std::nullopt;
   }
   BoardConfig config;
-  const DoorSettings settings = SettingsFromLines(lines);
+  const DoorSettings& settings = *read;
   config.TapeDir = ResolvePath(FolderOf(path), settings.TapeDir);
   config.RbbsLists = OneLineLists(settings);
   for (int k = 0; k < 4; ++k) config.AreaVolumes[k] = settings.Areas[k + 1].Volume;

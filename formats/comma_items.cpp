@@ -1,5 +1,7 @@
 #include "formats/comma_items.hpp"
 
+#include "formats/blanks.hpp"
+
 namespace tardex {
 
 std::vector<std::string> CommaItems(std::string_view line) {
@@ -18,8 +20,7 @@ std::vector<std::string> CommaItems(std::string_view line) {
     } else {
       const std::size_t comma = line.find(',', i);
       const std::size_t end = comma == std::string_view::npos ? n : comma;
-      item = std::string(line.substr(i, end - i));
-      while (!item.empty() && item.back() == ' ') item.pop_back();
+      item = std::string(WithoutBlanks(line.substr(i, end - i), BlankEnds::Trailing));
       i = end;
     }
     items.push_back(std::move(item));

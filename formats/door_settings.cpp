@@ -1,9 +1,20 @@
 #include "formats/door_settings.hpp"
 
+#include "formats/callinfo.hpp"
 #include "formats/comma_items.hpp"
 #include "platform/letter_case.hpp"
 
 namespace tardex {
+
+std::optional<DoorSettings> SettingsFromText(const std::string& content, std::string& fault) {
+  const auto lines = SplitTextLines(content);
+  if (lines.size() < kSettingsLines) {
+    fault = std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines") + ", the settings need " +
+            std::to_string(kSettingsLines);
+    return std::nullopt;
+  }
+  return SettingsFromLines(lines);
+}
 
 DoorSettings SettingsFromLines(const std::vector<std::string>& lines) {
   DoorSettings settings;

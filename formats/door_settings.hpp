@@ -3,6 +3,7 @@
 // lines, the first twelve taken whole, lines 13 to 16 one area each as comma items.
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ constexpr std::size_t kSettingsLines = 16;
 
 // The settings the file's lines give; `lines` holds at least kSettingsLines.
 DoorSettings SettingsFromLines(const std::vector<std::string>& lines);
+
+// The settings of a tardex.cfg's whole text, for the door and tardex-index alike; nullopt with
+// `fault` saying so when it is cut short.
+std::optional<DoorSettings> SettingsFromText(const std::string& content, std::string& fault);
 
 // A board whose BbsType is "RBBS", in either case, keeps its area lists one line an entry; others
 // three.

@@ -12,9 +12,10 @@ namespace tardex {
 DoorSettings ReadSettings(const std::string& path) {
   const auto content = ReadWholeFile(path);
   if (!content) throw FileError(path, errno);
-  const auto lines = SplitTextLines(*content);
-  if (lines.size() < kSettingsLines) throw RunError{kInputPastEnd, path + ": fewer than 16 lines"};
-  return SettingsFromLines(lines);
+  std::string fault;
+  const auto settings = SettingsFromText(*content, fault);
+  if (!settings) throw RunError{kInputPastEnd, path + ": " + fault};
+  return *settings;
 }
 
 void ResolveFolders(DoorSettings& settings, const std::string& start_dir) {
