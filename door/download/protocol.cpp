@@ -18,7 +18,8 @@ namespace {
 
 // X, Y and Z share every rate but the one at 2400; Zmax is a little quicker everywhere. Xmodem
 // and Ymodem frame their blocks with bare control bytes and have no escape: a board that rewrites
-// line ends breaks every block that holds an LF. Zmax is Zmodem with bigger frames, escaped alike.
+// line ends breaks every block that holds an LF. Zmax goes out as Zmodem (the demo's batch file
+// runs sz for it), escaped alike.
 // clang-format off
 const std::array<ProtocolChoice, 4> kChoices{{
     // bytes a minute at 300, 1200, 2400, 9600, 19200 and 38400
