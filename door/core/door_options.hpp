@@ -19,13 +19,13 @@ struct DoorOptions {
   bool Raw = false;           // --raw: the board strips telnet itself
   bool Utf8 = false;          // --utf8: the caller's terminal speaks UTF-8
   bool DetectUtf8 = false;    // --detect-utf8: ask the terminal at start-up
-  // --rewritten-line-ends, or TARDEX_LINE_ENDS=rewritten: the board turns every LF the door writes
-  // into CR LF before the caller gets it, on whatever kind of line.
-  bool RewrittenLineEnds = false;
   std::string DropPath;       // -D: a drop file, or the folder to look for one in
   int Node = 0;               // -N: the board's node number; 0 when none was given
   bool Report = false;        // --report: print the download ledger and end
   int ReportDays = 7;         // --report DAYS
+  // --rewritten-line-ends, or TARDEX_LINE_ENDS=rewritten: the board turns every LF the door writes
+  // into CR LF before the caller gets it, on whatever kind of line.
+  bool RewrittenLineEnds = false;
 };
 
 }  // namespace tardex

@@ -153,7 +153,8 @@ std::optional<std::string> MakeNodeFolder(const CallerValues& values, const Sess
 // the board rewrites its line ends (a sender then escapes every control character).
 std::vector<std::string> ChildEnvironment(const CallerValues& values, const SessionState& state) {
   std::vector<std::string> environment{
-      "TARDEX_TRANSFER_BAD=" + TransferMarkerPath(values, state), "TARDEX_LINE=" + LineKindText(values, state),
+      "TARDEX_TRANSFER_BAD=" + TransferMarkerPath(values, state),
+      "TARDEX_LINE=" + LineKindText(values, state),
       std::string("TARDEX_LINE_ENDS=") + (LineEndsRewritten(values, state) ? "rewritten" : "kept")};
   if (state.Node > 0) environment.push_back("TARDEX_NODE=" + std::to_string(state.Node));
   return environment;

@@ -859,7 +859,8 @@ TEST_F(DownloadSession, OnlyOneOfTheFourLettersOrQAnswersTheProtocolPrompt) {
 TEST_F(DownloadSession, ALineThatRewritesLineEndsIsOfferedWhatPassesItAndToldWhy) {
   const std::string all = "\x1b[19H\x1b[18C(X) Xmodem  (Y) Ymodem  (Z) Zmodem  (M) Zmax";
   const std::string passing = "\x1b[19H\x1b[30C(Z) Zmodem  (M) Zmax";
-  const std::string why = "\x1b[1;33;40m\x1b[20H\x1b[10CNo Xmodem or Ymodem here: the board turns every LF into CR LF";
+  const std::string why =
+      "\x1b[1;33;40m\x1b[20H\x1b[10CNo Xmodem or Ymodem here: the board turns every LF into CR LF";
   struct Case {
     bool rewritten;
     std::vector<std::string> answers;  // at the protocol prompt, in turn
