@@ -121,7 +121,7 @@ TEST(CommandLineTest, RewrittenLineEndsFromTheSwitchOrTheEnvironment) {
            {{"--connect", "127.0.0.1:4000", "--raw"}, "", Action::Run, false},
            {{"--connect", "127.0.0.1:4000", "--raw", "--rewritten-line-ends"}, "", Action::Run, true},
            {{"--stdio"}, "rewritten", Action::Run, true},
-           {{"--stdio", "--rewritten-line-ends"}, "kept", Action::Run, true},  // the switch is said last
+           {{"--stdio", "--rewritten-line-ends"}, "kept", Action::Run, true},  // the switch wins
            {{"--stdio"}, "kept", Action::Run, false},
            {{"--stdio"}, "REWRITTEN", Action::Refuse, false},
            {{"--stdio"}, "crlf", Action::Refuse, false},
