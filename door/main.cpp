@@ -84,8 +84,8 @@ void KeepStandardErrorOffTheLine(const tardex::DoorOptions& options, int console
 }  // namespace
 
 int main(int argc, char** argv) {
-  const tardex::CommandLine command =
-      tardex::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  tardex::CommandLine command = tardex::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  tardex::TakeLineEndsFromEnvironment(Environment("TARDEX_LINE_ENDS"), command);
   switch (command.action) {
     case tardex::CommandLine::Action::Help:
       std::fputs(tardex::UsageText().c_str(), stdout);

@@ -23,6 +23,9 @@ struct DoorOptions {
   int Node = 0;               // -N: the board's node number; 0 when none was given
   bool Report = false;        // --report: print the download ledger and end
   int ReportDays = 7;         // --report DAYS
+  // --rewritten-line-ends, or TARDEX_LINE_ENDS=rewritten: the board turns every LF the door writes
+  // into CR LF before the caller gets it, on whatever kind of line.
+  bool RewrittenLineEnds = false;
 };
 
 }  // namespace tardex

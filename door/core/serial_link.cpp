@@ -122,6 +122,10 @@ std::string LineKindText(const CallerValues& values, const SessionState& state) 
   return "stdio";
 }
 
+bool LineEndsRewritten(const CallerValues& values, const SessionState& state) {
+  return values.Options.RewrittenLineEnds && !state.LocalMode;
+}
+
 std::string OpenRequestText(const SerialLink& link) {
   return link.PortName + ":" + link.OpenSpeed + link.Framing;
 }

@@ -17,6 +17,10 @@ void OpenSerialLink(Session& s);
 // output, which the board may change on the way) or "local" (no line).
 std::string LineKindText(const CallerValues& values, const SessionState& state);
 
+// Whether the board turns every LF the door writes into CR LF before the caller gets it, as the
+// sysop said; a local session has no line to rewrite.
+bool LineEndsRewritten(const CallerValues& values, const SessionState& state);
+
 // The text of the open request, "COM1:2400,N,8,1,CS,DS,CD", as the sysop would write it.
 std::string OpenRequestText(const SerialLink& link);
 

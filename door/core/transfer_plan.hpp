@@ -19,6 +19,9 @@ struct ProtocolChoice {
   std::string_view ShownName;
   std::string_view BatchWord;                    // the batch file's name and one blank
   std::array<float, kKnownSpeeds.size()> Rates;  // bytes per minute, in the order of kKnownSpeeds
+  // Whether a line that turns LF into CR LF lets it through: its sender can escape every control
+  // character (Zmodem's), so that no byte of the transfer is one the board changes.
+  bool PassesRewrittenLineEnds;
 };
 
 struct TransferPlan {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "door/core/colours.hpp"
+#include "door/core/serial_link.hpp"
 #include "door/core/session.hpp"
 #include "door/core/terminal.hpp"
 #include "door/download/eligibility.hpp"
@@ -15,16 +16,23 @@ namespace tardex {
 
 namespace {
 
-// X, Y and Z share every rate but the one at 2400; Zmax is a little quicker everywhere.
+// X, Y and Z share every rate but the one at 2400; Zmax is a little quicker everywhere. Xmodem
+// and Ymodem frame their blocks with bare control bytes and have no escape: a board that rewrites
+// line ends breaks every block that holds an LF. Zmax goes out as Zmodem (the demo's batch file
+// runs sz for it), escaped alike.
 // clang-format off
 const std::array<ProtocolChoice, 4> kChoices{{
     // bytes a minute at 300, 1200, 2400, 9600, 19200 and 38400
-    {'X', "(X) Xmodem", " X-MODEM", "Xmodem", "xtapeup ", {1635.328f, 6481.92f, 11980.8f, 48947.2f, 98304.0f, 184320.0f}},
-    {'Y', "(Y) Ymodem", " Y-MODEM", "Ymodem", "ytapeup ", {1635.328f, 6481.92f, 12288.0f, 48947.2f, 98304.0f, 184320.0f}},
-    {'Z', "(Z) Zmodem", " Z-MODEM", "Zmodem", "ztapeup ", {1635.328f, 6481.92f, 12800.0f, 48947.2f, 98304.0f, 184320.0f}},
-    {'M', "(M) Zmax",   " Z-MAX",   "Zmax",   "mtapeup ", {1740.8f,   6993.92f, 13312.0f, 49356.8f, 99840.0f, 194560.0f}},
+    {'X', "(X) Xmodem", " X-MODEM", "Xmodem", "xtapeup ", {1635.328f, 6481.92f, 11980.8f, 48947.2f, 98304.0f, 184320.0f}, false},
+    {'Y', "(Y) Ymodem", " Y-MODEM", "Ymodem", "ytapeup ", {1635.328f, 6481.92f, 12288.0f, 48947.2f, 98304.0f, 184320.0f}, false},
+    {'Z', "(Z) Zmodem", " Z-MODEM", "Zmodem", "ztapeup ", {1635.328f, 6481.92f, 12800.0f, 48947.2f, 98304.0f, 184320.0f}, true},
+    {'M', "(M) Zmax",   " Z-MAX",   "Zmax",   "mtapeup ", {1740.8f,   6993.92f, 13312.0f, 49356.8f, 99840.0f, 194560.0f}, true},
 }};
 // clang-format on
+
+// Said below the menu where the line rewrites line ends, so that the caller knows why two of
+// the four are missing.
+constexpr std::string_view kWhyOnlyZmodem = "No Xmodem or Ymodem here: the board turns every LF into CR LF";
 
 // Tenths, exact halves to the even neighbour. The rounding is done in a wide integer, so that a
 // long estimate keeps its size (and still fails the time check); a single-precision value of
@@ -47,6 +55,18 @@ const ProtocolChoice* FindProtocol(char letter) {
   for (const auto& choice : kChoices)
     if (choice.Letter == letter) return &choice;
   return nullptr;
+}
+
+std::vector<const ProtocolChoice*> OfferedProtocols(bool rewritten_line_ends) {
+  std::vector<const ProtocolChoice*> offered;
+  for (const auto& choice : kChoices)
+    if (!rewritten_line_ends || choice.PassesRewrittenLineEnds) offered.push_back(&choice);
+  return offered;
+}
+
+const ProtocolChoice* FindOfferedProtocol(char letter, bool rewritten_line_ends) {
+  const ProtocolChoice* choice = FindProtocol(letter);
+  return choice && (!rewritten_line_ends || choice->PassesRewrittenLineEnds) ? choice : nullptr;
 }
 
 // The size goes in whole: a file above 16 MiB is not rounded before its minutes are worked out.
@@ -89,18 +109,21 @@ TransferPlan BuildPlan(const CallerValues& values, const SessionState& state, co
 
 namespace {
 
-std::string MenuLine() {
+std::string MenuLine(bool rewritten_line_ends) {
   std::string line;
-  for (const auto& choice : ProtocolChoices())
-    line += (line.empty() ? "" : "  ") + std::string(choice.MenuEntry);
+  for (const ProtocolChoice* choice : OfferedProtocols(rewritten_line_ends))
+    line += (line.empty() ? "" : "  ") + std::string(choice->MenuEntry);
   return line;
 }
 
 // The prompt stands below the file information box, which stays on the screen around it.
-std::string AskProtocol(Session& s) {
+std::string AskProtocol(Session& s, bool rewritten_line_ends) {
   SendInColour(s, TextColour::BrightMagenta, CursorTo(17, 26) + "SELECT  PROTOCOL OR Q TO QUIT");
-  const std::string menu = MenuLine();
+  const std::string menu = MenuLine(rewritten_line_ends);
   SendInColour(s, TextColour::BrightMagenta, CursorTo(19, CentredColumn(menu.size())) + menu);
+  if (rewritten_line_ends)
+    SendInColour(s, TextColour::Yellow,
+                 CursorTo(20, CentredColumn(kWhyOnlyZmodem.size())) + std::string(kWhyOnlyZmodem));
   SendInColour(s, TextColour::Yellow, CursorTo(21, 38) + "{ }");
   SendInColour(s, TextColour::BrightRed, CursorTo(21, 39));
   const std::string answer = ReadLine(s, "");
@@ -121,14 +144,16 @@ void ShowPlan(Session& s, const TransferPlan& plan) {
 }  // namespace
 
 Next SelectProtocol(Session& s, const TapeEntry& entry) {
+  const bool rewritten_line_ends = LineEndsRewritten(s.Values, s.State);
   const ProtocolChoice* protocol = nullptr;
   while (!protocol) {
-    std::string answer = AskProtocol(s);
+    std::string answer = AskProtocol(s, rewritten_line_ends);
     // A local run is estimated, and its batch file called, as if at 2400.
     if (s.State.LocalStart) s.Values.Caller[kLineSpeed] = "2400";
     answer = UpperCase(answer);
     if (answer == "Q") return Next::MainMenu;
-    if (answer.size() == 1) protocol = FindProtocol(answer[0]);
+    // A protocol the menu does not show is a wrong key like any other.
+    if (answer.size() == 1) protocol = FindOfferedProtocol(answer[0], rewritten_line_ends);
   }
   const TransferPlan plan = BuildPlan(s.Values, s.State, entry, *protocol);
   ShowPlan(s, plan);

@@ -17,6 +17,11 @@ namespace tardex {
 const std::array<ProtocolChoice, 4>& ProtocolChoices();
 // The row of an upper-case letter; null when the letter names no protocol.
 const ProtocolChoice* FindProtocol(char letter);
+// What the menu offers, in its order: all four, or on a line that rewrites line ends only those
+// that pass it.
+std::vector<const ProtocolChoice*> OfferedProtocols(bool rewritten_line_ends);
+// The row of an upper-case letter the menu offers; null for any other.
+const ProtocolChoice* FindOfferedProtocol(char letter, bool rewritten_line_ends);
 
 // Minutes to send `size_bytes` at the speed of `line_speed`, in tenths, two minutes added for
 // the restore and the protocol's start.

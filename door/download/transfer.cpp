@@ -149,10 +149,13 @@ std::optional<std::string> MakeNodeFolder(const CallerValues& values, const Sess
 }
 
 // What the programs the door runs learn of it: the node, where a failed transfer leaves its
-// marker, so that a batch file serves every node, and the kind of line the caller is on.
+// marker, so that a batch file serves every node, the kind of line the caller is on, and whether
+// the board rewrites its line ends (a sender then escapes every control character).
 std::vector<std::string> ChildEnvironment(const CallerValues& values, const SessionState& state) {
-  std::vector<std::string> environment{"TARDEX_TRANSFER_BAD=" + TransferMarkerPath(values, state),
-                                       "TARDEX_LINE=" + LineKindText(values, state)};
+  std::vector<std::string> environment{
+      "TARDEX_TRANSFER_BAD=" + TransferMarkerPath(values, state),
+      "TARDEX_LINE=" + LineKindText(values, state),
+      std::string("TARDEX_LINE_ENDS=") + (LineEndsRewritten(values, state) ? "rewritten" : "kept")};
   if (state.Node > 0) environment.push_back("TARDEX_NODE=" + std::to_string(state.Node));
   return environment;
 }

@@ -105,6 +105,8 @@ struct SwitchReader {
       o.Utf8 = true;
     } else if (name == "--detect-utf8") {
       o.DetectUtf8 = true;
+    } else if (name == "--rewritten-line-ends") {
+      o.RewrittenLineEnds = true;
     } else if (name == "-D") {
       if (Value(name, glued, has_glued, value)) {
         if (value.empty()) Refuse("the switch -D needs a drop file or a folder");
@@ -149,6 +151,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   return reader.result;
 }
 
+void TakeLineEndsFromEnvironment(const std::string& line_ends, CommandLine& command) {
+  if (line_ends == "rewritten") {
+    command.options.RewrittenLineEnds = true;
+  } else if (!line_ends.empty() && line_ends != "kept" && command.action == CommandLine::Action::Run) {
+    command.action = CommandLine::Action::Refuse;
+    command.refusal = "TARDEX_LINE_ENDS is '" + line_ends + "': it may be 'rewritten' or 'kept'";
+  }
+}
+
 std::string UsageText() {
   return "usage: tardex [SWITCHES] [LOCAL | SETTINGS-FILE]\n"
          "       tardex --report [DAYS]\n"
@@ -169,6 +180,10 @@ std::string UsageText() {
          "  --raw            no telnet on the socket or port: the board strips it\n"
          "  --utf8           the caller's terminal speaks UTF-8\n"
          "  --detect-utf8    ask the caller's terminal whether it speaks UTF-8\n"
+         "  --rewritten-line-ends\n"
+         "                   the board turns every LF the door writes into CR LF (on any\n"
+         "                   line): only Zmodem and Zmax are offered, and the batch files\n"
+         "                   are told to escape (TARDEX_LINE_ENDS=rewritten)\n"
          "  -D PATH          the drop file, or the folder that holds it\n"
          "  -N NODE          the board's node number (1 to 65535)\n"
          "  --report [DAYS]  print the download ledger of the last DAYS days (7)\n"
@@ -199,9 +214,10 @@ std::string UsageText() {
          "                                     (transferN.bad on node N)\n"
          "  tardex.err                appended one line for each start-up failure\n"
          "  tardex.db                 written  the download ledger\n"
-         "Environment: TARDEX_COM1 ... TARDEX_COM4 (the ports' devices), SHELL (the sysop's shell).\n"
+         "Environment: TARDEX_COM1 ... TARDEX_COM4 (the ports' devices), SHELL (the sysop's shell),\n"
+         "TARDEX_LINE_ENDS=rewritten (as --rewritten-line-ends; 'kept' or nothing: as sent).\n"
          "The programs the door runs get TARDEX_TRANSFER_BAD (the marker), TARDEX_LINE (serial,\n"
-         "socket, stdio or local) and TARDEX_NODE.\n"
+         "socket, stdio or local), TARDEX_LINE_ENDS (rewritten or kept) and TARDEX_NODE.\n"
          "\n"
          "Exit status:\n"
          "  0  the session ended, whichever way (a start-up failure is shown and logged in\n"

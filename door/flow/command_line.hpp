@@ -19,6 +19,11 @@ struct CommandLine {
 // `args` without the program's name.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
+// What the door's environment says of the line beside the switches: TARDEX_LINE_ENDS, empty or
+// unset, "kept" or "rewritten" (the same as --rewritten-line-ends). Any other value refuses the
+// command line, as a bad switch does; --help and --version still answer.
+void TakeLineEndsFromEnvironment(const std::string& line_ends, CommandLine& command);
+
 // The usage text --help prints: every form of the command line, every switch, the files read
 // and written, the exit statuses.
 std::string UsageText();

@@ -169,16 +169,30 @@ class InTurn:
         self.line.send(data)
 
 
-def request(caller, name, protocol=b"z", at_file_prompt=False):
-    """From the title screen (or the file prompt just seen) to the moment the batch file starts, for
-    a caller who waits in turn (InTurn); returns the caller's screen as it stood with the estimate
-    shown."""
+# The end of the protocol menu: the answer's field, the cursor in it.
+PROTOCOL_FIELD = b"\x1b[21H\x1b[38C{ }\x1b[1;31;40m\x1b[21H\x1b[39C"
+
+
+def to_protocol_menu(caller, name, at_file_prompt=False):
+    """From the title screen (or the file prompt just seen) to the protocol menu for `name`, for a
+    caller who waits in turn (InTurn); returns the caller's screen with the menu drawn."""
     if not at_file_prompt:
         caller.answer(PRESS_ANY_KEY, b" ")
         caller.answer(MENU_PROMPT, b"d\r")
         caller.wait(FILE_PROMPT)
     caller.line.send(name + b"\r")
-    caller.answer(PROTOCOL_PROMPT, protocol + b"\r")
+    caller.wait(PROTOCOL_PROMPT)
+    caller.wait(PROTOCOL_FIELD)
+    return render(caller.line.received[:caller.seen])
+
+
+def request(caller, name, protocol=b"z", at_file_prompt=False, at_protocol_menu=False):
+    """From the title screen (or the file prompt, or the protocol menu just seen) to the moment
+    the batch file starts, for a caller who waits in turn (InTurn); returns the caller's screen as
+    it stood with the estimate shown."""
+    if not at_protocol_menu:
+        to_protocol_menu(caller, name, at_file_prompt)
+    caller.line.send(protocol + b"\r")
     caller.wait(b"\x1b[21H\x1b[1C" + b" " * 75)  # the prompt's rows are blanked: the estimate stands
     estimate_screen = render(caller.line.received[:caller.seen])
     caller.wait(b"READY TO SEND")

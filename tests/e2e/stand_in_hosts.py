@@ -7,8 +7,9 @@ is tried with the real door, the demo's batch files and the real rz.
 - Socket mode: the board listens on a temporary TCP port of its own, names it on the door's
   command line and waits for the door to connect; it speaks telnet to its caller itself, so the
   door is run with --raw. When the door closes the connection the caller is back with the board.
-- Standard I/O mode: the board runs the door on a pseudo-terminal it made and turns every LF the
-  door writes into CR LF before its caller gets it.
+- Standard I/O mode: the board runs the door on a pseudo-terminal it made.
+- In both modes what the door writes goes through the same writer, which turns every LF into
+  CR LF before the caller gets it.
 """
 
 import os
@@ -34,6 +35,11 @@ def write_node_door32(board, node=1, user=2, level=30):
              str(node)]
     (folder / "door32.sys").write_bytes("".join(line + "\r\n" for line in lines).encode("cp437"))
     return folder
+
+
+def with_line_ends_rewritten(data):
+    """What the board's writer makes of the door's output: every LF becomes CR LF."""
+    return data.replace(b"\n", b"\r\n")
 
 
 class SocketLine:
@@ -75,6 +81,15 @@ class SocketLine:
         self.sock.close()
 
 
+class RewritingSocketLine(SocketLine):
+    """The caller's end of the board in socket mode: what the door sent, its line ends rewritten
+    on the way."""
+
+    def recv(self):
+        data = super().recv()
+        return None if data is None else with_line_ends_rewritten(data)
+
+
 class HostedDoor(InTurn):
     """The door as the stand-in host runs it, the sysop's console (its standard output, when the
     host gives it one) read beside the caller's line."""
@@ -90,9 +105,10 @@ class HostedDoor(InTurn):
 
 class ConnectBackHost(HostedDoor):
     """Socket mode: the host listens on loopback (IPv4 or IPv6), starts the door with
-    `--connect ADDRESS:PORT --raw` and takes the connection it makes as its caller's line."""
+    `--connect ADDRESS:PORT --raw` and the sysop's `door_args`, in `environment`, and takes the
+    connection it makes as its caller's line, rewriting the door's line ends on the way."""
 
-    def __init__(self, board, address="127.0.0.1", listening=True):
+    def __init__(self, board, address="127.0.0.1", listening=True, door_args=(), environment=ENVIRONMENT):
         family = socket.AF_INET6 if ":" in address else socket.AF_INET
         self.listener = socket.socket(family, socket.SOCK_STREAM)
         self.listener.bind((address, 0))
@@ -103,8 +119,8 @@ class ConnectBackHost(HostedDoor):
             self.listener.close()  # the board has given up on the call: nobody listens there now
         named = f"[{address}]:{port}" if family == socket.AF_INET6 else f"{address}:{port}"
         folder = write_node_door32(board)
-        args = ["-D", str(folder / "door32.sys"), "--connect", named, "--raw", "-N", "1"]
-        self.console = pexpect.spawn(program("tardex"), args, cwd=str(board), env=ENVIRONMENT, dimensions=(25, 80),
+        args = ["-D", str(folder / "door32.sys"), "--connect", named, "--raw", "-N", "1", *door_args]
+        self.console = pexpect.spawn(program("tardex"), args, cwd=str(board), env=environment, dimensions=(25, 80),
                                      encoding=None, timeout=15)
         self.beside = [ConsoleOutput(self.console)]
         self.line = None
@@ -117,7 +133,7 @@ class ConnectBackHost(HostedDoor):
             assert time.monotonic() < deadline, "the door never connected"
             self.beside[0].take()
         sock, _ = self.listener.accept()
-        self.line = SocketLine(sock)
+        self.line = RewritingSocketLine(sock)
         return self
 
     def exit_status(self, timeout=15):
@@ -133,15 +149,17 @@ class ConnectBackHost(HostedDoor):
 
 class LineEndRewritingHost(HostedDoor):
     """Standard I/O mode: the door on a raw pseudo-terminal the host made, started with
-    `-D {dropfile} --stdio -N {node}`; the host carries the caller's bytes to it as they are and
-    every LF of the door's output to the caller as CR LF. The caller's end is a socket."""
+    `-D {dropfile} --stdio -N {node}` and the sysop's `door_args`, in `environment`; the host
+    carries the caller's bytes to it as they are and every LF of the door's output to the caller
+    as CR LF. The caller's end is a socket."""
 
-    def __init__(self, board):
+    def __init__(self, board, door_args=(), environment=ENVIRONMENT):
         folder = write_node_door32(board)
         self.master, slave = os.openpty()
         tty.setraw(slave)  # as the board makes it for a door it runs in binary mode
-        self.door = subprocess.Popen([program("tardex"), "-D", str(folder / "door32.sys"), "--stdio", "-N", "1"],
-                                     cwd=board, env=ENVIRONMENT, stdin=slave, stdout=slave,
+        self.door = subprocess.Popen([program("tardex"), "-D", str(folder / "door32.sys"), "--stdio", "-N", "1",
+                                      *door_args],
+                                     cwd=board, env=environment, stdin=slave, stdout=slave,
                                      stderr=subprocess.PIPE, start_new_session=True)
         os.close(slave)
         host_end, caller_end = socket.socketpair()
@@ -164,7 +182,7 @@ class LineEndRewritingHost(HostedDoor):
                         break
                     if not data:
                         break
-                    self.host_end.sendall(data.replace(b"\n", b"\r\n"))
+                    self.host_end.sendall(with_line_ends_rewritten(data))
                 if self.host_end in ready:
                     data = self.host_end.recv(65536)
                     if not data:

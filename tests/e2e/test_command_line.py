@@ -21,8 +21,8 @@ def folder_state(folder):
     return state
 
 
-def run_with_pipes(name, args, folder):
-    done = subprocess.run([program(name), *args], cwd=folder, env=ENVIRONMENT_WITHOUT_COM1, stdin=subprocess.DEVNULL,
+def run_with_pipes(name, args, folder, environment=ENVIRONMENT_WITHOUT_COM1):
+    done = subprocess.run([program(name), *args], cwd=folder, env=environment, stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=15)
     return done.returncode, done.stdout.decode(), done.stderr.decode()
 
@@ -44,7 +44,7 @@ def run_on_console(name, args, folder, keys):
 
 
 DOOR_SWITCHES = ["--socket", "--connect", "--stdio", "--console", "--telnet", "--raw", "--utf8", "--detect-utf8",
-                 "-D", "-N", "--report", "--help", "-h", "-?", "--version"]
+                 "--rewritten-line-ends", "-D", "-N", "--report", "--help", "-h", "-?", "--version"]
 
 # program, arguments, exit status, where the answer goes, what it must say
 CASES = [
@@ -97,6 +97,16 @@ def test_the_command_line_forms(tmp_path, name, args, status, stream, text):
     if text.endswith("\n"):
         assert answer == text
     # Nothing was read into a session, written or created: no screen, no log, no catalogue.
+    assert folder_state(board) == before
+
+
+def test_a_line_ends_setting_the_door_does_not_know_is_refused_before_anything_is_touched(tmp_path):
+    board = make_board(tmp_path / "board")
+    before = folder_state(board)
+    status, out, err = run_with_pipes("tardex", ["LOCAL"], board,
+                                      dict(ENVIRONMENT_WITHOUT_COM1, TARDEX_LINE_ENDS="crlf"))
+    assert (status, out) == (2, "")
+    assert "TARDEX_LINE_ENDS is 'crlf'" in err and err.count("\n") == 1, err
     assert folder_state(board) == before
 
 

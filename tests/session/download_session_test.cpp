@@ -854,6 +854,47 @@ TEST_F(DownloadSession, OnlyOneOfTheFourLettersOrQAnswersTheProtocolPrompt) {
   EXPECT_EQ(Count(caller, kMenuPrompt), 2u);
 }
 
+// On a line whose board turns LF into CR LF the menu shows only Zmodem and Zmax and says why; a
+// letter it does not show is asked again like any wrong key. Without the switch it is as always.
+TEST_F(DownloadSession, ALineThatRewritesLineEndsIsOfferedWhatPassesItAndToldWhy) {
+  const std::string all = "\x1b[19H\x1b[18C(X) Xmodem  (Y) Ymodem  (Z) Zmodem  (M) Zmax";
+  const std::string passing = "\x1b[19H\x1b[30C(Z) Zmodem  (M) Zmax";
+  const std::string why =
+      "\x1b[1;33;40m\x1b[20H\x1b[10CNo Xmodem or Ymodem here: the board turns every LF into CR LF";
+  struct Case {
+    bool rewritten;
+    std::vector<std::string> answers;  // at the protocol prompt, in turn
+    std::string menu;
+    std::string batch;  // the one that runs
+  };
+  for (const Case& c : std::vector<Case>{
+           {false, {"x"}, all, "xtapeup"},
+           {false, {"y"}, all, "ytapeup"},
+           {true, {"x", "y", "z"}, passing, "ztapeup"},
+           {true, {"Y", "m"}, passing, "mtapeup"},
+       }) {
+    SCOPED_TRACE(c.batch);
+    door = std::make_unique<DoorRun>(board);
+    door->session.Values.Options.RewrittenLineEnds = c.rewritten;
+    CallerAnswers(*door, {"d\r"});
+    door->waiter.CallerTypes(kFilePrompt, "SMALL.TXT\r");
+    for (const std::string& answer : c.answers) door->waiter.CallerTypes(kProtocolPrompt, answer + "\r");
+    ThenSends();
+    ThenAnswers("x");
+    EXPECT_EQ(door->Run(), 0);
+    const std::string caller = Caller();
+    EXPECT_EQ(Count(caller, kProtocolPrompt), c.answers.size());
+    EXPECT_EQ(Count(caller, c.menu), c.answers.size());
+    EXPECT_EQ(Count(caller, why), c.rewritten ? c.answers.size() : 0u);
+    if (c.rewritten) {
+      EXPECT_EQ(Count(caller, "Xmodem  "), 0u);
+    }
+    ASSERT_EQ(door->runner.calls.size(), 2u);
+    EXPECT_EQ(Call(1).argv.at(0), board.Path("protocols/" + c.batch));
+    EXPECT_EQ(door->session.Tally.SessionDownloads, 1);
+  }
+}
+
 TEST_F(DownloadSession, SizeAndRemainingBytesRefuseAndOfferAnotherFile) {
   Requests("big.zip", "z");
   door->waiter.CallerTypes(kAnyKey, " ");

@@ -68,7 +68,7 @@ TEST_F(DropFileSession, ADoor32CallerHasOneDailyAllowanceOnEveryNode) {
     EXPECT_EQ(run.runner.calls[0].argv.at(2), board.Path("restored/games/node3/SMALL.TXT"));
     EXPECT_TRUE(board.Exists("restored/games/node3"));
     const std::vector<std::string> environment{"TARDEX_TRANSFER_BAD=" + board.Path("protocols/transfer3.bad"),
-                                               "TARDEX_LINE=local", "TARDEX_NODE=3"};
+                                               "TARDEX_LINE=local", "TARDEX_LINE_ENDS=kept", "TARDEX_NODE=3"};
     EXPECT_EQ(run.runner.calls[1].environment, environment);
     EXPECT_EQ(run.runner.calls[0].environment, environment);
   }
@@ -194,25 +194,33 @@ TEST_F(DropFileSession, DoorSysCountsRuleAndTheLedgerOnlyRecords) {
   EXPECT_EQ(ReadReal(RecordOf(board.Read("users.dat"), 2), 89), 1.0f);
 }
 
-// The programs learn what kind of line the caller is on: a batch file asks its sender to escape
-// control characters where the board may rewrite what passes (standard I/O).
+// The programs learn what kind of line the caller is on and whether the board rewrites its line
+// ends: a batch file asks its sender to escape control characters where the board changes what
+// passes.
 TEST_F(DropFileSession, TheProgramsAreToldTheKindOfLine) {
   const struct {
     DoorOptions::LineKind line;
     std::string login;  // CALLINFO.BBS line 28
+    bool rewritten;     // --rewritten-line-ends
     std::string told;
+    std::string ends;
   } cases[] = {
-      {DoorOptions::LineKind::CallerFile, "REMOTE", "serial"},
-      {DoorOptions::LineKind::Socket, "REMOTE", "socket"},
-      {DoorOptions::LineKind::Connect, "REMOTE", "socket"},
-      {DoorOptions::LineKind::Stdio, "REMOTE", "stdio"},
-      {DoorOptions::LineKind::CallerFile, "LOCAL", "local"},
+      {DoorOptions::LineKind::CallerFile, "REMOTE", false, "serial", "kept"},
+      {DoorOptions::LineKind::CallerFile, "REMOTE", true, "serial", "rewritten"},
+      {DoorOptions::LineKind::Socket, "REMOTE", false, "socket", "kept"},
+      {DoorOptions::LineKind::Connect, "REMOTE", false, "socket", "kept"},
+      {DoorOptions::LineKind::Connect, "REMOTE", true, "socket", "rewritten"},
+      {DoorOptions::LineKind::Stdio, "REMOTE", false, "stdio", "kept"},
+      {DoorOptions::LineKind::Stdio, "REMOTE", true, "stdio", "rewritten"},
+      {DoorOptions::LineKind::CallerFile, "LOCAL", false, "local", "kept"},
+      {DoorOptions::LineKind::CallerFile, "LOCAL", true, "local", "kept"},  // no line to rewrite
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.told + " " + c.login);
+    SCOPED_TRACE(c.told + " " + c.login + " " + c.ends);
     board.SetCallerLine(kLoginType, c.login);
     DoorRun run(board);
     run.session.Values.Options.Line = c.line;
+    run.session.Values.Options.RewrittenLineEnds = c.rewritten;
     run.session.Values.Options.SocketDescriptor = 7;
     run.session.Values.Options.ConnectHost = "127.0.0.1";
     run.session.Values.Options.ConnectPort = "2323";
@@ -223,9 +231,12 @@ TEST_F(DropFileSession, TheProgramsAreToldTheKindOfLine) {
     }
     EXPECT_EQ(run.Run(), 0);
     ASSERT_EQ(run.runner.calls.size(), 2u);
-    for (const auto& call : run.runner.calls)
+    for (const auto& call : run.runner.calls) {
       EXPECT_EQ(std::count(call.environment.begin(), call.environment.end(), "TARDEX_LINE=" + c.told), 1)
           << call.argv.at(0);
+      EXPECT_EQ(std::count(call.environment.begin(), call.environment.end(), "TARDEX_LINE_ENDS=" + c.ends), 1)
+          << call.argv.at(0);
+    }
   }
 }
 
@@ -255,7 +266,7 @@ TEST_F(DropFileSession, ACallInfoSessionIsRecordedAndKeepsTheSingleNodeNames) {
   EXPECT_EQ(run.runner.calls.at(0).argv.at(2), board.Path("restored/games/SMALL.TXT"));
   EXPECT_EQ(run.runner.calls.at(1).environment,
             (std::vector<std::string>{"TARDEX_TRANSFER_BAD=" + board.Path("protocols/transfer.bad"),
-                                      "TARDEX_LINE=serial"}));
+                                      "TARDEX_LINE=serial", "TARDEX_LINE_ENDS=kept"}));
   EXPECT_EQ(Ledger(2, "JOHN CALLER").Files, 1);
   SqliteLedger ledger(board.Path("tardex.db"), SqliteLedger::Mode::ReadOnly);
   const auto callers = ledger.PerCaller(kToday, kToday);

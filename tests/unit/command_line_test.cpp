@@ -109,6 +109,36 @@ TEST(CommandLineTest, HelpVersionAndRefusals) {
   }
 }
 
+// A board that rewrites line ends is named by a switch, or in the environment of the door batch.
+TEST(CommandLineTest, RewrittenLineEndsFromTheSwitchOrTheEnvironment) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string environment;  // TARDEX_LINE_ENDS
+    Action action;
+    bool rewritten;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--connect", "127.0.0.1:4000", "--raw"}, "", Action::Run, false},
+           {{"--connect", "127.0.0.1:4000", "--raw", "--rewritten-line-ends"}, "", Action::Run, true},
+           {{"--stdio"}, "rewritten", Action::Run, true},
+           {{"--stdio", "--rewritten-line-ends"}, "kept", Action::Run, true},  // the switch wins
+           {{"--stdio"}, "kept", Action::Run, false},
+           {{"--stdio"}, "REWRITTEN", Action::Refuse, false},
+           {{"--stdio"}, "crlf", Action::Refuse, false},
+           {{"--help"}, "crlf", Action::Help, false},  // help still answers
+       }) {
+    CommandLine command = ParseCommandLine(c.args);
+    TakeLineEndsFromEnvironment(c.environment, command);
+    const std::string trace = c.args.back() + " with '" + c.environment + "'";
+    EXPECT_EQ(command.action, c.action) << trace;
+    EXPECT_EQ(command.options.RewrittenLineEnds, c.rewritten) << trace;
+    if (c.action == Action::Refuse) {
+      EXPECT_NE(command.refusal.find("TARDEX_LINE_ENDS is '" + c.environment + "'"), std::string::npos)
+          << command.refusal;
+    }
+  }
+}
+
 // The refusal goes to the board's log: whatever the words hold, it is one line and nothing in it
 // acts on a terminal.
 TEST(CommandLineTest, RefusedWordsAreShownEscapedOnOneLine) {

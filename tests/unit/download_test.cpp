@@ -114,6 +114,24 @@ TEST_F(DownloadTest, ProtocolTableAndLetters) {
   EXPECT_EQ(FindProtocol('z'), nullptr);  // the prompt upper-cases first
 }
 
+// A line that turns LF into CR LF keeps only the protocols whose sender escapes control bytes.
+TEST_F(DownloadTest, ALineThatRewritesLineEndsIsOfferedOnlyWhatPassesIt) {
+  struct Case {
+    bool rewritten;
+    std::string offered;  // the letters, in the menu's order
+  };
+  for (const Case& c : {Case{false, "XYZM"}, Case{true, "ZM"}}) {
+    std::string letters;
+    for (const ProtocolChoice* p : OfferedProtocols(c.rewritten)) letters += p->Letter;
+    EXPECT_EQ(letters, c.offered) << c.rewritten;
+    for (char letter : std::string("XYZMQ")) {
+      const bool offered = c.offered.find(letter) != std::string::npos;
+      EXPECT_EQ(FindOfferedProtocol(letter, c.rewritten), offered ? FindProtocol(letter) : nullptr)
+          << letter << " " << c.rewritten;
+    }
+  }
+}
+
 TEST_F(DownloadTest, SendCommandNamesTheBatchFileSpeedPortAndRestoredFile) {
   const TransferPlan plan =
       BuildPlan(s.Values, s.State, Entry("DEMO.ZIP", "1048576", "\\srv\\FILES\\"), *FindProtocol('Z'));
