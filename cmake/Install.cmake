@@ -12,6 +12,15 @@ include(GNUInstallDirs)
 # install names the component, so its own list goes to install_manifest_tardex.txt instead.
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME tardex)
 
+set(TARDEX_DEMO_DESTINATION ${CMAKE_INSTALL_DATADIR}/tardex/demo)
+# Before the first file and after the last: which folders the install made, for `make uninstall`
+# to take away (InstallFolders.cmake).
+install(CODE "set(TARDEX_FOLDER_TOPS \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1;\
+${CMAKE_INSTALL_DOCDIR}/docs;${TARDEX_DEMO_DESTINATION}\")
+set(TARDEX_FOLDER_RECORD_DIR \"${CMAKE_BINARY_DIR}\")
+set(TARDEX_FOLDER_STEP before)")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallFolders.cmake)
+
 install(TARGETS tardex dropcvt tardex-index tardex-tape RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES ${CMAKE_SOURCE_DIR}/man/tardex.1 ${CMAKE_SOURCE_DIR}/man/dropcvt.1
@@ -24,7 +33,6 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/
 
 # The demo board as it is in the source tree, its batch files and tape utility still executable,
 # without what a run of the demo in the source tree may have left there (volumes, downloads).
-set(TARDEX_DEMO_DESTINATION ${CMAKE_INSTALL_DATADIR}/tardex/demo)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/demo/ DESTINATION ${TARDEX_DEMO_DESTINATION}
         USE_SOURCE_PERMISSIONS
         PATTERN volumes EXCLUDE
@@ -38,5 +46,8 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/demo/ DESTINATION ${TARDEX_DEMO_DESTINATIO
 install(FILES ${CMAKE_SOURCE_DIR}/demo/rbbs/make-userfile.py DESTINATION ${TARDEX_DEMO_DESTINATION}/rbbs)
 # Installed next to the board it copies: run from there, its "../demo" is the folder it is in.
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/setup-board.sh DESTINATION ${TARDEX_DEMO_DESTINATION})
+
+install(CODE "set(TARDEX_FOLDER_STEP after)")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallFolders.cmake)
 
 include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "converter/converter_fault.hpp"
-#include "converter/text_rules.hpp"
 #include "formats/number_text.hpp"
 #include "platform/file_names.hpp"
 #include "platform/letter_case.hpp"
@@ -43,17 +42,16 @@ std::string IntelligenceText(const std::string& level_text) {
 
 CallerInfo BuildCallerInfo(const Conversion& c) {
   const CallerRecord& r = c.Record;
-  const std::string minutes_left = WithoutFirstCharacter(c.Dor[kDorMinutesLeft]);
   CallerInfo info;
   std::fill(info.lines.begin() + 1, info.lines.begin() + kConverterLines + 1, std::string("0"));
   info[kCallerName] = c.FirstName + " " + c.LastName;
   info[kLocation] = c.Dor[kDorCity];
   info[kSecurityLevel] = std::to_string(r.SecurityLevel);
-  info[kMinutesLeft] = minutes_left;
+  info[kMinutesLeft] = c.Dor.MinutesLeft;
   info[kGraphicsMode] = c.Dor.Graphics;
   info[kPassword] = r.Password;
   info[kUserNumber] = std::to_string(c.UserNumber);
-  info[9] = minutes_left;
+  info[9] = c.Dor.MinutesLeft;
   info[kDownloadsToday] = BareNumberText(r.DownloadsToday);
   info[kDownloadsAllowed] = c.Allowance.DownloadAllowance;
   info[kDownloadedToday] = BareNumberText(r.DownloadedToday);

@@ -3,7 +3,6 @@
 #include <utility>
 #include <vector>
 
-#include "converter/text_rules.hpp"
 #include "formats/number_text.hpp"
 #include "formats/numeric_value.hpp"
 #include "platform/cp437.hpp"
@@ -54,25 +53,23 @@ std::string ConvertingLines(const Conversion& c, bool utf8_screen) {
   return CentredLine(10, "CONVERTING DORINFO1.DEF TO CALLINFO.BBS", utf8_screen) +
          CentredLine(11, name + " IS ENTERING DOOR AT " + c.Dor.Speed + " !", utf8_screen) +
          CentredLine(12,
-                     "USING " + c.Dor.Graphics + " VIDEO MODE AT SEC. LEVEL " +
-                         WithoutFirstCharacter(c.Dor[kDorSecurityLevel]),
+                     "USING " + c.Dor.Graphics + " VIDEO MODE AT SEC. LEVEL " + c.Dor.SecurityLevel,
                      utf8_screen);
 }
 
 std::string DisplayScreen(const Conversion& c, const std::string& time_of_day, bool utf8_screen) {
   const CallerRecord& r = c.Record;
   const std::string level = std::to_string(r.SecurityLevel);
-  const std::string minutes_left = WithoutFirstCharacter(c.Dor[kDorMinutesLeft]);
   const Rows left = {
       {"Name:             ", c.FirstName + " " + c.LastName},
       {"Baud case:        ", "0"},
       {"From:             ", r.City},
       {"Sec. Lev:         ", level},
-      {"Time Left:        ", minutes_left},
+      {"Time Left:        ", c.Dor.MinutesLeft},
       {"Video Type:       ", c.Dor.Graphics},
       {"Password:         ", std::string(r.Password.size(), '*')},
       {"User Number:      ", std::to_string(c.UserNumber)},
-      {"Time Logged in:   ", minutes_left},
+      {"Time Logged in:   ", c.Dor.MinutesLeft},
       {"Current Time:     ", time_of_day},
       {"Last Called:      ", UpperCase(r.LastCalled)},
       {"Conf. Joined:     ", "0"},

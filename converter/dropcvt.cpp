@@ -33,7 +33,7 @@ ConverterOutcome Convert(const ConverterRun& run, ConverterConsole& console, Clo
   const ConverterSettings settings = ReadConverterSettings(ResolvePath(dir, "dropcvt.cfG"));
   TakeCallerName(c, settings);
 
-  c.Allowance = FindLevelAllowance(settings, c.Dor[kDorSecurityLevel]);
+  c.Allowance = FindLevelAllowance(settings, c.Dor.SecurityLevel);
   if (!c.Allowance.Defined) {
     console.Write(UndefinedLevelWarning(c.Dor[kDorSecurityLevel], run.Utf8Screen));
     console.Pause();

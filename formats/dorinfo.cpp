@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/blanks.hpp"
 #include "formats/line_fault.hpp"
 #include "platform/letter_case.hpp"
 
@@ -25,17 +26,13 @@ void WorkOutConnection(DorInfo& dor) {
   if (dor[kDorPort] == "COM0") dor.LoginType = "LOCAL";
 }
 
+std::string NumberText(const std::string& line) { return std::string(WithoutBlanks(line)); }
+
 std::string GraphicsText(const std::string& graphics_line) {
-  if (graphics_line.size() < 2) return "";
-  switch (graphics_line[1]) {
-    case '2':
-      return "COLOR";
-    case '1':
-    case '0':
-      return "MONO";
-    default:
-      return "";
-  }
+  const std::string number = NumberText(graphics_line);
+  if (number == "2") return "COLOR";
+  if (number == "1" || number == "0") return "MONO";
+  return "";
 }
 
 std::string DataBits(const std::string& speed_line) {
@@ -51,6 +48,8 @@ DorInfo ParseDorInfo(const std::string& file, const std::string& content) {
   dor.NamesTheSysop = EqualIgnoringCase(dor[kDorFirstName], "SYSOP");
   WorkOutConnection(dor);
   dor.Graphics = GraphicsText(dor[kDorGraphics]);
+  dor.SecurityLevel = NumberText(dor[kDorSecurityLevel]);
+  dor.MinutesLeft = NumberText(dor[kDorMinutesLeft]);
   dor.DataBits = DataBits(dor[kDorSpeed]);
   return dor;
 }

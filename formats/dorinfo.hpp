@@ -21,7 +21,12 @@ struct DorInfo {
   // Line 5 begins with the speed; a speed of 0 is a caller at the board's console, and so is port 0.
   std::string Speed;      // the digits it begins with, "9600" for a caller at the console
   std::string LoginType;  // "LOCAL" or "REMOTE"
-  // "COLOR" when the second character of line 10 is 2, "MONO" when it is 1 or 0, else empty.
+  // Lines 10 to 12 are numbers. The board writes a number with a blank in front, where a minus
+  // sign would go (" 45"), but not every board or sysop does: each is read whole, blank or none,
+  // and stands here without the blanks around it.
+  std::string SecurityLevel;  // line 11
+  std::string MinutesLeft;    // line 12
+  // "COLOR" when line 10 is 2, "MONO" when it is 1 or 0, else empty.
   std::string Graphics;
   // The third character from the end of line 5 (the data bits), empty when the line is shorter.
   std::string DataBits;

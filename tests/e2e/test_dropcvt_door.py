@@ -69,6 +69,37 @@ def test_the_converted_caller_reaches_the_main_menu(door_folder, first_name, cal
         door.close(force=True)
 
 
+# The board's numbers have a blank in front; a DORINFO1.DEF written without it gives the caller the
+# same minutes, never a number cut by its first digit ("45" as 5, "9" as none, the visit over at once).
+@pytest.mark.parametrize("minutes_line, minutes", [(b" 45", 45), (b"45", 45), (b"9", 9), (b" 120 ", 120)])
+def test_the_minutes_left_reach_the_door_whole(door_folder, minutes_line, minutes):
+    dorinfo = (door_folder / "DORINFO1.DEF").read_bytes().split(b"\r\n")
+    dorinfo[11] = minutes_line
+    (door_folder / "DORINFO1.DEF").write_bytes(b"\r\n".join(dorinfo))
+    converted = subprocess.run([program("dropcvt")], cwd=door_folder, stdin=subprocess.DEVNULL,
+                               capture_output=True, timeout=15)
+    assert converted.returncode == 0, converted.stderr
+    assert (door_folder / "CALLINFO.BBS").read_bytes().split(b"\r\n")[4] == str(minutes).encode()
+
+    env = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", TERM="xterm")
+    door = pexpect.spawn(program("tardex"), [], cwd=str(door_folder), env=env, dimensions=(25, 80),
+                         encoding=None, timeout=15)
+    try:
+        door.expect_exact(PRESS_ANY_KEY)
+        door.send(b" ")
+        door.expect_exact(MENU_PROMPT)
+        output = door.before + door.after
+        assert b"TIME LIMIT EXCEEDED" not in output
+        # The status line's minutes: the caller's time less the minute the door keeps in hand,
+        # and the seconds since it started.
+        rows = text_rows(render(output.decode("utf-8")))
+        assert int(rows[23][75:].strip()) in (minutes - 1, minutes - 2), rows[23]
+        door.send(b"X\r")
+        door.expect(pexpect.EOF)
+    finally:
+        door.close(force=True)
+
+
 def catalogue_line(name, ext, size):
     return f"{name:<8}.{ext:<3}{size:>11}  12-01-92  10:00a\r\n".encode()
 

@@ -46,36 +46,59 @@ def installed_tree(root):
     return {str(p.relative_to(root)): os.access(p, os.X_OK) for p in sorted(root.rglob("*")) if not p.is_dir()}
 
 
+# What an install leaves in the build folder for `make uninstall`: its files and the folders it made.
+INSTALL_LISTS = ["install_manifest.txt", "install_folders.txt"]
+
+
 @contextlib.contextmanager
 def build_folder_manifest():
-    """cmake --install and cpack both write the build folder's install manifest, the one `make
-    uninstall` reads. One test at a time has it (a lock on the build folder, whatever the worker),
-    and the sysop's own manifest is put back afterwards."""
+    """cmake --install and cpack both write the build folder's install manifest and list of folders,
+    the ones `make uninstall` reads. One test at a time has them (a lock on the build folder,
+    whatever the worker), each starts without them, and the sysop's own are put back afterwards."""
     folder = os.open(BUILD, os.O_RDONLY | os.O_DIRECTORY)
     try:
         fcntl.flock(folder, fcntl.LOCK_EX)
-        manifest = BUILD / "install_manifest.txt"
-        kept = manifest.read_bytes() if manifest.exists() else None
+        kept = {name: (BUILD / name).read_bytes() for name in INSTALL_LISTS if (BUILD / name).exists()}
+        for name in INSTALL_LISTS:
+            (BUILD / name).unlink(missing_ok=True)
         try:
-            yield manifest
+            yield BUILD / "install_manifest.txt"
         finally:
-            if kept is None:
-                manifest.unlink(missing_ok=True)
-            else:
-                manifest.write_bytes(kept)
+            for name in INSTALL_LISTS:
+                if name in kept:
+                    (BUILD / name).write_bytes(kept[name])
+                else:
+                    (BUILD / name).unlink(missing_ok=True)
     finally:
         os.close(folder)  # and the lock with it
+
+
+def install_into(tmp_path, installs=1):
+    """`installs` installs into tmp_path/stage; their manifest and list of folders copied beside it."""
+    stage = tmp_path / "stage"
+    with build_folder_manifest() as manifest:
+        for _ in range(installs):
+            subprocess.run(["cmake", "--install", str(BUILD), "--prefix", PREFIX], check=True,
+                           env=dict(os.environ, DESTDIR=str(stage)), stdout=subprocess.DEVNULL)
+        shutil.copy(manifest, tmp_path / "manifest.txt")
+        shutil.copy(BUILD / "install_folders.txt", tmp_path / "folders.txt")
+    return stage, tmp_path / "manifest.txt"
+
+
+def uninstall_from(stage, manifest):
+    subprocess.run(["cmake", f"-DMANIFEST={manifest}", f"-DFOLDERS={manifest.parent / 'folders.txt'}", "-P",
+                    str(SOURCE / "cmake" / "Uninstall.cmake")],
+                   check=True, env=dict(os.environ, DESTDIR=str(stage)), stdout=subprocess.DEVNULL)
+
+
+def folders(root):
+    return sorted(str(p.relative_to(root)) for p in root.rglob("*") if p.is_dir())
 
 
 @pytest.fixture
 def staged(tmp_path):
     """An install into tmp_path/stage, with its manifest beside it."""
-    stage = tmp_path / "stage"
-    with build_folder_manifest() as manifest:
-        subprocess.run(["cmake", "--install", str(BUILD), "--prefix", PREFIX], check=True,
-                       env=dict(os.environ, DESTDIR=str(stage)), stdout=subprocess.DEVNULL)
-        shutil.copy(manifest, tmp_path / "manifest.txt")
-    yield stage, tmp_path / "manifest.txt"
+    yield install_into(tmp_path)
 
 
 def test_the_install_is_exactly_the_programs_pages_guide_and_demo(staged, tmp_path):
@@ -113,13 +136,37 @@ def test_the_install_is_exactly_the_programs_pages_guide_and_demo(staged, tmp_pa
 def test_the_uninstall_takes_away_what_was_installed_and_no_more(staged, tmp_path):
     stage, manifest = staged
     root = stage / PREFIX.lstrip("/")
-    mine = root / "bin" / "keep-me"  # someone else's file in a shared folder
+    mine = root / "bin" / "keep-me"  # someone else's file in a folder the install made
     mine.write_text("not the door's")
-    subprocess.run(["cmake", f"-DMANIFEST={manifest}", "-P", str(SOURCE / "cmake" / "Uninstall.cmake")],
-                   check=True, env=dict(os.environ, DESTDIR=str(stage)), stdout=subprocess.DEVNULL)
+    uninstall_from(stage, manifest)
     assert installed_tree(stage) == {f"{PREFIX.lstrip('/')}/bin/keep-me": False}
-    assert not (root / "share" / "tardex").exists() and not (root / "share" / "doc" / "tardex").exists()
-    assert (root / "share" / "man" / "man1").is_dir()  # shared folders stay
+    # What holds someone's file stays, and the folders on the way to it; the empty ones go.
+    assert folders(stage) == ["opt", PREFIX.lstrip("/"), f"{PREFIX.lstrip('/')}/bin"]
+
+
+# The folders a machine had before the install stay, empty or not; those the install made go once
+# empty, however many installs went over them.
+@pytest.mark.parametrize("before, installs, left", [
+    ([], 1, []),
+    ([], 2, []),
+    (["share/man"], 1, ["share", "share/man"]),
+    (["share/man/man1", "share/doc", "bin"], 1,
+     ["bin", "share", "share/doc", "share/man", "share/man/man1"]),
+    (["share/tardex/demo"], 2, ["share", "share/tardex", "share/tardex/demo"]),
+], ids=["nothing before", "installed twice", "share/man before", "shared folders before",
+        "the demo folder before"])
+def test_the_uninstall_takes_away_the_folders_the_install_made(tmp_path, before, installs, left):
+    stage = tmp_path / "stage"
+    root = stage / PREFIX.lstrip("/")
+    for name in before:
+        (root / name).mkdir(parents=True)
+    stage, manifest = install_into(tmp_path, installs)
+    uninstall_from(stage, manifest)
+    assert installed_tree(stage) == {}
+    prefix_folders = [PREFIX.lstrip("/")[:i] for i, c in enumerate(PREFIX.lstrip("/") + "/") if c == "/"]
+    expected = (prefix_folders + [f"{PREFIX.lstrip('/')}/{name}" for name in left]) if before else []
+    assert folders(stage) == sorted(expected)
+    assert not (tmp_path / "folders.txt").exists()  # the next install starts its own list
 
 
 def test_make_uninstall_takes_away_the_last_install_whatever_the_package_staged(tmp_path):
@@ -137,7 +184,7 @@ def test_make_uninstall_takes_away_the_last_install_whatever_the_package_staged(
                        stdout=subprocess.DEVNULL)
         subprocess.run(make + ["uninstall"], check=True, stdout=subprocess.DEVNULL)
     assert installed_tree(stage) == {}
-    assert not (stage / PREFIX.lstrip("/") / "share" / "tardex").exists()
+    assert folders(stage) == []  # every folder was the install's own
 
 
 def test_the_debian_package_holds_the_install_and_its_dependencies(tmp_path):

@@ -294,7 +294,6 @@ const EdgeCase kEdgeCases[] = {
      {{kLineSpeed, "24"}, {kDataBits, ""}}},
     {"graphics 1 is mono", [](Board& b) { b.dorinfo[9] = " 1"; }, {{kGraphicsMode, "MONO"}}},
     {"graphics 0 is mono", [](Board& b) { b.dorinfo[9] = " 0"; }, {{kGraphicsMode, "MONO"}}},
-    {"graphics of one character is empty", [](Board& b) { b.dorinfo[9] = "2"; }, {{kGraphicsMode, ""}}},
     {"graphics 3 is empty", [](Board& b) { b.dorinfo[9] = " 3"; }, {{kGraphicsMode, ""}}},
     {"SYSOP becomes the sysop's names",
      [](Board& b) {
@@ -332,9 +331,6 @@ const EdgeCase kEdgeCases[] = {
     {"negative counts keep their sign",
      [](Board& b) { b.callers[2].total_uploads = -3; },
      {{kTotalUploads, "-3"}}},
-    {"minutes left lose their first character, whatever it is",
-     [](Board& b) { b.dorinfo[11] = "120"; },
-     {{kMinutesLeft, "20"}, {9, "20"}}},
     {"an empty minutes line", [](Board& b) { b.dorinfo[11] = ""; }, {{kMinutesLeft, ""}, {9, ""}}},
     // 2 whole records and 70 bytes count as 3 records: the short one is read, its missing
     // bytes as blanks and zeros.
@@ -417,6 +413,52 @@ TEST_F(ConverterTest, SpeedsOfAnyLengthAreReadWholeByBothReaders) {
         ParseDropFile(DropFileKind::DorInfo, "DORINFO1.DEF", DosLines(board.dorinfo), "Pat Operator");
     EXPECT_EQ(read.Caller[kLineSpeed], c.speed) << "door, " << c.line;
     EXPECT_EQ(read.Caller[kSpeedCode], c.code) << "door, " << c.line;
+    console_.screen.clear();
+  }
+}
+
+// Lines 10 to 12 are numbers, read whole with a blank in front or without one, by the converter and
+// the door alike: "45" is 45 minutes, not 5, and "9" is 9 minutes, not none.
+TEST_F(ConverterTest, NumbersAreReadWholeByBothReaders) {
+  const struct {
+    const char* minutes;
+    const char* level;
+    const char* graphics;
+    const char* minutes_read;
+    const char* level_read;
+    const char* mode;
+  } cases[] = {
+      {" 45", " 5", " 2", "45", "5", "COLOR"},  // as the board writes them
+      {"45", "5", "2", "45", "5", "COLOR"},
+      {"9", "10", "1", "9", "10", "MONO"},
+      {" 9", " 10", " 0", "9", "10", "MONO"},
+      {" 120", "1", "0", "120", "1", "MONO"},
+      {"  45  ", "\t5 ", "  2 ", "45", "5", "COLOR"},
+      {"\t30\t", " 1 ", "3", "30", "1", ""},
+  };
+  for (const auto& c : cases) {
+    Board board;
+    board.dorinfo[11] = c.minutes;
+    board.dorinfo[10] = c.level;
+    board.dorinfo[9] = c.graphics;
+    Lay(board);
+    ASSERT_EQ(Run({"/S"}).Status, kConverted) << c.minutes;
+    const CallerInfo converted = Written();
+    EXPECT_EQ(converted[kMinutesLeft], c.minutes_read) << "dropcvt, " << c.minutes;
+    EXPECT_EQ(converted[9], c.minutes_read) << "dropcvt, " << c.minutes;
+    EXPECT_EQ(converted[kGraphicsMode], c.mode) << "dropcvt, " << c.graphics;
+    // Every level of the table has its row: none is warned of.
+    EXPECT_EQ(console_.screen.find("IS NOT DEFINED"), std::string::npos) << c.level;
+    EXPECT_NE(console_.screen.find(std::string(" VIDEO MODE AT SEC. LEVEL ") + c.level_read + "\r\n"),
+              std::string::npos)
+        << c.level;
+    EXPECT_NE(console_.screen.find(std::string("Time Left:        ") + c.minutes_read + "\x1b"), std::string::npos)
+        << c.minutes;
+    const DropFile read =
+        ParseDropFile(DropFileKind::DorInfo, "DORINFO1.DEF", DosLines(board.dorinfo), "Pat Operator");
+    EXPECT_EQ(read.Caller[kMinutesLeft], c.minutes_read) << "door, " << c.minutes;
+    EXPECT_EQ(read.Caller[kSecurityLevel], c.level_read) << "door, " << c.level;
+    EXPECT_EQ(read.Caller[kGraphicsMode], c.mode) << "door, " << c.graphics;
     console_.screen.clear();
   }
 }

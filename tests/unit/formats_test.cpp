@@ -1,10 +1,12 @@
-// How numbers meet text everywhere in the door, and how settings lines split into items.
+// How numbers meet text everywhere in the door, how settings lines split into items, and how the
+// drop file both programs read gives its numbers.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "formats/callinfo.hpp"
 #include "formats/comma_items.hpp"
+#include "formats/dorinfo.hpp"
 #include "formats/number_text.hpp"
 #include "formats/numeric_value.hpp"
 
@@ -105,6 +107,35 @@ TEST(CallerInfoFile, AValueNeverEndsALineEarly) {
   EXPECT_EQ(read_back[kPassword], "pw 9 \r");
   for (int line = kPassword + 1; line <= kConverterLines; ++line)
     EXPECT_EQ(read_back[line], std::to_string(line));
+}
+
+// The board writes its numbers with a blank in front for the sign; a number without it, or with
+// more blanks about it, is the same number, never one cut short by a character.
+TEST(DorInfoFile, NumbersAreReadWholeBlankOrNone) {
+  const struct {
+    const char* line;
+    const char* number;
+  } cases[] = {
+      {" 45", "45"}, {"45", "45"}, {"9", "9"}, {" 9", "9"}, {"  45 \t", "45"}, {"\t120", "120"}, {"", ""},
+      {"-5", "-5"},  // the sign's place filled: not 5 minutes
+  };
+  for (const auto& c : cases) {
+    std::string content;
+    for (int line = 1; line <= kDorInfoLines; ++line)
+      content += std::string(line == kDorMinutesLeft || line == kDorSecurityLevel ? c.line : "x") + "\r\n";
+    const DorInfo dor = ParseDorInfo("DORINFO1.DEF", content);
+    EXPECT_EQ(dor.MinutesLeft, c.number) << '"' << c.line << '"';
+    EXPECT_EQ(dor.SecurityLevel, c.number) << '"' << c.line << '"';
+    EXPECT_EQ(dor[kDorMinutesLeft], c.line) << "the line itself stays as written";
+  }
+  const std::pair<const char*, const char*> graphics[] = {
+      {" 2", "COLOR"}, {"2", "COLOR"}, {" 1 ", "MONO"}, {"0", "MONO"}, {" 3", ""}, {"", ""}, {" 12", ""},
+  };
+  for (const auto& [line, mode] : graphics) {
+    std::string content;
+    for (int n = 1; n <= kDorInfoLines; ++n) content += std::string(n == kDorGraphics ? line : " 5") + "\r\n";
+    EXPECT_EQ(ParseDorInfo("DORINFO1.DEF", content).Graphics, mode) << '"' << line << '"';
+  }
 }
 
 }  // namespace
