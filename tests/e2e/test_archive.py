@@ -170,7 +170,8 @@ def test_long_names_get_dos_aliases_and_keep_their_own_names_beside_them(archive
         "LONGFI~2 TXT          4  11-02-93  vol 1  Long File Name Two.txt\r\n"
         "README   TXT          5  11-02-93  vol 1  readme.txt\r\n")
     map_lines = (archive_board.folder / "tape" / "tardex.map").read_text().splitlines()
-    assert "F\t1\tLONGFI~2.TXT\t1\tLong File Name Two.txt" in map_lines
+    # The map names the copy: the volume, the path and its place among the volume's files.
+    assert "F\t1\tLONGFI~2.TXT\t1\tLong File Name Two.txt\t3" in map_lines
 
 
 def test_an_unreadable_member_is_named_and_skipped(archive_board, tmp_path):

@@ -112,7 +112,7 @@ TEST(EntryRuns, TwoLotsOfOneOrderMergeIntoOne) {
 TEST(EntryRuns, AFolderThatTakesNoScratchFileIsAFault) {
   SortBudget memory{1, 0};
   EntryRuns runs(ByPath, memory, "/nonexistent/folder");
-  runs.Add(Entry{"A.TXT", "a.txt", "", 1, 0, 0});
+  runs.Add(Entry{"A.TXT", "a.txt", "", 1, 0, 0, "", 0});
   EXPECT_TRUE(runs.Failed());
   EXPECT_NE(runs.Fault().find("/nonexistent/folder"), std::string::npos) << runs.Fault();
 }
