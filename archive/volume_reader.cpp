@@ -174,14 +174,15 @@ bool VolumeReader::Open() {
   // The first header says what the volume is.
   first_result_ = archive_read_next_header(archive_, &first_entry_);
   first_waiting_ = true;
-  if (first_result_ == ARCHIVE_FATAL) {
-    error_ = source_.Location + ": " + ArchiveError();
+  const int format = archive_format(archive_);
+  if (first_result_ != ARCHIVE_EOF && format != 0 && !IsVolumeFormat(format)) {
+    const char* kind = archive_format_name(archive_);
+    error_ = source_.Location + ": read as " + (kind ? kind : "an archive") +
+             ", which is no kind of volume (tar, ISO 9660, zip or 7z)";
     return false;
   }
-  if (first_result_ != ARCHIVE_EOF && !IsVolumeFormat(archive_format(archive_))) {
-    const char* kind = archive_format_name(archive_);
-    error_ = source_.Location + ": " + (kind ? kind : "an archive") +
-             ", not a kind of volume (tar, ISO 9660, zip or 7z)";
+  if (first_result_ == ARCHIVE_FATAL) {
+    error_ = source_.Location + ": cannot be read as a volume (tar, ISO 9660, zip or 7z): " + ArchiveError();
     return false;
   }
   return true;
