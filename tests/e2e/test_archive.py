@@ -151,8 +151,13 @@ def test_a_file_id_diz_inside_a_zip_on_a_cd_describes_it(archive_board, tmp_path
     # A zip that is none: described by its kind and size.
     done = one_volume(archive_board, tmp_path, "iso", {"COOLGAME.ZIP": game, "FAKE.ZIP": b"not a zip at all"})
     assert done.returncode == 0, done.stderr
-    assert archive_board.read("AREA1.LST") == (entry("COOLGAME.ZIP", len(game), "Cool Game 2.0 Stars, caf\u00e9!")
-                                               + entry("FAKE.ZIP", 16, "Zip archive, 16 bytes"))
+    listed = (entry("COOLGAME.ZIP", len(game), "Cool Game 2.0 Stars, caf\u00e9!")
+              + entry("FAKE.ZIP", 16, "Zip archive, 16 bytes"))
+    assert archive_board.read("AREA1.LST") == listed
+    # Read whole, the zip whose description was read out of it is whole too.
+    done = archive_board.index("--verify")
+    assert done.returncode == 0, done.stderr
+    assert archive_board.read("AREA1.LST") == listed
 
 
 def test_long_names_get_dos_aliases_and_keep_their_own_names_beside_them(archive_board, tmp_path):
@@ -216,6 +221,7 @@ def test_every_kind_of_volume_is_listed_and_restored_byte_for_byte(archive_board
              "sub/INNER.TXT": b"inside a folder\n"}
     done = one_volume(archive_board, tmp_path, kind, files, area=2)
     assert done.returncode == 0, done.stderr
+    assert archive_board.index("--verify").returncode == 0  # every file read whole passes
     assert archive_board.read("TLIST2.TXT") == ("DATA     BIN      70000  11-02-93  vol 1\r\n"
                                                 "INNER    TXT         16  11-02-93  vol 1  sub/INNER.TXT\r\n"
                                                 "LONGDA~1 BIN       3000  11-02-93  vol 1  Long data name.bin\r\n")
