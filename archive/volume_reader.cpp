@@ -275,11 +275,12 @@ VolumeReader::Step VolumeReader::Next(Member& member) {
   int r = ARCHIVE_OK;
   while (true) {
     if (!ReadHeader(entry, r)) return r == ARCHIVE_EOF ? Step::End : Step::Broken;
-    // A hard link of a tar, or a second name of a file on a CD, carries no data of its own.
-    const bool bare_link = archive_entry_hardlink(entry) &&
-                           (!archive_entry_size_is_set(entry) || archive_entry_size(entry) == 0);
+    // A hard link of a tar, or a second name of a file on a CD, carries no data of its own
+    // (one that does is a file like any other).
+    const bool link = archive_entry_hardlink(entry) != nullptr;
+    const bool bare_link = link && (!archive_entry_size_is_set(entry) || archive_entry_size(entry) == 0);
     // A member libarchive failed is named whatever it was: it may have been a file.
-    if (r == ARCHIVE_OK && archive_entry_filetype(entry) != AE_IFREG && !bare_link) continue;
+    if (r == ARCHIVE_OK && archive_entry_filetype(entry) != AE_IFREG && !link) continue;
     member.Path = MemberPathOf(entry);
     if (r != ARCHIVE_OK) {
       error_ = ArchiveError();

@@ -579,8 +579,9 @@ def damaged(kind, tmp_path):
         tool("zip", "-q", "-X", "-P", "secret", zipped, "FIRST.TXT", cwd=folder)
         tool("zip", "-q", "-X", zipped, "SECOND.TXT", cwd=folder)
         return zipped
-    if kind == "7z -p":
+    if kind == "7z -p":  # an encrypted block, and a plain one added after it
         tool("7z", "a", "-bd", "-psecret", tmp_path / "damaged.7z", "FIRST.TXT", cwd=folder)
+        tool("7z", "a", "-bd", tmp_path / "damaged.7z", "SECOND.TXT", cwd=folder)
         return tmp_path / "damaged.7z"
     if kind == "failed symlink":  # its target stored in a way libarchive cannot unpack
         (folder / "FIRST.TXT").unlink()
@@ -624,11 +625,10 @@ def test_a_member_that_cannot_be_restored_is_named_and_skipped_and_the_volume_go
     assert f"volume 1: {says}" in done.stderr.decode()
     catalogue = archive_board.read("TLIST1.TXT")
     assert "FIRST" not in catalogue
-    if kind != "7z -p":
-        assert catalogue.startswith("SECOND   TXT          7  11-02-93  vol 1")
-        target = tmp_path / "restored" / "SECOND.TXT"
-        assert archive_board.restore(target, 1).returncode == 0
-        assert target.read_bytes() == b"second\n"
+    assert catalogue.startswith("SECOND   TXT          7  11-02-93  vol 1")
+    target = tmp_path / "restored" / "SECOND.TXT"
+    assert archive_board.restore(target, 1).returncode == 0
+    assert target.read_bytes() == b"second\n"
 
 
 def test_what_verify_finds_the_default_run_leaves_to_the_restore(archive_board, tmp_path):
