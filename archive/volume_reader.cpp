@@ -158,7 +158,7 @@ VolumeReader::~VolumeReader() {
 
 std::string VolumeReader::ArchiveError() const {
   const char* text = archive_error_string(archive_);
-  return text ? text : "cannot be read";
+  return text ? text : "libarchive gives no reason";
 }
 
 bool VolumeReader::Open() {
