@@ -299,24 +299,29 @@ class Builder {
       }
       return;
     }
-    if (member.Size > kLargestListedSize) {
-      Skip(source, path + ": " + GroupedNumber(member.Size) + " bytes, more than a list's size column holds", scan);
-      return;
-    }
+    auto too_big = [&](std::uint64_t size) {
+      if (size <= kLargestListedSize) return false;
+      Skip(source, path + ": " + GroupedNumber(size) + " bytes, more than a list's size column holds", scan);
+      return true;
+    };
+    if (member.SizeKnown && too_big(member.Size)) return;
     Entry entry;
     if (MayHoldCaption(name) && member.Link.empty()) {
       // Only the description it gives is kept, never the raw file.
       if (const auto inner = reader.InnerCaption()) entry.Inner = CaptionText(*inner);
     }
-    if (!reader.Finish(options_.Verify)) {
+    // A file whose header gives no size is read whole to learn it.
+    if (!reader.Finish(options_.Verify || !member.SizeKnown)) {
       Skip(source, path + ": " + reader.Error(), scan);
       return;
     }
+    const std::uint64_t size = member.SizeKnown ? member.Size : reader.DataRead();
+    if (!member.SizeKnown && too_big(size)) return;
     if (base.empty()) return;
     DosName own;
     if (AsDosName(base, own)) entry.Name = own.SearchName();
     entry.Path = member.Path;
-    entry.Size = member.Size;
+    entry.Size = size;
     entry.ModTime = member.ModTime;
     entry.Place = place;
     entry.Link = member.Link;

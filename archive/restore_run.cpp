@@ -161,7 +161,7 @@ int RunRestore(const RestoreRequest& request, std::FILE* answers, std::FILE* sai
     Say(faults, wanted.Path + " on volume " + volume + ": " + reader.Error());
     return kNotRestored;
   }
-  if (copied != member.Size) {
+  if (member.SizeKnown && copied != member.Size) {
     Say(faults, wanted.Path + " on volume " + volume + ": " + std::to_string(copied) + " of " +
                     std::to_string(member.Size) + " bytes");
     return kNotRestored;

@@ -251,7 +251,7 @@ VolumeReader::Step VolumeReader::Next(Member& member) {
   if (fd_ >= 0) ::close(fd_), fd_ = -1;
   if (source_.Kind == VolumeKind::Folder) {
     if (next_ == files_.size()) return Step::End;
-    member = Member{files_[next_++], 0, 0, {}};
+    member = Member{files_[next_++], 0, true, 0, {}};
     current_ = FolderPath(member.Path);
     fd_ = ::open(current_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st {};
@@ -311,6 +311,7 @@ VolumeReader::Step VolumeReader::Next(Member& member) {
     break;
   }
   size_ = member.Size;
+  member.SizeKnown = size_known_;
   member.ModTime = archive_entry_mtime_is_set(entry) ? archive_entry_mtime(entry) : 0;
   return Step::Member;
 }

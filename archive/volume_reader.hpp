@@ -17,6 +17,7 @@ namespace tardex::archive {
 struct Member {
   std::string Path;  // as the volume spells it; the tape utility looks for exactly this
   std::uint64_t Size = 0;
+  bool SizeKnown = true;  // false: its header gives none (a zip streamed from a tape), its data tells
   std::int64_t ModTime = 0;  // seconds since 1970, UTC
   // A hard link without data of its own (a tar's, or a second name of one file on a CD): the
   // path of the member before it whose data it has. Its size is that member's.
@@ -54,6 +55,8 @@ class VolumeReader {
   // libarchive lacks, a part of a split archive), and it must hold the bytes its size says.
   bool Finish(bool whole = false);
 
+  // Bytes of the open member's data read so far.
+  std::uint64_t DataRead() const { return data_read_; }
   // Bytes of the volume read so far, for the progress line.
   std::uint64_t BytesRead() const;
   const std::string& Error() const { return error_; }

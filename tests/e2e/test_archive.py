@@ -761,3 +761,22 @@ def test_a_name_without_an_extension_is_found_with_or_without_its_dot(archive_bo
         done = archive_board.restore(target, 1)
         assert done.returncode == 0, done.stderr
         assert target.read_bytes() == b"moo\n"
+
+
+def test_a_file_whose_header_gives_no_size_is_listed_with_the_bytes_it_holds(archive_board, tmp_path):
+    # A zip written to a pipe, of data read from one (its one file is called "-"), read back from
+    # a tape drive that cannot seek: the header has no size, only the data tells.
+    data = random.Random(7).randbytes(5000)
+    streamed = tmp_path / "streamed.zip"
+    with open(streamed, "wb") as out:
+        subprocess.run(["zip", "-q", "-", "-"], input=data, stdout=out, check=True, env=TOOLS)
+    drive = tmp_path / "drive"
+    os.mkfifo(drive)
+    archive_board.add(3, 1, f"tape:{drive}", f'load=sh -c "cat {streamed} > {drive} &"')
+    done = archive_board.index()
+    assert done.returncode == 0, done.stderr
+    assert archive_board.read("TLIST1.TXT").startswith(f"{'-':<12}{5000:>11}  ")
+    target = tmp_path / "restored" / "-"
+    done = archive_board.restore(target, 1)
+    assert done.returncode == 0, done.stderr
+    assert target.read_bytes() == data
