@@ -40,7 +40,8 @@ class VolumeReader {
   // The next plain file or hard link. Unreadable: this one cannot be read (libarchive failed its
   // header, it is encrypted, its size is negative: Error() says why, the member's path is filled
   // in where it can be read), the next may be. Broken: nothing more of the volume can be read.
-  // Two readers of one volume number its members alike.
+  // Two readers of one volume give the same steps: the Member steps, counted from 1, are the
+  // places the map names files by.
   Step Next(Member& member);
 
   // For the member Next gave: up to `max` bytes of its data; false on a read error.
