@@ -552,8 +552,8 @@ def test_a_copy_the_volume_no_longer_holds_at_its_place_is_not_restored(archive_
 
 
 def patched(path, *changes):
-    """`path` with bytes changed: (where, new bytes), where counted from the first occurrence of
-    a marker (marker, offset) or from the start."""
+    """`path` with bytes changed, each change ((marker, n, offset), new bytes): `new bytes` put
+    `offset` bytes after the n-th (from 0) occurrence of `marker`."""
     data = bytearray(path.read_bytes())
     for (marker, nth, offset), new in changes:
         at = -1
@@ -593,8 +593,8 @@ def damaged(kind, tmp_path):
         tool("tar", "--format=gnu", "-cf", tar, "SECOND.TXT", "FIRST.TXT", cwd=folder)
         data = bytearray(tar.read_bytes())
         header = 1024  # SECOND.TXT's header and its one block of data come first
-        data[header + 124:header + 136] = b"\xff" * 12
-        data[header + 148:header + 156] = b" " * 8
+        data[header + 124:header + 136] = b"\xff" * 12  # the size, in base 256: -1
+        data[header + 148:header + 156] = b" " * 8  # the checksum, summed as blanks
         data[header + 148:header + 156] = b"%06o\0 " % sum(data[header:header + 512])
         tar.write_bytes(bytes(data))
         return tar
