@@ -514,12 +514,11 @@ def test_each_copy_of_a_path_stored_twice_restores_its_own_bytes(archive_board, 
     archive_board.add(1, 1, stored_twice(kind, tmp_path, name))
     done = archive_board.index()
     assert done.returncode == 0, done.stderr
-    catalogue = archive_board.read("TLIST1.TXT").splitlines()
     shown = "" if name == current else f"  {name}"
-    assert f"{current[:-4]:<8} TXT {len(NEW):>10}" in [line[:23] for line in catalogue]
-    assert any(line.startswith(f"{older[:-4]:<8} TXT {len(OLD):>10}") and line.endswith(f"vol 1  {name}")
-               for line in catalogue), catalogue
-    assert any(line.startswith(f"{current[:-4]:<8} TXT") and line.endswith(f"vol 1{shown}") for line in catalogue)
+    lines = sorted([f"{current[:-4]:<8} TXT {len(NEW):>10}  11-02-93  vol 1{shown}\r\n",
+                    f"{older[:-4]:<8} TXT {len(OLD):>10}  11-02-93  vol 1  {name}\r\n",
+                    "SHORT    TXT          5  11-02-93  vol 1\r\n"])
+    assert archive_board.read("TLIST1.TXT") == "".join(lines)
     for alias, data in ((current, NEW), (older, OLD), ("SHORT.TXT", b"short")):
         target = tmp_path / "restored" / alias
         done = archive_board.restore(target, 1)
