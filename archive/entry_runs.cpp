@@ -19,12 +19,12 @@ namespace {
 constexpr std::size_t kChunk = 256 * 1024;     // what a spill writes at a time
 constexpr std::size_t kReadAhead = 16 * 1024;  // what each run being merged reads at a time
 constexpr std::size_t kMostRuns = 64;          // runs a merge reads at once
-constexpr std::size_t kFixed = 3 * 8 + 3 * 4;  // a stored entry's numbers and string lengths
+constexpr std::size_t kFixed = 4 * 8 + 4 * 4;  // a stored entry's numbers and string lengths
 
 // What an entry costs in memory: itself and the strings too long to live inside it.
 std::size_t Footprint(const Entry& e) {
   std::size_t n = sizeof(Entry);
-  for (const std::string* s : {&e.Name, &e.Path, &e.Inner})
+  for (const std::string* s : {&e.Name, &e.Path, &e.Inner, &e.Link})
     if (s->capacity() > 15) n += s->capacity() + 1;
   return n;
 }
@@ -44,10 +44,12 @@ void PutEntry(std::string& out, const Entry& e) {
   PutNumber(out, e.Size, 8);
   PutNumber(out, static_cast<std::uint64_t>(e.ModTime), 8);
   PutNumber(out, e.Place, 8);
-  for (const std::string* s : {&e.Name, &e.Path, &e.Inner}) PutNumber(out, s->size(), 4);
+  PutNumber(out, e.LinkPlace, 8);
+  for (const std::string* s : {&e.Name, &e.Path, &e.Inner, &e.Link}) PutNumber(out, s->size(), 4);
   out += e.Name;
   out += e.Path;
   out += e.Inner;
+  out += e.Link;
 }
 
 }  // namespace
@@ -55,12 +57,12 @@ void PutEntry(std::string& out, const Entry& e) {
 bool ByNameThenPath(const Entry& a, const Entry& b) {
   if (const int c = a.Name.compare(b.Name); c != 0) return c < 0;
   if (const int c = a.Path.compare(b.Path); c != 0) return c < 0;
-  return a.Place < b.Place;
+  return a.Place > b.Place;
 }
 
 bool ByPath(const Entry& a, const Entry& b) {
   if (const int c = a.Path.compare(b.Path); c != 0) return c < 0;
-  return a.Place < b.Place;
+  return a.Place > b.Place;
 }
 
 // One run being merged: the entries held in memory, or a stretch of the scratch file read a
@@ -82,8 +84,10 @@ class EntryRuns::Cursor {
     }
     if (!Have(kFixed)) return false;
     const char* p = buffer_.data() + start_;
-    const std::size_t lengths[3] = {GetNumber(p + 24, 4), GetNumber(p + 28, 4), GetNumber(p + 32, 4)};
-    if (!Have(kFixed + lengths[0] + lengths[1] + lengths[2])) {
+    const std::size_t lengths[4] = {GetNumber(p + 32, 4), GetNumber(p + 36, 4), GetNumber(p + 40, 4),
+                                    GetNumber(p + 44, 4)};
+    const std::size_t whole = kFixed + lengths[0] + lengths[1] + lengths[2] + lengths[3];
+    if (!Have(whole)) {
       owner_.fault_ = "a scratch file of the sort ends early";
       return false;
     }
@@ -91,11 +95,13 @@ class EntryRuns::Cursor {
     e.Size = GetNumber(p, 8);
     e.ModTime = static_cast<std::int64_t>(GetNumber(p + 8, 8));
     e.Place = GetNumber(p + 16, 8);
+    e.LinkPlace = GetNumber(p + 24, 8);
     p += kFixed;
     e.Name.assign(p, lengths[0]);
     e.Path.assign(p + lengths[0], lengths[1]);
     e.Inner.assign(p + lengths[0] + lengths[1], lengths[2]);
-    start_ += kFixed + lengths[0] + lengths[1] + lengths[2];
+    e.Link.assign(p + lengths[0] + lengths[1] + lengths[2], lengths[3]);
+    start_ += whole;
     return true;
   }
 

@@ -20,7 +20,12 @@ struct Entry {
   std::string Inner;  // the description of the FILE_ID.DIZ inside it, in code page 437; empty for none
   std::uint64_t Size = 0;
   std::int64_t ModTime = 0;
-  std::uint64_t Place = 0;  // its place on the volume: of two alike, the first comes first
+  std::uint64_t Place = 0;  // its place on the volume: of two copies of one path, the later comes
+                            // first (it is the file the volume holds now)
+  // A hard link: the path and place of the member whose data it has (Link empty for a file
+  // with data of its own).
+  std::string Link;
+  std::uint64_t LinkPlace = 0;
 };
 
 using EntryOrder = bool (*)(const Entry&, const Entry&);

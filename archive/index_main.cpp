@@ -13,7 +13,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: tardex-index [--table FILE] [--config FILE] [--map FILE] [--quiet]\n"
+    "usage: tardex-index [--table FILE] [--config FILE] [--map FILE] [--verify] [--quiet]\n"
     "Reads the volumes table (tardex.vol: one line a volume, \"VOLUME AREA WHERE\"; WHERE a folder,\n"
     "an archive file or tape:DEVICE [block=N] [load=COMMAND...]) and writes TLIST1.TXT to\n"
     "TLIST4.TXT and AREA1.LST to AREA4.LST in the current folder, and the tape utility's map\n"
@@ -21,6 +21,7 @@ const char kUsage[] =
     "  --table FILE   the volumes table (default tardex.vol)\n"
     "  --config FILE  the door's settings (default tardex.cfg)\n"
     "  --map FILE     where the map goes (default TapeDir/tardex.map)\n"
+    "  --verify       read every file whole, checking what its format checks (CRCs, codecs)\n"
     "  --quiet        no progress line, even on a terminal\n"
     "  --help, --version\n"
     "Exit status: 0 built, 1 built with files or volumes skipped, 2 nothing written.\n";
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg == "--quiet") {
       options.Progress = false;
+    } else if (arg == "--verify") {
+      options.Verify = true;
     } else if (arg == "--table" && has_value) {
       options.Table = argv[++i];
     } else if (arg == "--config" && has_value) {

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "archive/atomic_file.hpp"
 #include "archive/board_config.hpp"
@@ -26,6 +27,9 @@ namespace {
 
 constexpr std::size_t kListMax = 1 << 20;  // a FILES.BBS or DESCRIPT.ION longer than this is cut
 constexpr std::size_t kCaptionWidth = 40;  // columns 39-78 of a list line
+// The largest size a line can show: the area list's size column (19-28) is the narrower, the
+// catalogue's (13-23) holds one digit more.
+constexpr std::uint64_t kLargestListedSize = 9'999'999'999;
 
 struct AreaFiles {
   AtomicFile Catalogue, List;
@@ -216,23 +220,68 @@ class Builder {
       Skip(source, reader.Error(), scan);
       return;
     }
+    // Hard links wait for the files they link to: see ResolveLinks.
+    EntryRuns links(ByData, budget_, options_.Output);
     Member member;
-    std::uint64_t place = 0;
+    std::uint64_t place = 0;  // every member Next gives is counted, as the tape utility counts them
+    bool named = false;       // a member was named, skipped or not
     while (true) {
       const VolumeReader::Step step = reader.Next(member);
       if (step == VolumeReader::Step::End) break;
       if (step == VolumeReader::Step::Broken) {
         Skip(source, "cannot be read past " + GroupedNumber(scan.Files) + " files: " + reader.Error(), scan);
+        named = true;
         break;
       }
+      named = true;
       if (step == VolumeReader::Step::Unreadable) {
-        Skip(source, ShownPath(member.Path) + ": " + reader.Error(), scan);
+        Skip(source, (member.Path.empty() ? "a file" : ShownPath(member.Path)) + ": " + reader.Error(), scan);
         continue;
       }
-      TakeMember(source, reader, member, place++, scan, files);
+      TakeMember(source, reader, member, place++, scan, member.Link.empty() ? files : links);
       progress_.Update(scan.Files, reader.BytesRead());
     }
+    if (!named) Skip(source, "holds no files", scan);
+    if (links.Count() > 0) ResolveLinks(source, scan, files, links);
     progress_.Finish(scan.Files, reader.BytesRead());
+  }
+
+  // Files and hard links by the path of the data they hold, and by place on the volume.
+  static const std::string& DataPath(const Entry& e) { return e.Link.empty() ? e.Path : e.Link; }
+  static bool ByData(const Entry& a, const Entry& b) {
+    if (const int c = DataPath(a).compare(DataPath(b)); c != 0) return c < 0;
+    return a.Place < b.Place;
+  }
+
+  // A hard link is catalogued with the size of the file it links to, the copy of that path
+  // last before it on the volume, and the tape utility restores that copy's data. The volume's
+  // files are put in order of path for it, and back in their own order after.
+  void ResolveLinks(const VolumeSource& source, VolumeScan& scan, EntryRuns& files, EntryRuns& links) {
+    EntryRuns by_data(ByData, budget_, options_.Output);
+    EntryRuns::Merge({&files}, [&](Entry& e) { by_data.Add(std::move(e)); });
+    struct Copy {
+      std::string Path;
+      std::uint64_t Size = 0, Place = 0;
+    };
+    std::optional<Copy> last;  // the file before, in this order
+    EntryRuns::Merge({&by_data, &links}, [&](Entry& e) {
+      if (e.Link.empty()) {
+        last = Copy{e.Path, e.Size, e.Place};
+        files.Add(std::move(e));
+        return;
+      }
+      if (!last || last->Path != e.Link) {
+        Skip(source, ShownPath(e.Path) + ": a hard link to " + ShownPath(e.Link) + ", which is no file of the volume",
+             scan);
+        --scan.Files;
+        return;
+      }
+      e.Size = last->Size;
+      e.LinkPlace = last->Place;
+      files.Add(std::move(e));
+    });
+    for (const EntryRuns* runs : {&by_data, &links})
+      if (runs->Failed() && fault_.empty()) fault_ = runs->Fault();
   }
 
   void TakeMember(const VolumeSource& source, VolumeReader& reader, const Member& member, std::uint64_t place,
@@ -242,7 +291,7 @@ class Builder {
     const std::string name = UpperCase(base);
     if (name == "FILES.BBS" || name == "DESCRIPT.ION") {
       std::string text;
-      if (reader.ReadSome(text, kListMax) && reader.Finish()) {
+      if (reader.ReadSome(text, kListMax) && reader.Finish(options_.Verify)) {
         auto& lists = name == "FILES.BBS" ? scan.FilesBbs : scan.DescriptIon;
         lists[FolderName(path)] = name == "FILES.BBS" ? ParseFilesBbs(text) : ParseDescriptIon(text);
       } else {
@@ -250,22 +299,32 @@ class Builder {
       }
       return;
     }
+    auto too_big = [&](std::uint64_t size) {
+      if (size <= kLargestListedSize) return false;
+      Skip(source, path + ": " + GroupedNumber(size) + " bytes, more than a list's size column holds", scan);
+      return true;
+    };
+    if (member.SizeKnown && too_big(member.Size)) return;
     Entry entry;
-    if (MayHoldCaption(name)) {
+    if (MayHoldCaption(name) && member.Link.empty()) {
       // Only the description it gives is kept, never the raw file.
       if (const auto inner = reader.InnerCaption()) entry.Inner = CaptionText(*inner);
     }
-    if (!reader.Finish()) {
+    // A file whose header gives no size is read whole to learn it.
+    if (!reader.Finish(options_.Verify || !member.SizeKnown)) {
       Skip(source, path + ": " + reader.Error(), scan);
       return;
     }
+    const std::uint64_t size = member.SizeKnown ? member.Size : reader.DataRead();
+    if (!member.SizeKnown && too_big(size)) return;
     if (base.empty()) return;
     DosName own;
     if (AsDosName(base, own)) entry.Name = own.SearchName();
     entry.Path = member.Path;
-    entry.Size = member.Size;
+    entry.Size = size;
     entry.ModTime = member.ModTime;
     entry.Place = place;
+    entry.Link = member.Link;
     ++scan.Files;
     files.Add(std::move(entry));
   }
@@ -327,7 +386,10 @@ class Builder {
       out.append("\r\n    Volume ").append(source.Volume).append(": ").append(shown).append("\r\n");
     }
     area.List.Write(out);
-    map_.Write(MapLine({config_.AreaVolumes[source.Area - 1], text, source.Volume, file.Path}));
+    // The map names the copy whose data the line shows: its path and its place on the volume.
+    const bool link = !file.Link.empty();
+    map_.Write(MapLine({config_.AreaVolumes[source.Area - 1], text, source.Volume, link ? file.Link : file.Path,
+                        (link ? file.LinkPlace : file.Place) + 1}));
   }
 
   const IndexOptions& options_;

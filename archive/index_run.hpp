@@ -13,6 +13,8 @@ struct IndexOptions {
   std::string Map;           // empty: tardex.map in the tape folder tardex.cfg names
   std::string Output = ".";  // where TLISTn.TXT and AREAn.LST go
   bool Progress = false;
+  // Every member read whole, so that what the format checks (CRCs, codecs) is checked.
+  bool Verify = false;
   // The memory a volume's files may take while they are put in order; the rest waits in
   // scratch files in the output folder.
   std::size_t SortMemory = 4 << 20;

@@ -30,6 +30,20 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// What stands at PATH (followed through a link) when it is no plain file: a folder there can
+// never become the file, whatever the answer.
+std::optional<std::string> NoFileAt(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return std::nullopt;
+  return S_ISDIR(st.st_mode) ? "a folder" : "no plain file";
+}
+
+// The file is at PATH, `size` bytes of it.
+bool WholeAt(const std::string& path, std::uint64_t size) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == size;
+}
+
 // A file restored before is replaced only when the answer begins with Y; the door answers from
 // NO.TXT, so what a caller fetched before is kept.
 bool MayReplace(const std::string& path, std::FILE* answers, std::FILE* said) {
@@ -42,14 +56,20 @@ bool MayReplace(const std::string& path, std::FILE* answers, std::FILE* said) {
   return yes;
 }
 
-// The member to look for: the map's, or, for a file the map does not list (a catalogue line the
-// sysop wrote himself), the first on the volume whose own name is the name asked for.
+// The member to look for: the map's copy (its path at its place among the volume's files; at no
+// place, from an older map, the first copy of the path), or, for a file the map does not list (a
+// catalogue line the sysop wrote himself), the first file on the volume whose own name is the
+// name asked for. A folder holds a path once: its files are found by path alone.
 struct Wanted {
   std::string Path;
   bool ByName = false;
-  bool Matches(const archive::Member& m) const {
-    return ByName ? EqualIgnoringCase(BaseName(m.Path), Path) : m.Path == Path;
+  std::uint64_t Place = 0;
+  bool Matches(const archive::Member& m, std::uint64_t place) const {
+    if (ByName) return m.Link.empty() && EqualIgnoringCase(WithoutLoneDot(BaseName(m.Path)), WithoutLoneDot(Path));
+    return m.Path == Path && (Place == 0 || place == Place);
   }
+  // Past the place, the copy is not on the volume.
+  bool Passed(std::uint64_t place) const { return !ByName && Place != 0 && place >= Place; }
 };
 
 std::optional<VolumeTable> ReadTable(const std::string& path, std::FILE* faults) {
@@ -82,7 +102,7 @@ int RunRestore(const RestoreRequest& request, std::FILE* answers, std::FILE* sai
   Wanted wanted{name, true};
   std::string volume = request.Volume;
   if (lookup->Entry) {
-    wanted = Wanted{lookup->Entry->Member, false};
+    wanted = Wanted{lookup->Entry->Member, false, lookup->Entry->Place};
     volume = lookup->Entry->Volume;
   }
   const VolumeSource* source = FindVolume(*table, volume);
@@ -92,6 +112,11 @@ int RunRestore(const RestoreRequest& request, std::FILE* answers, std::FILE* sai
   }
   if (source->Kind == VolumeKind::Folder && !wanted.ByName && !SafeMemberPath(wanted.Path)) {
     Say(faults, wanted.Path + " is no file of volume " + volume);
+    return kNotRestored;
+  }
+  if (source->Kind == VolumeKind::Folder) wanted.Place = 0;
+  if (const auto there = NoFileAt(request.Path)) {
+    Say(faults, request.Path + " is " + *there + ", not a file: nothing restored");
     return kNotRestored;
   }
 
@@ -106,6 +131,7 @@ int RunRestore(const RestoreRequest& request, std::FILE* answers, std::FILE* sai
     return kNotRestored;
   }
   Member member;
+  std::uint64_t place = 0;
   while (true) {
     const VolumeReader::Step step = reader.Next(member);
     if (step == VolumeReader::Step::End || step == VolumeReader::Step::Broken) {
@@ -113,7 +139,14 @@ int RunRestore(const RestoreRequest& request, std::FILE* answers, std::FILE* sai
                       (step == VolumeReader::Step::Broken ? ": " + reader.Error() : std::string()));
       return kNotRestored;
     }
-    if (step == VolumeReader::Step::Member && wanted.Matches(member)) break;
+    if (step != VolumeReader::Step::Member) continue;
+    ++place;
+    if (wanted.Matches(member, place)) break;
+    if (wanted.Passed(place)) {
+      Say(faults, wanted.Path + " is not file " + std::to_string(wanted.Place) + " of volume " + volume +
+                      " (the volume changed since tardex-index ran)");
+      return kNotRestored;
+    }
   }
   // The member's own name never makes the path: the file goes to PATH and nowhere else, under a
   // scratch name until it is whole.
@@ -128,13 +161,17 @@ int RunRestore(const RestoreRequest& request, std::FILE* answers, std::FILE* sai
     Say(faults, wanted.Path + " on volume " + volume + ": " + reader.Error());
     return kNotRestored;
   }
-  if (copied != member.Size) {
+  if (member.SizeKnown && copied != member.Size) {
     Say(faults, wanted.Path + " on volume " + volume + ": " + std::to_string(copied) + " of " +
                     std::to_string(member.Size) + " bytes");
     return kNotRestored;
   }
   if (!out.Commit(fault)) {
     Say(faults, fault);
+    return kNotRestored;
+  }
+  if (!WholeAt(request.Path, copied)) {
+    Say(faults, request.Path + " is not the file restored: something else stands there now");
     return kNotRestored;
   }
   std::fprintf(said, "restored %s from volume %s\n", ShownEscaped(request.Path).c_str(),

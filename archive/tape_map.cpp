@@ -29,6 +29,17 @@ std::vector<std::string_view> Fields(std::string_view line) {
   }
 }
 
+// A place as the map writes it; 0 (the first copy) for anything else.
+std::uint64_t PlaceOf(std::string_view text) {
+  std::uint64_t n = 0;
+  if (text.empty() || text.size() > 19) return 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return n;
+}
+
 }  // namespace
 
 std::string EscapedName(std::string_view name) {
@@ -66,7 +77,13 @@ std::string MapHeader(const std::string& table_path) {
 }
 
 std::string MapLine(const MapEntry& e) {
-  return "F\t" + e.DoorVolume + "\t" + e.Name + "\t" + e.Volume + "\t" + EscapedName(e.Member) + "\n";
+  return "F\t" + e.DoorVolume + "\t" + e.Name + "\t" + e.Volume + "\t" + EscapedName(e.Member) + "\t" +
+         std::to_string(e.Place) + "\n";
+}
+
+std::string_view WithoutLoneDot(std::string_view name) {
+  if (!name.empty() && name.back() == '.' && name.find('.') == name.size() - 1) name.remove_suffix(1);
+  return name;
 }
 
 std::optional<MapLookup> LookUpMap(const std::string& map_path, std::string_view door_volume,
@@ -74,6 +91,7 @@ std::optional<MapLookup> LookUpMap(const std::string& map_path, std::string_view
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(map_path.c_str(), "re"), std::fclose);
   if (!file) return std::nullopt;
   MapLookup found;
+  name = WithoutLoneDot(name);
   char* raw = nullptr;
   std::size_t room = 0;
   ssize_t n = 0;
@@ -83,9 +101,10 @@ std::optional<MapLookup> LookUpMap(const std::string& map_path, std::string_view
     const auto f = Fields(line);
     if (f[0] == "T" && f.size() == 2) {
       found.Table = UnescapedName(f[1]);
-    } else if (f[0] == "F" && f.size() == 5 && EqualIgnoringCase(f[1], door_volume) &&
-               EqualIgnoringCase(f[2], name)) {
+    } else if (f[0] == "F" && (f.size() == 5 || f.size() == 6) && EqualIgnoringCase(f[1], door_volume) &&
+               EqualIgnoringCase(WithoutLoneDot(f[2]), name)) {
       found.Entry = MapEntry{std::string(f[1]), std::string(f[2]), std::string(f[3]), UnescapedName(f[4])};
+      if (f.size() == 6) found.Entry->Place = PlaceOf(f[5]);
       break;
     }
   }

@@ -25,6 +25,24 @@ namespace {
 constexpr std::size_t kBufferSize = 1 << 20;
 constexpr std::size_t kCaptionMax = 16 * 1024;
 constexpr int kInnerEntriesLooked = 4096;
+// Failed headers one after another with no byte of the volume read between them: libarchive
+// is going nowhere, and the volume ends there.
+constexpr int kMostFailuresInPlace = 64;
+
+// The kinds of volume the table may name; whatever else libarchive reads (an mtree description,
+// which any text file passes for, cpio, lha, ...) is refused.
+bool IsVolumeFormat(int format) {
+  switch (format & ARCHIVE_FORMAT_BASE_MASK) {
+    case ARCHIVE_FORMAT_TAR:
+    case ARCHIVE_FORMAT_ISO9660:
+    case ARCHIVE_FORMAT_ZIP:
+    case ARCHIVE_FORMAT_7ZIP:
+    case ARCHIVE_FORMAT_EMPTY:
+      return true;
+    default:
+      return false;
+  }
+}
 
 struct ::archive* NewReader() {
   struct ::archive* a = archive_read_new();
@@ -59,14 +77,20 @@ bool IsUtf8(const char* text) {
   return true;
 }
 
-std::string MemberPathOf(struct archive_entry* entry) {
-  // The name as the volume holds it needs no conversion when it is UTF-8 already (the program
-  // runs in a UTF-8 locale); any other is made UTF-8 as libarchive can.
-  const char* native = archive_entry_pathname(entry);
+// The name as the volume holds it needs no conversion when it is UTF-8 already (the program
+// runs in a UTF-8 locale); any other is made UTF-8 as libarchive can.
+std::string NameOf(const char* native, const char* utf8) {
   if (native && IsUtf8(native)) return native;
-  const char* utf8 = archive_entry_pathname_utf8(entry);
-  const char* raw = utf8 ? utf8 : archive_entry_pathname(entry);
+  const char* raw = utf8 ? utf8 : native;
   return raw ? raw : "";
+}
+
+std::string MemberPathOf(struct archive_entry* entry) {
+  return NameOf(archive_entry_pathname(entry), archive_entry_pathname_utf8(entry));
+}
+
+std::string LinkPathOf(struct archive_entry* entry) {
+  return NameOf(archive_entry_hardlink(entry), archive_entry_hardlink_utf8(entry));
 }
 
 bool IsCaptionFile(std::string path) {
@@ -100,12 +124,15 @@ std::optional<std::string> CaptionIn(struct ::archive* inner) {
 struct OuterData {
   struct ::archive* outer;
   std::vector<char>* buffer;
+  std::uint64_t* read;
 };
 
 la_ssize_t ReadOuter(struct ::archive*, void* data, const void** block) {
   auto* outer = static_cast<OuterData*>(data);
   *block = outer->buffer->data();
-  return archive_read_data(outer->outer, outer->buffer->data(), outer->buffer->size());
+  const la_ssize_t k = archive_read_data(outer->outer, outer->buffer->data(), outer->buffer->size());
+  if (k > 0) *outer->read += static_cast<std::uint64_t>(k);
+  return k;
 }
 
 }  // namespace
@@ -131,7 +158,7 @@ VolumeReader::~VolumeReader() {
 
 std::string VolumeReader::ArchiveError() const {
   const char* text = archive_error_string(archive_);
-  return text ? text : "cannot be read";
+  return text ? text : "libarchive gives no reason";
 }
 
 bool VolumeReader::Open() {
@@ -142,6 +169,20 @@ bool VolumeReader::Open() {
       source_.Kind == VolumeKind::TapeDevice ? static_cast<std::size_t>(source_.BlockSize) : 64 * 1024;
   if (archive_read_open_filename(archive_, source_.Location.c_str(), block) != ARCHIVE_OK) {
     error_ = source_.Location + ": " + ArchiveError();
+    return false;
+  }
+  // The first header says what the volume is.
+  first_result_ = archive_read_next_header(archive_, &first_entry_);
+  first_waiting_ = true;
+  const int format = archive_format(archive_);
+  if (first_result_ != ARCHIVE_EOF && format != 0 && !IsVolumeFormat(format)) {
+    const char* kind = archive_format_name(archive_);
+    error_ = source_.Location + ": read as " + (kind ? kind : "an archive") +
+             ", which is no kind of volume (tar, ISO 9660, zip or 7z)";
+    return false;
+  }
+  if (first_result_ == ARCHIVE_FATAL) {
+    error_ = source_.Location + ": cannot be read as a volume (tar, ISO 9660, zip or 7z): " + ArchiveError();
     return false;
   }
   return true;
@@ -210,7 +251,7 @@ VolumeReader::Step VolumeReader::Next(Member& member) {
   if (fd_ >= 0) ::close(fd_), fd_ = -1;
   if (source_.Kind == VolumeKind::Folder) {
     if (next_ == files_.size()) return Step::End;
-    member = Member{files_[next_++], 0, 0};
+    member = Member{files_[next_++], 0, true, 0, {}};
     current_ = FolderPath(member.Path);
     fd_ = ::open(current_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st {};
@@ -221,29 +262,90 @@ VolumeReader::Step VolumeReader::Next(Member& member) {
     member.Size = static_cast<std::uint64_t>(st.st_size);
     member.ModTime = st.st_mtime;
     folder_bytes_ += member.Size;
+    size_ = member.Size;
+    size_known_ = true;
+    data_read_ = 0;
     return Step::Member;
   }
-  for (int retries = 0;;) {
-    struct archive_entry* entry = nullptr;
-    const int r = archive_read_next_header(archive_, &entry);
-    if (r == ARCHIVE_EOF) return Step::End;
-    if (r == ARCHIVE_RETRY && ++retries < 16) continue;
-    if (r < ARCHIVE_WARN) {
-      error_ = ArchiveError();
-      return Step::Broken;
-    }
-    // A hard link of a tar carries no data of its own: restoring it would give an empty file.
-    const bool bare_link = archive_entry_hardlink(entry) && archive_entry_size(entry) == 0;
-    if (archive_entry_filetype(entry) != AE_IFREG || bare_link) continue;
+  member = Member{};
+  size_known_ = false;
+  size_ = 0;
+  data_read_ = 0;
+  struct archive_entry* entry = nullptr;
+  int r = ARCHIVE_OK;
+  while (true) {
+    if (!ReadHeader(entry, r)) return r == ARCHIVE_EOF ? Step::End : Step::Broken;
+    // A hard link of a tar, or a second name of a file on a CD, carries no data of its own
+    // (one that does is a file like any other).
+    const bool link = archive_entry_hardlink(entry) != nullptr;
+    const bool bare_link = link && (!archive_entry_size_is_set(entry) || archive_entry_size(entry) == 0);
+    // A member libarchive failed is named whatever it was: it may have been a file.
+    if (r == ARCHIVE_OK && archive_entry_filetype(entry) != AE_IFREG && !link) continue;
     member.Path = MemberPathOf(entry);
+    if (r != ARCHIVE_OK) {
+      error_ = ArchiveError();
+      return Step::Unreadable;
+    }
+    failed_in_place_ = 0;
     if (member.Path.empty()) {
       error_ = "a file whose name cannot be read";
       return Step::Unreadable;
     }
-    member.Size =
-        archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
-    member.ModTime = archive_entry_mtime_is_set(entry) ? archive_entry_mtime(entry) : 0;
-    return Step::Member;
+    if (archive_entry_is_data_encrypted(entry) || archive_entry_is_metadata_encrypted(entry)) {
+      error_ = "encrypted";
+      return Step::Unreadable;
+    }
+    if (bare_link) {
+      member.Link = LinkPathOf(entry);
+      size_known_ = true;
+      break;
+    }
+    if (archive_entry_size_is_set(entry)) {
+      if (archive_entry_size(entry) < 0) {
+        error_ = "its size is negative (" + std::to_string(archive_entry_size(entry)) + ")";
+        return Step::Unreadable;
+      }
+      member.Size = static_cast<std::uint64_t>(archive_entry_size(entry));
+      size_known_ = true;
+    }
+    break;
+  }
+  size_ = member.Size;
+  member.SizeKnown = size_known_;
+  member.ModTime = archive_entry_mtime_is_set(entry) ? archive_entry_mtime(entry) : 0;
+  return Step::Member;
+}
+
+// The next header into `entry` and `result`: true for one to look at (whole, or failed by
+// libarchive), false at the end (result ARCHIVE_EOF) or when the volume can be read no
+// further (Error() says why).
+bool VolumeReader::ReadHeader(struct archive_entry*& entry, int& result) {
+  for (int retries = 0;;) {
+    if (first_waiting_) {
+      first_waiting_ = false;
+      entry = first_entry_;
+      result = first_result_;
+    } else {
+      result = archive_read_next_header(archive_, &entry);
+    }
+    if (result == ARCHIVE_EOF) return false;
+    if (result == ARCHIVE_RETRY && ++retries < 16) continue;
+    if (result == ARCHIVE_RETRY || result == ARCHIVE_FATAL) {
+      error_ = ArchiveError();
+      result = ARCHIVE_FATAL;
+      return false;
+    }
+    if (result != ARCHIVE_OK) {
+      const std::uint64_t at = BytesRead();
+      failed_in_place_ = at == failed_at_ ? failed_in_place_ + 1 : 1;
+      failed_at_ = at;
+      if (failed_in_place_ > kMostFailuresInPlace) {
+        error_ = ArchiveError() + " (and it reads no further)";
+        result = ARCHIVE_FATAL;
+        return false;
+      }
+    }
+    return true;
   }
 }
 
@@ -264,6 +366,7 @@ bool VolumeReader::ReadSome(std::string& out, std::size_t max) {
       return false;
     }
     if (k == 0) break;
+    data_read_ += static_cast<std::uint64_t>(k);
     out.append(buffer_.data(), static_cast<std::size_t>(k));
   }
   return true;
@@ -273,7 +376,7 @@ std::optional<std::string> VolumeReader::InnerCaption() {
   NeedBuffer();
   struct ::archive* inner = NewReader();
   int opened = ARCHIVE_FATAL;
-  OuterData outer{archive_, &buffer_};
+  OuterData outer{archive_, &buffer_, &data_read_};
   if (archive_)
     opened = archive_read_open(inner, &outer, nullptr, ReadOuter, nullptr);
   else
@@ -303,16 +406,41 @@ bool VolumeReader::CopyTo(int fd, std::uint64_t& copied) {
     // end finds little left to write (a pipe or a terminal ignores it).
     ::sync_file_range(fd, static_cast<off_t>(copied), k, SYNC_FILE_RANGE_WRITE);
     copied += static_cast<std::uint64_t>(k);
+    data_read_ += static_cast<std::uint64_t>(k);
   }
 }
 
-bool VolumeReader::Finish() {
+bool VolumeReader::Finish(bool whole) {
+  const bool read = !whole || ReadToEnd();
   if (!archive_) {
     if (fd_ >= 0) ::close(fd_), fd_ = -1;
-    return true;
+    return read;
   }
-  if (archive_read_data_skip(archive_) < ARCHIVE_WARN) {
+  if (!read) return false;
+  if (!whole && archive_read_data_skip(archive_) < ARCHIVE_WARN) {
     error_ = ArchiveError();
+    return false;
+  }
+  return true;
+}
+
+// The rest of the member's data read and thrown away; false when it cannot be, or when it
+// holds other than the bytes its size says.
+bool VolumeReader::ReadToEnd() {
+  NeedBuffer();
+  while (true) {
+    const ssize_t k = archive_ ? archive_read_data(archive_, buffer_.data(), buffer_.size())
+                               : ::read(fd_, buffer_.data(), buffer_.size());
+    if (k < 0) {
+      error_ = archive_ ? ArchiveError() : std::strerror(errno);
+      return false;
+    }
+    if (k == 0) break;
+    data_read_ += static_cast<std::uint64_t>(k);
+  }
+  if (size_known_ && data_read_ != size_) {
+    error_ = "holds " + std::to_string(data_read_) + " bytes, not the " + std::to_string(size_) +
+             " its header says";
     return false;
   }
   return true;

@@ -151,8 +151,13 @@ def test_a_file_id_diz_inside_a_zip_on_a_cd_describes_it(archive_board, tmp_path
     # A zip that is none: described by its kind and size.
     done = one_volume(archive_board, tmp_path, "iso", {"COOLGAME.ZIP": game, "FAKE.ZIP": b"not a zip at all"})
     assert done.returncode == 0, done.stderr
-    assert archive_board.read("AREA1.LST") == (entry("COOLGAME.ZIP", len(game), "Cool Game 2.0 Stars, caf\u00e9!")
-                                               + entry("FAKE.ZIP", 16, "Zip archive, 16 bytes"))
+    listed = (entry("COOLGAME.ZIP", len(game), "Cool Game 2.0 Stars, caf\u00e9!")
+              + entry("FAKE.ZIP", 16, "Zip archive, 16 bytes"))
+    assert archive_board.read("AREA1.LST") == listed
+    # Read whole, the zip whose description was read out of it is whole too.
+    done = archive_board.index("--verify")
+    assert done.returncode == 0, done.stderr
+    assert archive_board.read("AREA1.LST") == listed
 
 
 def test_long_names_get_dos_aliases_and_keep_their_own_names_beside_them(archive_board, tmp_path):
@@ -170,7 +175,8 @@ def test_long_names_get_dos_aliases_and_keep_their_own_names_beside_them(archive
         "LONGFI~2 TXT          4  11-02-93  vol 1  Long File Name Two.txt\r\n"
         "README   TXT          5  11-02-93  vol 1  readme.txt\r\n")
     map_lines = (archive_board.folder / "tape" / "tardex.map").read_text().splitlines()
-    assert "F\t1\tLONGFI~2.TXT\t1\tLong File Name Two.txt" in map_lines
+    # The map names the copy: the volume, the path and its place among the volume's files.
+    assert "F\t1\tLONGFI~2.TXT\t1\tLong File Name Two.txt\t3" in map_lines
 
 
 def test_an_unreadable_member_is_named_and_skipped(archive_board, tmp_path):
@@ -215,6 +221,7 @@ def test_every_kind_of_volume_is_listed_and_restored_byte_for_byte(archive_board
              "sub/INNER.TXT": b"inside a folder\n"}
     done = one_volume(archive_board, tmp_path, kind, files, area=2)
     assert done.returncode == 0, done.stderr
+    assert archive_board.index("--verify").returncode == 0  # every file read whole passes
     assert archive_board.read("TLIST2.TXT") == ("DATA     BIN      70000  11-02-93  vol 1\r\n"
                                                 "INNER    TXT         16  11-02-93  vol 1  sub/INNER.TXT\r\n"
                                                 "LONGDA~1 BIN       3000  11-02-93  vol 1  Long data name.bin\r\n")
@@ -471,3 +478,304 @@ def test_a_rebuild_stopped_midway_leaves_no_scratch_file_and_the_old_lists(archi
         os.kill(loader, 15)
     assert not list(archive_board.folder.rglob(".tardex-*"))
     assert archive_board.read("TLIST1.TXT") == old
+
+
+OLD, NEW = b"old old old\n", b"new copy of a, thirty bytes!!\n"
+
+
+def stored_twice(kind, tmp_path, name):
+    """A volume holding `name` twice, OLD first and NEW after it, with SHORT.TXT between them."""
+    folder = tmp_path / "twice"
+    stock(folder, {name: OLD, "SHORT.TXT": b"short"})
+    if kind == "zip":  # zip replaces a name it is given again: the second copy is renamed to it
+        stock(folder, {"second": NEW})
+        path = tmp_path / "twice.zip"
+        tool("zip", "-q", "-X", path, name, "SHORT.TXT", "second", cwd=folder)
+        subprocess.run(["zipnote", "-w", path], input=f"@ second\n@={name}\n".encode(), check=True,
+                       stdout=subprocess.DEVNULL)
+        return path
+    path = tmp_path / "twice.tar"
+    tool("tar", "-cf", path, name, "SHORT.TXT", cwd=folder)
+    stock(folder, {name: NEW})
+    os.utime(folder / name, (WHEN + 60, WHEN + 60))  # newer, for -u
+    tool("tar", {"tar -r": "-rf", "tar -u": "-uf"}[kind], path, name, cwd=folder)
+    return path
+
+
+@pytest.mark.parametrize("kind, name, current, older", [
+    ("tar -r", "A.TXT", "A.TXT", "A~1.TXT"),
+    ("tar -u", "A.TXT", "A.TXT", "A~1.TXT"),
+    ("zip", "A.TXT", "A.TXT", "A~1.TXT"),
+    # A long name: the copy the volume holds now takes the alias the name has alone.
+    ("tar -r", "Long name.txt", "LONGNA~1.TXT", "LONGNA~2.TXT"),
+])
+def test_each_copy_of_a_path_stored_twice_restores_its_own_bytes(archive_board, tmp_path, kind, name, current,
+                                                                 older):
+    archive_board.add(1, 1, stored_twice(kind, tmp_path, name))
+    done = archive_board.index()
+    assert done.returncode == 0, done.stderr
+    shown = "" if name == current else f"  {name}"
+    lines = sorted([f"{current[:-4]:<8} TXT {len(NEW):>10}  11-02-93  vol 1{shown}\r\n",
+                    f"{older[:-4]:<8} TXT {len(OLD):>10}  11-02-93  vol 1  {name}\r\n",
+                    "SHORT    TXT          5  11-02-93  vol 1\r\n"])
+    assert archive_board.read("TLIST1.TXT") == "".join(lines)
+    for alias, data in ((current, NEW), (older, OLD), ("SHORT.TXT", b"short")):
+        target = tmp_path / "restored" / alias
+        done = archive_board.restore(target, 1)
+        assert done.returncode == 0, done.stderr
+        assert target.read_bytes() == data, alias
+
+    # A map written before copies had places still restores the first copy of the path.
+    map_path = archive_board.folder / "tape" / "tardex.map"
+    lines = map_path.read_text().splitlines()
+    map_path.write_text("".join((line.rsplit("\t", 1)[0] if line.startswith("F\t") else line) + "\n"
+                                for line in lines))
+    target = tmp_path / "from-an-older-map" / current
+    done = archive_board.restore(target, 1)
+    assert done.returncode == 0, done.stderr
+    assert target.read_bytes() == OLD
+
+
+def test_a_copy_the_volume_no_longer_holds_at_its_place_is_not_restored(archive_board, tmp_path):
+    path = stored_twice("tar -r", tmp_path, "A.TXT")
+    archive_board.add(1, 1, path)
+    assert archive_board.index().returncode == 0
+    # The tape is made again with only the new copy: the line's copy is gone.
+    folder = tmp_path / "twice"
+    tool("tar", "-cf", path, "SHORT.TXT", "A.TXT", cwd=folder)
+    target = tmp_path / "restored" / "A~1.TXT"
+    done = archive_board.restore(target, 1)
+    assert done.returncode == 1
+    assert b"A.TXT is not file 1 of volume 1 (the volume changed since tardex-index ran)" in done.stderr
+    assert not target.exists()
+
+
+def patched(path, *changes):
+    """`path` with bytes changed, each change ((marker, n, offset), new bytes): `new bytes` put
+    `offset` bytes after the n-th (from 0) occurrence of `marker`."""
+    data = bytearray(path.read_bytes())
+    for (marker, nth, offset), new in changes:
+        at = -1
+        for _ in range(nth + 1):
+            at = data.index(marker, at + 1)
+        data[at + offset:at + offset + len(new)] = new
+    path.write_bytes(bytes(data))
+    return path
+
+
+LOCAL, CENTRAL = b"PK\x03\x04", b"PK\x01\x02"
+
+
+def damaged(kind, tmp_path):
+    """A volume of two members, FIRST.TXT (or a link called first) and SECOND.TXT, the first
+    made unreadable as `kind` says; every one made by zip, 7z or tar first."""
+    folder = tmp_path / "damaged"
+    stock(folder, {"FIRST.TXT": b"the first member, long enough to be damaged\n" * 20,
+                   "SECOND.TXT": b"second\n"})
+    names = ["FIRST.TXT", "SECOND.TXT"]
+    zipped = tmp_path / "damaged.zip"
+    if kind == "zip -P":
+        tool("zip", "-q", "-X", "-P", "secret", zipped, "FIRST.TXT", cwd=folder)
+        tool("zip", "-q", "-X", zipped, "SECOND.TXT", cwd=folder)
+        return zipped
+    if kind == "7z -p":  # an encrypted block, and a plain one added after it
+        tool("7z", "a", "-bd", "-psecret", tmp_path / "damaged.7z", "FIRST.TXT", cwd=folder)
+        tool("7z", "a", "-bd", tmp_path / "damaged.7z", "SECOND.TXT", cwd=folder)
+        return tmp_path / "damaged.7z"
+    if kind == "failed symlink":  # its target stored in a way libarchive cannot unpack
+        (folder / "FIRST.TXT").unlink()
+        (folder / "FIRST.TXT").symlink_to("nowhere")
+        tool("zip", "-q", "-X", "-y", "-0", zipped, *names, cwd=folder)
+        return patched(zipped, ((LOCAL, 0, 8), b"\x01"), ((CENTRAL, 0, 10), b"\x01"))
+    if kind == "tar negative size":
+        tar = tmp_path / "damaged.tar"
+        tool("tar", "--format=gnu", "-cf", tar, "SECOND.TXT", "FIRST.TXT", cwd=folder)
+        data = bytearray(tar.read_bytes())
+        header = 1024  # SECOND.TXT's header and its one block of data come first
+        data[header + 124:header + 136] = b"\xff" * 12  # the size, in base 256: -1
+        data[header + 148:header + 156] = b" " * 8  # the checksum, summed as blanks
+        data[header + 148:header + 156] = b"%06o\0 " % sum(data[header:header + 512])
+        tar.write_bytes(bytes(data))
+        return tar
+    tool("zip", "-q", "-X", "-0", zipped, *names, cwd=folder)
+    if kind == "local header differs":  # the sizes of the local header and the central directory
+        return patched(zipped, ((LOCAL, 0, 22), b"\x01"))
+    if kind == "bad CRC":
+        return patched(zipped, ((b"the first member", 0, 5), b"F"))
+    if kind == "unknown codec":  # a method libarchive lacks (shrinking)
+        return patched(zipped, ((LOCAL, 0, 8), b"\x01"), ((CENTRAL, 0, 10), b"\x01"))
+    raise ValueError(kind)
+
+
+@pytest.mark.parametrize("kind, verify, says", [
+    ("zip -P", False, "FIRST.TXT: encrypted (skipped)"),
+    ("7z -p", False, "FIRST.TXT: encrypted (skipped)"),
+    ("failed symlink", False, "FIRST.TXT: Unsupported ZIP compression method during decompression of link entry"),
+    ("local header differs", False, "FIRST.TXT: Inconsistent uncompressed size"),
+    ("bad CRC", True, "FIRST.TXT: ZIP bad CRC"),
+    ("unknown codec", True, "FIRST.TXT: Unsupported ZIP compression method (1: shrinking) (skipped)"),
+    ("tar negative size", False, "cannot be read past 1 files: Tar entry has negative size (skipped)"),
+])
+def test_a_member_that_cannot_be_restored_is_named_and_skipped_and_the_volume_goes_on(archive_board, tmp_path, kind,
+                                                                                     verify, says):
+    archive_board.add(1, 1, damaged(kind, tmp_path))
+    done = archive_board.index(*(["--verify"] if verify else []))
+    assert done.returncode == 1
+    assert f"volume 1: {says}" in done.stderr.decode()
+    catalogue = archive_board.read("TLIST1.TXT")
+    assert "FIRST" not in catalogue
+    assert catalogue.startswith("SECOND   TXT          7  11-02-93  vol 1")
+    target = tmp_path / "restored" / "SECOND.TXT"
+    assert archive_board.restore(target, 1).returncode == 0
+    assert target.read_bytes() == b"second\n"
+
+
+def test_what_verify_finds_the_default_run_leaves_to_the_restore(archive_board, tmp_path):
+    archive_board.add(1, 1, damaged("bad CRC", tmp_path))
+    done = archive_board.index()
+    assert done.returncode == 0, done.stderr
+    assert "FIRST    TXT" in archive_board.read("TLIST1.TXT")
+    # The restore reads the file whole and will not hand over what fails its CRC.
+    target = tmp_path / "restored" / "FIRST.TXT"
+    done = archive_board.restore(target, 1)
+    assert done.returncode == 1 and b"ZIP bad CRC" in done.stderr
+    assert not target.exists()
+
+
+def no_volume(kind, tmp_path):
+    path = tmp_path / ("HELLO.zip" if kind == "text named .zip" else "x.tar")
+    if kind in ("text named .zip", "gzip of text"):
+        path.write_bytes(b"hello\n")
+        if kind == "gzip of text":
+            tool("gzip", "-n", path)
+            path = tmp_path / "x.tar.gz"
+    elif kind == "ar archive":
+        (tmp_path / "member.o").write_bytes(b"object")
+        tool("ar", "rc", path, "member.o", cwd=tmp_path)
+    elif kind == "empty file":
+        path.write_bytes(b"")
+    elif kind == "tar of nothing":
+        tool("tar", "-cf", path, "-T", "/dev/null")
+    elif kind == "tar of a folder":
+        (tmp_path / "only" / "folders").mkdir(parents=True)
+        tool("tar", "-cf", path, "only", cwd=tmp_path)
+    return path
+
+
+@pytest.mark.parametrize("kind, says", [
+    ("text named .zip", "HELLO.zip: read as mtree, which is no kind of volume (tar, ISO 9660, zip or 7z) (skipped)"),
+    ("gzip of text", "x.tar.gz: read as mtree, which is no kind of volume"),
+    ("ar archive", "x.tar: read as ar (GNU/SVR4), which is no kind of volume"),
+    ("empty file", "holds no files (skipped)"),
+    ("tar of nothing", "holds no files (skipped)"),
+    ("tar of a folder", "holds no files (skipped)"),
+])
+def test_a_file_that_is_no_volume_or_holds_no_files_is_named(archive_board, tmp_path, kind, says):
+    archive_board.add(1, 1, no_volume(kind, tmp_path))
+    stock(tmp_path / "good", {"GOOD.TXT": b"good"})
+    archive_board.add(2, 1, volume("tar", tmp_path / "good", tmp_path / "vol2"))
+    done = archive_board.index()
+    assert done.returncode == 1
+    assert "volume 1: " in done.stderr.decode() and says in done.stderr.decode()
+    assert archive_board.read("TLIST1.TXT") == "GOOD     TXT          4  11-02-93  vol 2\r\n"
+
+
+@pytest.mark.parametrize("kind", ["tar", "iso"])
+def test_a_hard_link_is_catalogued_with_the_data_it_links_to(archive_board, tmp_path, kind):
+    source = tmp_path / "source"
+    stock(source, {"DATA.TXT": b"the linked data\n", "Zero.txt": b""})
+    os.link(source / "DATA.TXT", source / "Second name.txt")
+    if kind == "tar":
+        path = tmp_path / "vol1.tar"
+        tool("tar", "--sort=name", "-cf", path, "DATA.TXT", "Second name.txt", "Zero.txt", cwd=source)
+    else:
+        path = tmp_path / "vol1.iso"
+        tool("xorriso", "-as", "mkisofs", "-quiet", "-R", "-J", "--hardlinks", "-o", path, source)
+    archive_board.add(1, 1, path)
+    done = archive_board.index()
+    assert done.returncode == 0, done.stderr
+    assert archive_board.read("TLIST1.TXT") == ("DATA     TXT         16  11-02-93  vol 1\r\n"
+                                                "SECOND~1 TXT         16  11-02-93  vol 1  Second name.txt\r\n"
+                                                "ZERO     TXT          0  11-02-93  vol 1  Zero.txt\r\n")
+    for name, data in (("SECOND~1.TXT", b"the linked data\n"), ("DATA.TXT", b"the linked data\n"), ("ZERO.TXT", b"")):
+        target = tmp_path / "restored" / name
+        done = archive_board.restore(target, 1)
+        assert done.returncode == 0, done.stderr
+        assert target.read_bytes() == data
+
+
+def test_a_hard_link_to_a_file_not_on_the_volume_is_named(archive_board, tmp_path):
+    source = tmp_path / "source"
+    stock(source, {"DATA.TXT": b"data", "OTHER.TXT": b"other"})
+    os.link(source / "DATA.TXT", source / "LINK.TXT")
+    path = tmp_path / "vol1.tar"
+    tool("tar", "-cf", path, "DATA.TXT", "LINK.TXT", "OTHER.TXT", cwd=source)
+    tool("tar", "--delete", "-f", path, "DATA.TXT")
+    archive_board.add(1, 1, path)
+    done = archive_board.index()
+    assert done.returncode == 1
+    assert "volume 1: LINK.TXT: a hard link to DATA.TXT, which is no file of the volume (skipped)" in done.stderr.decode()
+    assert archive_board.read("TLIST1.TXT") == "OTHER    TXT          5  11-02-93  vol 1\r\n"
+
+
+@pytest.mark.parametrize("size, listed", [(9_999_999_999, True), (10_000_000_000, False), (123_456_789_012, False)])
+def test_a_file_too_big_for_the_size_column_is_named_and_skipped(archive_board, tmp_path, size, listed):
+    source = tmp_path / "source"
+    stock(source, {"SMALL.TXT": b"small"})
+    with open(source / "BIG.DAT", "wb") as big:  # a hole: the tar stores it sparse
+        big.truncate(size)
+    os.utime(source / "BIG.DAT", (WHEN, WHEN))
+    path = tmp_path / "vol1.tar"
+    tool("tar", "--sparse", "-cf", path, "BIG.DAT", "SMALL.TXT", cwd=source)
+    archive_board.add(1, 1, path)
+    done = archive_board.index()
+    small = "SMALL    TXT          5  11-02-93  vol 1\r\n"
+    if listed:
+        assert done.returncode == 0, done.stderr
+        assert archive_board.read("TLIST1.TXT") == f"BIG      DAT{size:>11}  11-02-93  vol 1\r\n" + small
+        assert archive_board.read("AREA1.LST").startswith(f"BIG.DAT           {size}11-02-93  ")
+    else:
+        assert done.returncode == 1
+        assert f"volume 1: BIG.DAT: {size:,} bytes, more than a list's size column holds (skipped)" in done.stderr.decode()
+        assert archive_board.read("TLIST1.TXT") == small
+
+
+@pytest.mark.parametrize("answers", [b"N\r\n", b"Y\r\n", b""])
+def test_a_folder_at_the_restore_path_is_a_failure_whatever_the_answer(archive_board, tmp_path, answers):
+    one_volume(archive_board, tmp_path, "tar", {"GAME.ZIP": b"from the tape"})
+    target = tmp_path / "restored" / "GAME.ZIP"
+    (target / "inside").mkdir(parents=True)
+    done = archive_board.restore(target, 1, answers)
+    assert done.returncode == 1
+    assert b"GAME.ZIP is a folder, not a file: nothing restored" in done.stderr
+    assert [p.name for p in target.iterdir()] == ["inside"]
+
+
+def test_a_name_without_an_extension_is_found_with_or_without_its_dot(archive_board, tmp_path):
+    done = one_volume(archive_board, tmp_path, "tar", {"COWSAY": b"moo\n", "COWSAY.TXT": b"text\n"})
+    assert done.returncode == 0, done.stderr
+    assert "F\t1\tCOWSAY\t1\tCOWSAY\t" in (archive_board.folder / "tape" / "tardex.map").read_text()
+    for asked in ("COWSAY", "COWSAY.", "cowsay."):
+        target = tmp_path / asked / asked
+        done = archive_board.restore(target, 1)
+        assert done.returncode == 0, done.stderr
+        assert target.read_bytes() == b"moo\n"
+
+
+def test_a_file_whose_header_gives_no_size_is_listed_with_the_bytes_it_holds(archive_board, tmp_path):
+    # A zip written to a pipe, of data read from one (its one file is called "-"), read back from
+    # a tape drive that cannot seek: the header has no size, only the data tells.
+    data = random.Random(7).randbytes(5000)
+    streamed = tmp_path / "streamed.zip"
+    with open(streamed, "wb") as out:
+        subprocess.run(["zip", "-q", "-", "-"], input=data, stdout=out, check=True, env=TOOLS)
+    drive = tmp_path / "drive"
+    os.mkfifo(drive)
+    archive_board.add(3, 1, f"tape:{drive}", f'load=sh -c "cat {streamed} > {drive} &"')
+    done = archive_board.index()
+    assert done.returncode == 0, done.stderr
+    assert archive_board.read("TLIST1.TXT").startswith(f"{'-':<12}{5000:>11}  ")
+    target = tmp_path / "restored" / "-"
+    done = archive_board.restore(target, 1)
+    assert done.returncode == 0, done.stderr
+    assert target.read_bytes() == data

@@ -59,6 +59,7 @@ std::vector<Entry> MixedEntries(std::size_t count) {
     e.Size = next() * 1000003ull;
     e.ModTime = static_cast<std::int64_t>(next()) - 500;
     e.Place = i;
+    if (next() % 5 == 0) e.Link = "dir" + std::to_string(next() % 7) + "/linked", e.LinkPlace = next();
     entries.push_back(e);
   }
   return entries;
@@ -66,7 +67,8 @@ std::vector<Entry> MixedEntries(std::size_t count) {
 
 bool Same(const Entry& a, const Entry& b) {
   return a.Name == b.Name && a.Path == b.Path && a.Inner == b.Inner && a.Size == b.Size &&
-         a.ModTime == b.ModTime && a.Place == b.Place;
+         a.ModTime == b.ModTime && a.Place == b.Place && a.Link == b.Link &&
+         a.LinkPlace == b.LinkPlace;
 }
 
 TEST(EntryRuns, SpilledRunsMergeBackInTheOrderOfASortInMemory) {
@@ -110,7 +112,7 @@ TEST(EntryRuns, TwoLotsOfOneOrderMergeIntoOne) {
 TEST(EntryRuns, AFolderThatTakesNoScratchFileIsAFault) {
   SortBudget memory{1, 0};
   EntryRuns runs(ByPath, memory, "/nonexistent/folder");
-  runs.Add(Entry{"A.TXT", "a.txt", "", 1, 0, 0});
+  runs.Add(Entry{"A.TXT", "a.txt", "", 1, 0, 0, "", 0});
   EXPECT_TRUE(runs.Failed());
   EXPECT_NE(runs.Fault().find("/nonexistent/folder"), std::string::npos) << runs.Fault();
 }

@@ -1,5 +1,9 @@
 // The archive's builder, piece by piece: the volumes table, the 8.3 aliases and the descriptions.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -128,6 +132,33 @@ TEST(TapeMap, NamesGoThroughWhateverBytesTheyHold) {
   EXPECT_EQ(EscapedName(odd), "dir/50%25%09of%0Ait%7F.txt");
   EXPECT_EQ(UnescapedName(EscapedName(odd)), odd);
   EXPECT_EQ(UnescapedName("100%"), "100%");
+}
+
+TEST(TapeMap, AddressesACopyAndReadsAnOlderMapAsTheFirstCopy) {
+  const std::string map = "/tmp/tardex-map-" + std::to_string(::getpid());
+  std::ofstream(map) << MapHeader("/bbs/tardex.vol")
+                     << MapLine({"1", "A.TXT", "5", "a.txt", 3}) << MapLine({"1", "A~1.TXT", "5", "a.txt", 1})
+                     << MapLine({"2", "COWSAY", "6", "bin/cowsay", 7})
+                     << "F\t3\tOLD.TXT\t7\told.txt\n";  // a line of a map without places
+  struct Case {
+    const char* volume;
+    const char* name;
+    std::string member;
+    std::uint64_t place;
+  };
+  for (const Case& c : {Case{"1", "a.txt", "a.txt", 3}, Case{"1", "A~1.TXT", "a.txt", 1},
+                        Case{"2", "COWSAY", "bin/cowsay", 7}, Case{"2", "cowsay.", "bin/cowsay", 7},
+                        Case{"3", "OLD.TXT", "old.txt", 0}}) {
+    const auto found = LookUpMap(map, c.volume, c.name);
+    ASSERT_TRUE(found && found->Entry) << c.name;
+    EXPECT_EQ(found->Table, "/bbs/tardex.vol");
+    EXPECT_EQ(found->Entry->Member, c.member) << c.name;
+    EXPECT_EQ(found->Entry->Place, c.place) << c.name;
+  }
+  // A dot is dropped only where it ends a name without an extension.
+  for (const char* not_there : {"COWSAY..", "COWSAY.X"}) EXPECT_FALSE(LookUpMap(map, "2", not_there)->Entry);
+  EXPECT_FALSE(LookUpMap(map, "1", "A.TXT.")->Entry);
+  std::remove(map.c_str());
 }
 
 }  // namespace
