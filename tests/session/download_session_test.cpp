@@ -902,10 +902,11 @@ TEST_F(DownloadSession, ASizeOfTwoZerosIsFoundThenTurnedIntoTheEmptyNotice) {
 }
 
 TEST_F(DownloadSession, ACatalogueNameThatLeavesTheRestorePathIsNeverRestored) {
-  for (const std::string name : {"..", "../../et.c"}) {
+  // Typed, and as the catalogue names it: the line of "." and no extension is the file ".".
+  for (const auto& [typed, name] : {std::pair<std::string, std::string>{"..", "."}, {"../../et.c", "../../et.c"}}) {
     board.Write("users.dat", users);
     door = std::make_unique<DoorRun>(board);
-    Requests(name, "z");
+    Requests(typed, "z");
     ThenAnswers("x");
     EXPECT_EQ(door->Run(), 0) << name;
     EXPECT_TRUE(door->runner.calls.empty()) << name;
