@@ -245,6 +245,8 @@ TEST_F(DownloadSession, ABatchFileThatCannotStartIsAFailedTransfer) {
     }
   };
   Refusing refusing;
+  // The file stands restored from before, so the batch file is asked for all the same.
+  board.Write("restored/games/SMALL.TXT", std::string(5000, 's'));
   DoorRun run(board);
   Session s(run.console, run.clock, run.waiter, refusing, run.opener);
   s.State.CurrentDir = board.dir;
@@ -342,6 +344,8 @@ TEST_F(DownloadSession, ACallerGoneWhenTheBatchFileFailsIsAnInterruptedDownload)
 TEST_F(DownloadSession, AnInterruptedRowTheLedgerRefusesIsLogged) {
   struct Refusing : DownloadLedger {
     void Record(const DownloadRecord&) override { throw RunError{kDiskFull, "tardex.db: disk full"}; }
+    long long Begin(const DownloadRecord& d) override { Record(d); return 0; }
+    void Finish(long long, const DownloadRecord& d) override { Record(d); }
     DayTotals Day(const std::string&, long long, const std::string&) override { return {}; }
   };
   door->runner.effect = [&](const ProgramCall& call) {
