@@ -12,9 +12,9 @@ namespace tardex {
 
 RestoredFile LookAtRestoredFile(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return {std::nullopt, std::string("nothing is there: ") + std::strerror(errno)};
+  if (::stat(path.c_str(), &st) != 0) return {std::nullopt, std::strerror(errno)};
   if (S_ISDIR(st.st_mode)) return {std::nullopt, "a folder stands there"};
-  if (!S_ISREG(st.st_mode)) return {std::nullopt, "what stands there is no file"};
+  if (!S_ISREG(st.st_mode)) return {std::nullopt, "what stands there is not a file"};
   return {static_cast<std::int64_t>(st.st_size), ""};
 }
 
@@ -51,9 +51,10 @@ std::string RestoreFault(const std::vector<std::string>& command, const std::opt
 }
 
 std::string SizeDifference(const TapeEntry& entry, const TransferPlan& plan, std::int64_t bytes) {
+  const std::string listed = std::to_string(plan.SizeBytes);
   return entry.FileName + " of volume " + entry.Volume + " was restored at " + std::to_string(bytes) +
-         " bytes, not the catalogue's " + entry.SizeText + " (" + std::to_string(plan.SizeBytes) +
-         "): it is checked and counted at its own size";
+         " bytes, not the catalogue's " + entry.SizeText + (entry.SizeText == listed ? "" : " (" + listed + ")") +
+         ": it is checked and counted at its own size (index the volumes again)";
 }
 
 void ChargeRestoredSize(const CallerValues& values, TapeEntry& entry, TransferPlan& plan, std::int64_t bytes) {
