@@ -112,7 +112,12 @@ void ServeACaller(const std::string& path) {
                           "2026-12-22 10:00:00",
                           "2026-12-22 10:01:00",
                           DownloadOutcome::Sent};
-  ledger.Record(download);
+  // Begun, the download is interrupted and no part of the day; ended, it is.
+  const long long row = ledger.Begin(download);
+  const DayTotals begun = ledger.Day("2026-12-22", 2, "Jane Caller");
+  if (begun.Files != before.Files || begun.Bytes != before.Bytes)
+    fuzz::Finding("a download not yet ended counts in the caller's day");
+  ledger.Finish(row, download);
   const DayTotals after = ledger.Day("2026-12-22", 2, "Jane Caller");
   if (after.Files < 1 || (before.Files < INT64_MAX && after.Files <= before.Files))
     fuzz::Finding("a recorded download is not in the caller's day");

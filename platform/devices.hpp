@@ -162,6 +162,9 @@ struct ProgramCall {
   // Carried at every wake while the program runs; a caller found gone asks `keep_running` at once.
   ProgramLink* relay = nullptr;
   std::vector<std::string> environment;  // NAME=value, added to what the child inherits
+  // Where Run leaves the program's wait status (as waitpid gives it) once the program ran; left
+  // alone when it could not be started.
+  int* wait_status = nullptr;
 };
 
 class ProgramRunner {

@@ -268,6 +268,7 @@ std::optional<std::string> Spawn(const ProgramCall& call, int terminal, LocalCon
   NoteRunningGroup(0);
   if (terminal >= 0) GiveTerminalTo(terminal, ::getpgrp());
   if (!failure.empty()) return failure;
+  if (call.wait_status) *call.wait_status = status;
   return std::nullopt;
 }
 

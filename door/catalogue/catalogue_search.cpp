@@ -64,12 +64,15 @@ class NameStart final : public LineStartCheck {
 
 }  // namespace
 
+// A file without an extension is named as the volume names it, without a dot: the tape utility
+// and the batch file are given that name. A line of blank name columns keeps its dot, so that no
+// answer of no characters can name it.
 std::string CatalogueName(std::string_view line) {
-  std::string name;
+  std::string name, extension;
   AppendNonBlank(name, line, kNameStart, kNameEnd);
-  name += '.';
-  AppendNonBlank(name, line, kExtensionStart, kExtensionEnd);
-  return name;
+  AppendNonBlank(extension, line, kExtensionStart, kExtensionEnd);
+  if (extension.empty() && !name.empty()) return name;
+  return name + '.' + extension;
 }
 
 std::string CatalogueSize(std::string_view line) {
@@ -78,11 +81,23 @@ std::string CatalogueSize(std::string_view line) {
   return size;
 }
 
-// Compares as it goes, so that most lines are turned down at their first character.
+namespace {
+
+bool BlankColumns(std::string_view line, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to && i < line.size(); ++i)
+    if (line[i] != ' ') return false;
+  return true;
+}
+
+}  // namespace
+
+// Compares as it goes, so that most lines are turned down at their first character. A name
+// without an extension is found with its dot or without it, as the lists show it either way.
 bool NameMatches(std::string_view line, std::string_view upper_name) {
   std::size_t at = 0;
   if (!MatchColumns(line, kNameStart, kNameEnd, upper_name, at)) return false;
-  if (at == upper_name.size() || upper_name[at] != '.') return false;
+  if (at == upper_name.size()) return at > 0 && BlankColumns(line, kExtensionStart, kExtensionEnd);
+  if (upper_name[at] != '.') return false;
   ++at;
   if (!MatchColumns(line, kExtensionStart, kExtensionEnd, upper_name, at)) return false;
   return at == upper_name.size();
@@ -91,6 +106,8 @@ bool NameMatches(std::string_view line, std::string_view upper_name) {
 bool CouldBeCatalogueName(std::string_view upper_name) {
   if (upper_name.size() > kNameEnd + 1 + (kExtensionEnd - kExtensionStart)) return false;
   if (upper_name.find(' ') != std::string_view::npos) return false;
+  // Without its dot: a name of at most eight characters, its extension blank.
+  if (!upper_name.empty() && upper_name.size() <= kNameEnd) return true;
   // Some dot must have at most eight characters before it and at most three after it.
   for (std::size_t dot = 0; dot < upper_name.size() && dot <= kNameEnd; ++dot)
     if (upper_name[dot] == '.' && upper_name.size() - dot - 1 <= kExtensionEnd - kExtensionStart) return true;

@@ -18,16 +18,18 @@ struct CatalogueMatch {
   std::string SizeText;
 };
 
-// The name a catalogue line gives: columns 1-8 and 10-12 without their blanks, joined by ".".
+// The name a catalogue line gives: columns 1-8 and 10-12 without their blanks, joined by ".";
+// with blank extension columns, columns 1-8 alone (a line blank in both gives ".").
 std::string CatalogueName(std::string_view line);
 // The size column's non-blank characters, unconverted.
 std::string CatalogueSize(std::string_view line);
 
-// Whether the line's name equals `upper_name`, which is already in capitals.
+// Whether the line's name equals `upper_name`, which is already in capitals; a line with blank
+// extension columns also matches its name with a dot after it (README and README.).
 bool NameMatches(std::string_view line, std::string_view upper_name);
 
-// Whether some catalogue line can give `upper_name`: a name holds no blank, and has a dot with at
-// most eight characters before it and at most three after it.
+// Whether some catalogue line can match `upper_name`: a name holds no blank, and has at most
+// eight characters, or a dot with at most eight characters before it and at most three after it.
 bool CouldBeCatalogueName(std::string_view upper_name);
 
 // One pass over the catalogue at `path` from its first line; the first line whose name equals

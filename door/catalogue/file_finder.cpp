@@ -459,6 +459,16 @@ class NameSums {
   std::array<std::uint32_t, 256> of_{};
 };
 
+// Whether the line's extension columns are blank and its name columns are not.
+bool WithoutExtension(std::string_view line) {
+  const auto blank = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to && i < line.size(); ++i)
+      if (line[i] != ' ') return false;
+    return true;
+  };
+  return blank(kExtensionColumn, kExtensionColumn + 3) && !blank(0, 8);
+}
+
 }  // namespace
 
 void MarkOnTape(const std::string& catalogue, std::vector<ListFind>& listed) {
@@ -471,7 +481,9 @@ void MarkOnTape(const std::string& catalogue, std::vector<ListFind>& listed) {
     if (listed[i].OnTape) continue;
     const std::string name = UpperCase(listed[i].FileName);
     wanted[name].push_back(i);
+    // A line's sum counts its dot; a name without an extension is listed without one.
     may[sums.OfName(name) & 0xffff] = true;
+    may[sums.OfName(name + ".") & 0xffff] = true;
   }
   TextLineReader lines(catalogue, kCatalogueColumns);
   if (wanted.empty()) {
@@ -481,7 +493,10 @@ void MarkOnTape(const std::string& catalogue, std::vector<ListFind>& listed) {
   }
   ScanLines(lines, kCatalogueColumns, LineNeeds{}, [&](std::string_view line) {
     if (!may[sums.OfLine(line) & 0xffff]) return true;
-    const auto found = wanted.find(UpperCase(CatalogueName(line)));
+    const std::string name = UpperCase(CatalogueName(line));
+    auto found = wanted.find(name);
+    // A list may name a file without an extension with its dot, as the wildcard list once did.
+    if (found == wanted.end() && WithoutExtension(line)) found = wanted.find(name + ".");
     if (found == wanted.end()) return true;
     for (const std::size_t i : found->second) {
       listed[i].OnTape = true;

@@ -131,8 +131,9 @@ Next FileRequest(Session& s) {
   SendColoured(s, CursorTo(22, 1));
   if (EqualIgnoringCase(requested, "Q")) return Next::MainMenu;
   // Only an answer that no catalogue name can be is searched another way; a word search that
-  // could be a name is first searched as one.
-  if (IsWordSearch(requested) && CouldBeCatalogueName(UpperCase(requested))) {
+  // could be a name is first searched as one. A word without a dot is taken for a word.
+  if (IsWordSearch(requested) && requested.find('.') != std::string::npos &&
+      CouldBeCatalogueName(UpperCase(requested))) {
     if (const auto entry = SearchCatalogues(s, requested)) return HandOver(s, *entry);
   } else if (!IsWordSearch(requested) && !HasWildcard(requested)) {
     return SearchForName(s, requested);

@@ -8,7 +8,9 @@
 namespace tardex {
 
 // How a download ended: the file reached the caller, the transfer failed, or the session ended
-// before the result was known (a hang-up, the board's signal, the caller's time).
+// before the result was known (a hang-up, the board's signal, the caller's time, a door killed
+// outright). A download is written as interrupted when it starts, and given its outcome when it
+// ends: a door that never gets that far leaves it so, and every reader takes it as it stands.
 enum class DownloadOutcome { Sent, Failed, Interrupted };
 
 // The ledger's word for an outcome ("sent", "failed", "interrupted").
@@ -22,7 +24,8 @@ struct DownloadRecord {
   int Area = 0;
   long long Bytes = 0;
   std::string Protocol;
-  // The board's local time, "yyyy-mm-dd hh:mm:ss". The download belongs to the day it ended on.
+  // The board's local time, "yyyy-mm-dd hh:mm:ss". The download belongs to the day it ended on;
+  // one that never ended, to the day it started on, with no end.
   std::string Started;
   std::string Ended;
   DownloadOutcome Result = DownloadOutcome::Failed;
@@ -38,6 +41,12 @@ class DownloadLedger {
   virtual ~DownloadLedger() = default;
   // Writes one download, whole or not at all. Throws RunError when it cannot.
   virtual void Record(const DownloadRecord& download) = 0;
+  // Writes the download as it starts, interrupted and without an end, and returns its row for
+  // Finish. Throws RunError when it cannot.
+  virtual long long Begin(const DownloadRecord& download) = 0;
+  // Gives the row Begin wrote what the download ended as (its bytes, end and outcome); a row no
+  // longer there is written anew. Throws RunError when it cannot.
+  virtual void Finish(long long row, const DownloadRecord& download) = 0;
   // The caller's successful downloads on `day` ("yyyy-mm-dd"), on every node: those of the user
   // number, and those of the name (ignoring case) that were recorded without one; by the name
   // alone when the caller has no number. Throws RunError when the ledger cannot be read.

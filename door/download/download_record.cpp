@@ -21,10 +21,10 @@ namespace tardex {
 // One reading of the clock: a download at midnight never takes one day's date and the next's time.
 std::string LedgerNow(Clock& clock) { return LedgerTime(clock.WallTime()); }
 
-std::string RecordDownload(Session& s, const TapeEntry& entry, const TransferPlan& plan,
-                           DownloadOutcome outcome, const std::string& started) {
-  if (!s.Devices.Ledger)
-    return s.Devices.LedgerFault.empty() ? "" : "Not in the ledger: " + s.Devices.LedgerFault;
+namespace {
+
+DownloadRecord RecordOf(Session& s, const TapeEntry& entry, const TransferPlan& plan, DownloadOutcome outcome,
+                        const std::string& started) {
   DownloadRecord record;
   record.Caller = s.State.CallerName;
   record.UserNumber = std::max(0LL, RoundHalfEven(NumericValue(s.Values.Caller[kUserNumber])));
@@ -36,8 +36,35 @@ std::string RecordDownload(Session& s, const TapeEntry& entry, const TransferPla
   record.Started = started;
   record.Ended = LedgerNow(s.Devices.Clock);
   record.Result = outcome;
+  return record;
+}
+
+std::string NoLedger(const Session& s) {
+  return s.Devices.LedgerFault.empty() ? "" : "Not in the ledger: " + s.Devices.LedgerFault;
+}
+
+}  // namespace
+
+std::string BeginDownload(Session& s, const TapeEntry& entry, const TransferPlan& plan, DownloadRow& row) {
+  row = DownloadRow{LedgerNow(s.Devices.Clock), 0};
+  if (!s.Devices.Ledger) return "";  // the end says so, once
   try {
-    s.Devices.Ledger->Record(record);
+    row.Row = s.Devices.Ledger->Begin(RecordOf(s, entry, plan, DownloadOutcome::Interrupted, row.Started));
+  } catch (const RunError& error) {
+    return "Not in the ledger from its start: " + error.detail;
+  }
+  return "";
+}
+
+std::string RecordDownload(Session& s, const TapeEntry& entry, const TransferPlan& plan,
+                           DownloadOutcome outcome, const DownloadRow& row) {
+  if (!s.Devices.Ledger) return NoLedger(s);
+  const DownloadRecord record = RecordOf(s, entry, plan, outcome, row.Started);
+  try {
+    if (row.Row > 0)
+      s.Devices.Ledger->Finish(row.Row, record);
+    else
+      s.Devices.Ledger->Record(record);
   } catch (const RunError& error) {
     return "Not in the ledger: " + error.detail;
   }

@@ -11,10 +11,20 @@ namespace tardex {
 
 struct Session;
 
-// Writes the download with its outcome; returns a word for the sysop when the ledger could not
-// take it, else an empty text. `started` is the ledger time the restore began.
+// A download's row in the ledger, written as the restore begins.
+struct DownloadRow {
+  std::string Started;  // the ledger time the restore began
+  long long Row = 0;    // the ledger's row; 0 when the ledger could not take it then
+};
+
+// Writes the download as it starts, so that a door that never gets to its end leaves it
+// interrupted; returns a word for the sysop when the ledger could not take it, else an empty text.
+std::string BeginDownload(Session& s, const TapeEntry& entry, const TransferPlan& plan, DownloadRow& row);
+
+// Gives the download its outcome (a row the start could not write is written whole now); returns
+// a word for the sysop when the ledger could not take it, else an empty text.
 std::string RecordDownload(Session& s, const TapeEntry& entry, const TransferPlan& plan,
-                           DownloadOutcome outcome, const std::string& started);
+                           DownloadOutcome outcome, const DownloadRow& row);
 
 // The ledger's time of now.
 std::string LedgerNow(Clock& clock);

@@ -169,7 +169,7 @@ Next TimeNotice(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
 
 }  // namespace
 
-Next CheckTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
+std::optional<Next> RefuseTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
   const std::int64_t size = plan.SizeBytes;
   const std::int64_t limit = s.Tally.DailyByteLimit;
   if (size > limit) return SizeNotice(s, entry);
@@ -177,6 +177,11 @@ Next CheckTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan)
   if (static_cast<__int128>(size) + s.Tally.BytesToday > limit) return RemainingBytesNotice(s, entry);
   if (size == 0) return EmptyFileNotice(s, entry);
   if (plan.EstimateMinutes > NumericValue(s.State.ShownMinutes)) return TimeNotice(s, entry, plan);
+  return std::nullopt;
+}
+
+Next CheckTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
+  if (const auto refused = RefuseTransfer(s, entry, plan)) return *refused;
   return RestoreAndSend(s, entry, plan);
 }
 

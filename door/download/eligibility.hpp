@@ -1,6 +1,8 @@
 #pragma once
 // The rules that decide whether the caller may go on: area levels, the daily allowances, the
 // per-run allowance and the limits file, and the last checks of a file before the tape is touched.
+#include <optional>
+
 #include "door/core/session.hpp"
 #include "door/core/tape_entry.hpp"
 #include "door/core/transfer_plan.hpp"
@@ -23,5 +25,9 @@ Next EmptyFileNotice(Session& s, const TapeEntry& entry);
 // The file's size against the day's allowance and its time against the caller's minutes: runs
 // the restore and the transfer when both pass; otherwise the notice, and the caller tries another.
 Next CheckTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan);
+
+// The checks of CheckTransfer alone: the notice that refused and where the caller goes next, or
+// nothing when the file may be sent. Made again on the size of the file the restore gave.
+std::optional<Next> RefuseTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan);
 
 }  // namespace tardex

@@ -18,6 +18,8 @@
 #include "door/core/terminal.hpp"
 #include "door/core/watchdogs.hpp"
 #include "door/download/download_record.hpp"
+#include "door/download/eligibility.hpp"
+#include "door/download/restored_file.hpp"
 #include "door/screens/screens.hpp"
 #include "formats/number_text.hpp"
 #include "formats/numeric_value.hpp"
@@ -160,19 +162,33 @@ std::vector<std::string> ChildEnvironment(const CallerValues& values, const Sess
   return environment;
 }
 
-// The restore and the send; false when the batch file could not be started, so that nothing
-// reached the caller.
-bool RunRestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& plan,
-                       const std::string& restored, std::vector<std::string>& notes) {
+// The restore, watched, and what it left at `restored`: the file's own size, or nothing when no
+// file is there. Whatever went wrong is in the notes and in tardex.err, written in the home folder.
+std::optional<std::int64_t> RunRestore(Session& s, const TapeEntry& entry, const TransferPlan& plan,
+                                       const std::string& restored, std::vector<std::string>& notes) {
   ClearScreen(s);
   ShowRestoringScreen(s);
   s.Devices.Sysop->DrawStatusBar(s);
   if (auto note = MakeNodeFolder(s.Values, s.State, entry)) notes.push_back(*note);
   EnterDirectory(s.State, s.Values.Settings.TapeDir);
-  if (auto failure = RunWatched(s, RestoreCall(s, entry, restored), plan))
-    notes.push_back("TAPE did not run: " + *failure);
+  ProgramCall call = RestoreCall(s, entry, restored);
+  const std::vector<std::string> command = call.argv;
+  int status = 0;
+  call.wait_status = &status;
+  const auto failure = RunWatched(s, std::move(call), plan);
+  if (failure) notes.push_back("TAPE did not run: " + *failure);
   ClearScreen(s);
   EnterDirectory(s.State, s.Values.Settings.HomeDir);
+  const RestoredFile file = LookAtRestoredFile(restored);
+  if (std::string fault = RestoreFault(command, failure, status, file); !fault.empty()) {
+    AppendErrorLog(s, RunError{file.Bytes ? kFileAccessError : kFileNotFound, fault, 0, true});
+    if (!failure) notes.push_back(std::move(fault));
+  }
+  return file.Bytes;
+}
+
+// The send; false when the batch file could not be started, so that nothing reached the caller.
+bool RunSend(Session& s, const TapeEntry& entry, const TransferPlan& plan, std::vector<std::string>& notes) {
   ShowReadyToSendBox(s, entry, plan);
   PressAnyKey(s);
   ClearScreen(s);
@@ -264,7 +280,7 @@ bool CheckTransferMarker(const CallerValues& values, const SessionState& state, 
 // file is in, or whose time ran out during a long transfer, ends the session at the first line
 // of the result screen, and the download must be on the record by then.
 Next FinishTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan, bool transfer_failed,
-                    std::vector<std::string> notes, const std::string& started) {
+                    std::vector<std::string> notes, const DownloadRow& row) {
   DownloadTally& t = s.Tally;
   if (!transfer_failed) {
     t.SessionDownloads += 1;
@@ -277,7 +293,7 @@ Next FinishTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan
       t.BytesToday = SaturatedSum(t.BytesToday, plan.SizeBytes);
   }
   const DownloadOutcome outcome = transfer_failed ? DownloadOutcome::Failed : DownloadOutcome::Sent;
-  if (std::string note = RecordDownload(s, entry, plan, outcome, started); !note.empty())
+  if (std::string note = RecordDownload(s, entry, plan, outcome, row); !note.empty())
     notes.push_back(std::move(note));
   if (std::string note = UpdateUserRecord(s); !note.empty()) notes.push_back(std::move(note));
   ShowTransferResult(s, !transfer_failed);
@@ -296,30 +312,46 @@ Next FinishTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan
   }
 }
 
-Next RestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
-  const std::string started = LedgerNow(s.Devices.Clock);
+// The entry and plan the caller chose are those of the catalogue; from the restore on, those of
+// the file the tape gave, which is what the checks, the counts and the ledger take.
+Next RestoreAndSend(Session& s, const TapeEntry& listed, const TransferPlan& listed_plan) {
+  TapeEntry entry = listed;
+  TransferPlan plan = listed_plan;
   std::vector<std::string> notes;
+  DownloadRow row;
+  if (std::string note = BeginDownload(s, entry, plan, row); !note.empty()) notes.push_back(std::move(note));
   bool batch_ran = false;
   bool failed = true;
   // A download that never reaches its result (a hang-up, the board's signal, the caller's time,
   // a failing file operation) is still an attempt the sysop sees in the ledger.
   try {
-    if (RestorableName(entry.FileName))
-      batch_ran = RunRestoreAndSend(s, entry, plan, RestoredFilePath(s.Values, s.State, entry), notes);
-    else
-      notes.push_back("Not restored: the catalogue name " + entry.FileName +
-                      " would leave the restore path.");
+    if (!RestorableName(entry.FileName)) {
+      notes.push_back("Not restored: the catalogue name " + entry.FileName + " would leave the restore path.");
+    } else if (const std::string path = RestoredFilePath(s.Values, s.State, entry);
+               const auto bytes = RunRestore(s, entry, plan, path, notes)) {
+      if (*bytes != plan.SizeBytes) {
+        AppendErrorLog(s, RunError{kFileAccessError, SizeDifference(entry, plan, *bytes), 0, true});
+        ChargeRestoredSize(s.Values, entry, plan, *bytes);
+        // Refused on its own size, the file was never sent: a failed download, not a count.
+        if (const auto refused = RefuseTransfer(s, entry, plan)) {
+          if (std::string note = RecordDownload(s, entry, plan, DownloadOutcome::Failed, row); !note.empty())
+            AppendErrorLog(s, RunError{kFileAccessError, note, 0, true});
+          return *refused;
+        }
+      }
+      batch_ran = RunSend(s, entry, plan, notes);
+    }
     failed = CheckTransferMarker(s.Values, s.State, batch_ran);
     // A hang-up can end the batch file, marker and all, before the watch sees the line go: a
     // transfer that failed with the caller gone is interrupted, whichever noticed first.
     if (failed) CheckCarrier(s);
   } catch (...) {
     // No result screen follows to show the sysop a ledger that refused the row: tardex.err has it.
-    const std::string note = RecordDownload(s, entry, plan, DownloadOutcome::Interrupted, started);
+    const std::string note = RecordDownload(s, entry, plan, DownloadOutcome::Interrupted, row);
     if (!note.empty() && s.Devices.Ledger) AppendErrorLog(s, RunError{kFileAccessError, note, 0, true});
     throw;
   }
-  return FinishTransfer(s, entry, plan, failed, std::move(notes), started);
+  return FinishTransfer(s, entry, plan, failed, std::move(notes), row);
 }
 
 }  // namespace tardex

@@ -6,6 +6,7 @@
 
 #include "door/core/session.hpp"
 #include "door/core/tape_entry.hpp"
+#include "door/download/download_record.hpp"
 #include "door/download/protocol.hpp"
 #include "platform/devices.hpp"
 
@@ -40,10 +41,10 @@ void RemoveTransferMarker(const CallerValues& values, const SessionState& state)
 // removed.
 bool CheckTransferMarker(const CallerValues& values, const SessionState& state, bool batch_ran);
 
-// Counts a transfer that did not fail, writes the user file and the ledger (the download `started`
-// at that ledger time), then shows the result, the day's figures and the sysop's `notes`, and asks
-// the last question.
+// Counts a transfer that did not fail, writes the user file and gives the download's ledger `row`
+// its outcome, then shows the result, the day's figures and the sysop's `notes`, and asks the last
+// question.
 Next FinishTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan, bool transfer_failed,
-                    std::vector<std::string> notes, const std::string& started);
+                    std::vector<std::string> notes, const DownloadRow& row);
 
 }  // namespace tardex

@@ -187,37 +187,79 @@ void SqliteLedger::CheckRows(const std::string& first_day, const std::string& la
                                          " what the door writes)"};
 }
 
-void SqliteLedger::Record(const DownloadRecord& d) {
+template <class Bind>
+int SqliteLedger::Write(const char* sql, const std::string& doing, Bind bind) {
   Execute("BEGIN IMMEDIATE");
+  int changed = 0;
   {
-    Statement insert(db_,
-                     "INSERT INTO downloads (day, caller, user_number, node, file, area, bytes, protocol,"
-                     " started, ended, succeeded, outcome)"
-                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
-    bool failed = !insert.ok();
+    Statement statement(db_, sql);
+    bool failed = !statement.ok();
     if (!failed) {
-      insert.Bind(1, d.Ended.substr(0, 10))
-          .Bind(2, d.Caller)
-          .Bind(3, d.UserNumber)
-          .Bind(4, static_cast<long long>(d.Node))
-          .Bind(5, d.File)
-          .Bind(6, static_cast<long long>(d.Area))
-          .Bind(7, d.Bytes)
-          .Bind(8, d.Protocol)
-          .Bind(9, d.Started)
-          .Bind(10, d.Ended)
-          .Bind(11, d.Result == DownloadOutcome::Sent ? 1LL : 0LL)
-          .Bind(12, std::string(OutcomeName(d.Result)));
-      insert.Step(failed);
+      bind(statement);
+      statement.Step(failed);
+      changed = sqlite3_changes(db_);
     }
     if (failed) {
       const int code = LedgerErrorCode(db_);
       const std::string why = sqlite3_errmsg(db_);
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-      throw RunError{code, path_ + ": recording " + d.File + ": " + why};
+      throw RunError{code, path_ + ": " + doing + ": " + why};
     }
   }
   Execute("COMMIT");
+  return changed;
+}
+
+namespace {
+
+constexpr const char* kInsert =
+    "INSERT INTO downloads (day, caller, user_number, node, file, area, bytes, protocol,"
+    " started, ended, succeeded, outcome)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
+
+// A row that has not ended belongs to the day it started on.
+void BindRow(Statement& row, const DownloadRecord& d) {
+  row.Bind(1, (d.Ended.empty() ? d.Started : d.Ended).substr(0, 10))
+      .Bind(2, d.Caller)
+      .Bind(3, d.UserNumber)
+      .Bind(4, static_cast<long long>(d.Node))
+      .Bind(5, d.File)
+      .Bind(6, static_cast<long long>(d.Area))
+      .Bind(7, d.Bytes)
+      .Bind(8, d.Protocol)
+      .Bind(9, d.Started)
+      .Bind(10, d.Ended)
+      .Bind(11, d.Result == DownloadOutcome::Sent ? 1LL : 0LL)
+      .Bind(12, std::string(OutcomeName(d.Result)));
+}
+
+}  // namespace
+
+void SqliteLedger::Record(const DownloadRecord& d) {
+  Write(kInsert, "recording " + d.File, [&d](Statement& row) { BindRow(row, d); });
+}
+
+long long SqliteLedger::Begin(const DownloadRecord& d) {
+  DownloadRecord started = d;
+  started.Ended.clear();
+  started.Result = DownloadOutcome::Interrupted;
+  Write(kInsert, "recording " + d.File, [&](Statement& row) { BindRow(row, started); });
+  return sqlite3_last_insert_rowid(db_);
+}
+
+void SqliteLedger::Finish(long long id, const DownloadRecord& d) {
+  const int changed = Write(
+      "UPDATE downloads SET day = ?1, bytes = ?2, ended = ?3, succeeded = ?4, outcome = ?5 WHERE id = ?6",
+      "recording " + d.File, [&](Statement& row) {
+        row.Bind(1, d.Ended.substr(0, 10))
+            .Bind(2, d.Bytes)
+            .Bind(3, d.Ended)
+            .Bind(4, d.Result == DownloadOutcome::Sent ? 1LL : 0LL)
+            .Bind(5, std::string(OutcomeName(d.Result)))
+            .Bind(6, id);
+      });
+  // The sysop may have cleared the ledger meanwhile: the download is not lost for that.
+  if (changed == 0) Record(d);
 }
 
 DayTotals SqliteLedger::Day(const std::string& day, long long user_number, const std::string& caller) {

@@ -24,6 +24,8 @@ class SqliteLedger : public DownloadLedger {
   SqliteLedger& operator=(const SqliteLedger&) = delete;
 
   void Record(const DownloadRecord& download) override;
+  long long Begin(const DownloadRecord& download) override;
+  void Finish(long long row, const DownloadRecord& download) override;
   DayTotals Day(const std::string& day, long long user_number, const std::string& caller) override;
 
   // What the sysop's report shows, for the days from `first_day` to `last_day` ("yyyy-mm-dd").
@@ -50,6 +52,10 @@ class SqliteLedger : public DownloadLedger {
   [[noreturn]] void Fail(const std::string& doing) const;
   void Execute(const char* sql);
   bool HasOutcome();
+  // Runs the one statement `sql` in a transaction of its own, its parameters bound by `bind`;
+  // returns the rows it changed. Throws RunError naming `doing` when it cannot.
+  template <class Bind>
+  int Write(const char* sql, const std::string& doing, Bind bind);
   std::string path_;
   sqlite3* db_ = nullptr;
 };

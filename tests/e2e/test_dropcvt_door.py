@@ -136,14 +136,16 @@ def fetch_at_the_console(folder, name):
 # USERS into CALLINFO.BBS, the door counts them against the day's allowance and adds only what it
 # sent, so the record's bytes grow by the sizes of the files and by nothing else. The caller sits
 # at the board's console, so the batch file sends nowhere: the stand-ins for TAPE and ztapeup
-# leave the file and no marker.
+# leave the file (at its catalogue size, as the door then counts it) and no marker.
 def test_three_calls_of_the_door_batch_add_only_the_files_sizes(door_folder):
     files = [(b"ALPHA.ZIP", 30000), (b"BRAVO.ZIP", 40000), (b"CHARLIE.ZIP", 16777217)]
     (door_folder / "TLIST1.TXT").write_bytes(
         b"".join(catalogue_line(*n.decode().split("."), size) for n, size in files))
     (door_folder / "GAMES").mkdir()
     (door_folder / "NO.TXT").write_bytes(b"N\r\n")
-    for name, text in [("TAPE", '#!/bin/sh\n: > "$2"\n'), ("ztapeup", "#!/bin/sh\nexit 0\n")]:
+    sizes = "".join(f"{n.decode()}) size={size} ;; " for n, size in files)
+    tape = f'#!/bin/sh\ncase ${{2##*/}} in {sizes}esac\ntruncate -s "$size" "$2"\n'
+    for name, text in [("TAPE", tape), ("ztapeup", "#!/bin/sh\nexit 0\n")]:
         (door_folder / name).write_text(text)
         (door_folder / name).chmod(0o755)
     # Jane's level may fetch 99999 KB a day and she has the day before her: the large file too.

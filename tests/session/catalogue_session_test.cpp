@@ -510,8 +510,10 @@ TEST_F(FileRequestSession, NamesAreMatchedByTheCatalogueRules) {
   } cases[] = {
       {"GAMES.ZIP", 1, "12,345"},
       {"GaMeS.zIp", 1, "12,345"},
+      // A file without an extension, with its dot or without it.
       {"README.", 1, "812"},
-      {"README", 5, ""},
+      {"readme", 1, "812"},
+      {"README..", 5, ""},
       {"myfile.txt", 1, "100"},
       {"MY FILE.TXT", 5, ""},
       {" GAMES.ZIP", 5, ""},

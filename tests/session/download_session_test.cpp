@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -245,6 +246,8 @@ TEST_F(DownloadSession, ABatchFileThatCannotStartIsAFailedTransfer) {
     }
   };
   Refusing refusing;
+  // The file stands restored from before, so the batch file is asked for all the same.
+  board.Write("restored/games/SMALL.TXT", std::string(5000, 's'));
   DoorRun run(board);
   Session s(run.console, run.clock, run.waiter, refusing, run.opener);
   s.State.CurrentDir = board.dir;
@@ -342,6 +345,8 @@ TEST_F(DownloadSession, ACallerGoneWhenTheBatchFileFailsIsAnInterruptedDownload)
 TEST_F(DownloadSession, AnInterruptedRowTheLedgerRefusesIsLogged) {
   struct Refusing : DownloadLedger {
     void Record(const DownloadRecord&) override { throw RunError{kDiskFull, "tardex.db: disk full"}; }
+    long long Begin(const DownloadRecord& d) override { Record(d); return 0; }
+    void Finish(long long, const DownloadRecord& d) override { Record(d); }
     DayTotals Day(const std::string&, long long, const std::string&) override { return {}; }
   };
   door->runner.effect = [&](const ProgramCall& call) {
@@ -943,10 +948,11 @@ TEST_F(DownloadSession, ASizeOfTwoZerosIsFoundThenTurnedIntoTheEmptyNotice) {
 }
 
 TEST_F(DownloadSession, ACatalogueNameThatLeavesTheRestorePathIsNeverRestored) {
-  for (const std::string name : {"..", "../../et.c"}) {
+  // Typed, and as the catalogue names it: the line of "." and no extension is the file ".".
+  for (const auto& [typed, name] : {std::pair<std::string, std::string>{"..", "."}, {"../../et.c", "../../et.c"}}) {
     board.Write("users.dat", users);
     door = std::make_unique<DoorRun>(board);
-    Requests(name, "z");
+    Requests(typed, "z");
     ThenAnswers("x");
     EXPECT_EQ(door->Run(), 0) << name;
     EXPECT_TRUE(door->runner.calls.empty()) << name;
@@ -1045,6 +1051,162 @@ TEST_F(PreparedSession, SelectProtocolQuitsToTheMenuOrHandsTheEntryOn) {
   EXPECT_NE(Caller().find("\x1b[9H\x1b[36CYmodem\x1b[10H\x1b[36C 87.3"), std::string::npos);
   EXPECT_EQ(Call(1).argv.at(0), board.Path("protocols/ytapeup"));
   EXPECT_NE(Caller().find("Leaving Tape D/L Door"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tardex::testing
+
+namespace tardex::testing {
+namespace {
+
+// The restored file as the tape leaves it, of `size` bytes (the fake tape keeps a file there).
+void RestoredAs(const Board& board, const std::string& name, std::int64_t size) {
+  const int fd = ::open(board.Path("restored/games/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, size), 0);
+  ::close(fd);
+}
+
+std::size_t LogLines(const Board& board) { return Count(board.Read("tardex.err"), "\r\n"); }
+
+// SMALL.TXT is catalogued at 5000 bytes; the volume gave another size. What the caller is sent is
+// checked again at its own size, with the notice the checks give, and counted and recorded so.
+TEST_F(DownloadSession, AFileRestoredAtAnotherSizeIsCheckedAndCountedAtItsOwn) {
+  const struct {
+    const char* what;
+    std::int64_t restored;
+    std::string refusal;  // empty: sent
+  } cases[] = {
+      {"smaller", 1000, ""},
+      {"larger, within the allowances", 60000, ""},
+      {"past the day's bytes", 3000000, "Sorry SMALL.TXT was 3000000 bytes."},
+      {"past the caller's minutes", 2000000, "Sorry SMALL.TXT will take about  158.2 minutes."},
+      {"empty", 0, "SMALL.TXT is found to be EMPTY, Sysop was Notified !"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    board.Write("users.dat", users);
+    ::unlink(board.Path("tardex.db").c_str());
+    ::unlink(board.Path("tardex.err").c_str());
+    RestoredAs(board, "SMALL.TXT", c.restored);
+    door = std::make_unique<DoorRun>(board);
+    Requests("SMALL.TXT", "z");
+    const bool sent = c.refusal.empty();
+    if (sent) {
+      ThenSends();
+      ThenAnswers("x");
+    } else {
+      door->waiter.CallerTypes(kAnyKey, " ");
+      ThenQuits();
+    }
+    EXPECT_EQ(door->Run(), 0);
+    const std::string bytes = std::to_string(c.restored);
+    EXPECT_EQ(door->runner.calls.size(), sent ? 2u : 1u);
+    EXPECT_EQ(LogLines(board), 1u) << board.Read("tardex.err");
+    EXPECT_NE(board.Read("tardex.err").find("SMALL.TXT of volume 1 was restored at " + bytes +
+                                            " bytes, not the catalogue's 5000"),
+              std::string::npos);
+    if (sent) {
+      EXPECT_NE(Caller().find("TODAYS D/L STATS ARE :  1 DOWNLOADS       " + std::to_string(20000 + c.restored)),
+                std::string::npos);
+      EXPECT_EQ(ReadReal(Record(), 93), static_cast<float>(c.restored));
+      EXPECT_EQ(ReadReal(Record(), 97), static_cast<float>(c.restored));
+      EXPECT_EQ(LedgerOutcomes(board), std::vector<std::string>{"sent 1 " + bytes});
+    } else {
+      EXPECT_NE(Caller().find(c.refusal), std::string::npos);
+      EXPECT_EQ(Caller().find(kReadyToSend), std::string::npos);
+      EXPECT_EQ(board.Read("users.dat"), users);
+      EXPECT_EQ(LedgerOutcomes(board), std::vector<std::string>{"failed 0 " + bytes});
+    }
+  }
+}
+
+// A restored file of the catalogue's size is sent without a word in tardex.err.
+TEST_F(DownloadSession, AFileRestoredAtItsCatalogueSizeLeavesNoWord) {
+  Requests("SMALL.TXT", "z");
+  ThenSends();
+  ThenAnswers("x");
+  EXPECT_EQ(door->Run(), 0);
+  EXPECT_FALSE(board.Exists("tardex.err"));
+  EXPECT_EQ(LedgerOutcomes(board), std::vector<std::string>{"sent 1 5000"});
+}
+
+// What the tape utility left tells whether anything can be sent; how it ended goes to tardex.err.
+TEST_F(DownloadSession, ARestoreThatLeavesNoFileSendsNothingAndSaysHowTheTapeEnded) {
+  const struct {
+    const char* what;
+    int wait_status;
+    bool folder;  // a folder stands at the restore path; else nothing
+    std::string logged;
+  } cases[] = {
+      {"exit status 2, nothing there", 2 << 8, false,
+       "ended with exit status 2 and left no file at " + Restored("SMALL.TXT") + " (No such file or directory)"},
+      {"killed", SIGKILL, false, "ended with killed by signal 9"},
+      {"exit status 0, a folder there", 0, true,
+       "ended with exit status 0 and left no file at " + Restored("SMALL.TXT") + " (a folder stands there)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    board.Write("users.dat", users);
+    ::unlink(board.Path("tardex.db").c_str());
+    ::unlink(board.Path("tardex.err").c_str());
+    ::rmdir(Restored("SMALL.TXT").c_str());
+    if (c.folder) {
+      ASSERT_EQ(::mkdir(Restored("SMALL.TXT").c_str(), 0755), 0);
+    }
+    door = std::make_unique<DoorRun>(board);
+    door->runner.restores = nullptr;  // the volume does not give the file
+    door->runner.wait_status = [&c](const ProgramCall&) { return c.wait_status; };
+    Requests("SMALL.TXT", "z");
+    ThenAnswers("x");
+    EXPECT_EQ(door->Run(), 0);
+    EXPECT_EQ(door->runner.calls.size(), 1u);  // the restore, never the batch file
+    EXPECT_NE(Caller().find(kFailure), std::string::npos);
+    EXPECT_EQ(Caller().find(kReadyToSend), std::string::npos);
+    EXPECT_EQ(board.Read("users.dat"), users);
+    EXPECT_EQ(LedgerOutcomes(board), std::vector<std::string>{"failed 0 5000"});
+    const std::string log = board.Read("tardex.err");
+    EXPECT_EQ(LogLines(board), 1u) << log;
+    EXPECT_NE(log.find(board.Path("tape/TAPE") + " RESTORE " + Restored("SMALL.TXT") + " /V=1 " + c.logged), std::string::npos)
+        << log;
+    EXPECT_NE(door->console.screen.find("nothing was sent"), std::string::npos);
+  }
+  ::rmdir(Restored("SMALL.TXT").c_str());
+}
+
+// A tape utility that fails with a file there all the same: the file is sent, as it stands, and
+// the sysop reads how the tape ended.
+TEST_F(DownloadSession, ATapeThatFailsWithAFileThereSendsTheFileAndSaysSo) {
+  RestoredAs(board, "SMALL.TXT", 5000);
+  door->runner.wait_status = [](const ProgramCall& call) { return call.argv.at(1) == "RESTORE" ? 1 << 8 : 0; };
+  Requests("SMALL.TXT", "z");
+  ThenSends();
+  ThenAnswers("x");
+  EXPECT_EQ(door->Run(), 0);
+  EXPECT_NE(Caller().find(kSuccess), std::string::npos);
+  EXPECT_NE(board.Read("tardex.err").find("ended with exit status 1; the file at " + Restored("SMALL.TXT") +
+                                          " is sent as it stands"),
+            std::string::npos);
+  EXPECT_EQ(LedgerOutcomes(board), std::vector<std::string>{"sent 1 5000"});
+}
+
+// The row is in the ledger while the batch file runs, interrupted and without an end: a door
+// killed then leaves it so. The end gives it its outcome, its day and its end.
+TEST_F(DownloadSession, TheDownloadIsInTheLedgerFromItsStart) {
+  std::vector<std::string> during;
+  door->runner.effect = [&](const ProgramCall& call) {
+    if (call.argv.at(0).find("tapeup") == std::string::npos) return;
+    during = LedgerOutcomes(board);
+    SqliteLedger ledger(board.Path("tardex.db"), SqliteLedger::Mode::ReadOnly);
+    EXPECT_NE(LedgerReport(ledger, "2026-12-22", "2026-12-22").find("2026-12-22        0       1"),
+              std::string::npos);
+  };
+  Requests("SMALL.TXT", "z");
+  ThenSends();
+  ThenAnswers("x");
+  EXPECT_EQ(door->Run(), 0);
+  EXPECT_EQ(during, std::vector<std::string>{"interrupted 0 5000"});
+  EXPECT_EQ(LedgerOutcomes(board), std::vector<std::string>{"sent 1 5000"});
 }
 
 }  // namespace

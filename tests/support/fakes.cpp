@@ -10,8 +10,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "door/catalogue/catalogue_search.hpp"
 #include "door/core/settings.hpp"
 #include "door/flow/session_flow.hpp"
+#include "formats/numeric_value.hpp"
 #include "platform/console.hpp"
 #include "platform/line_hand_off.hpp"
 
@@ -100,9 +102,36 @@ std::optional<std::string> FakeRunner::Run(const ProgramCall& call) {
     cut = (waiter->EndRequested()) || (call.keep_running && !call.keep_running());
   }
   cut_short.push_back(cut);
+  const bool restore = call.argv.size() > 2 && call.argv[1] == "RESTORE";
+  if (!cut && restore && restores) restores(call);
   if (!cut && effect) effect(call);
+  if (call.wait_status) *call.wait_status = wait_status ? wait_status(call) : 0;
   return std::nullopt;
 }
+
+namespace {
+
+// The tape gives the file its catalogue size: the first catalogue of the board that holds the
+// name says it. A file already there is kept, as NO.TXT answers the tape's question.
+void RestoreAtCatalogueSize(const Board& board, const ProgramCall& call) {
+  const std::string& path = call.argv[2];
+  if (::access(path.c_str(), F_OK) == 0) return;
+  const std::string name = path.substr(path.rfind('/') + 1);
+  for (int n = 1; n <= 4; ++n) {
+    if (!board.Exists(CatalogueFile(n))) continue;
+    const auto match = SearchCatalogue(board.Path(CatalogueFile(n)), name);
+    if (!match) continue;
+    const std::int64_t size = WholeValue(match->SizeText);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    const bool sized = size <= 0 || ::ftruncate(fd, size) == 0;
+    ::close(fd);
+    if (!sized) ::unlink(path.c_str());
+    return;
+  }
+}
+
+}  // namespace
 
 std::optional<std::string> FakeRunner::RunShell() {
   ++shells;
@@ -281,6 +310,7 @@ DoorRun::DoorRun(Board& board, Waiter* waits)
     : board(board), session(console, clock, waits ? *waits : waiter, runner, opener) {
   session.State.CurrentDir = board.dir;
   if (!waits) runner.waiter = &waiter;
+  runner.restores = [&board](const ProgramCall& call) { RestoreAtCatalogueSize(board, call); };
 }
 
 int DoorRun::Run(const std::string& command_line) { return RunDoor(session, command_line); }

@@ -118,6 +118,11 @@ class FakeRunner : public ProgramRunner {
   std::vector<ProgramCall> calls;
   int shells = 0;
   std::function<void(const ProgramCall&)> effect;  // what the program does to the world
+  // What the tape utility (a call with RESTORE) does before `effect`: DoorRun's restores the file
+  // at the catalogue's size unless one is there already.
+  std::function<void(const ProgramCall&)> restores;
+  // The wait status a program that ran ends with (0 unless told).
+  std::function<int(const ProgramCall&)> wait_status;
   std::function<void()> shell_effect;
   std::optional<std::string> shell_failure;
 };

@@ -36,9 +36,15 @@ TEST(CatalogueLine, NameSizeAndMatch) {
       {Line("GAMES", "ZIP", "12345"), "GAMES.ZIP", "12345", "GAMES.ZIP", true},
       {Line("GAMES", "ZIP", "12345"), "GAMES.ZIP", "12345", "games.zip", true},
       {Line("games", "zip", "1"), "games.zip", "1", "GaMeS.ZiP", true},
-      // An entry without extension is found only by its name with the trailing dot.
-      {Line("README", "", "812"), "README.", "812", "README.", true},
-      {Line("README", "", "812"), "README.", "812", "README", false},
+      // An entry without extension is named without a dot, and found with one or without.
+      {Line("README", "", "812"), "README", "812", "README.", true},
+      {Line("README", "", "812"), "README", "812", "readme", true},
+      {Line("README", "", "812"), "README", "812", "README..", false},
+      {Line("README", "", "812"), "README", "812", "READM", false},
+      {Line("README", "", "812"), "README", "812", "README.T", false},
+      {Line("COW SAY", "", "1"), "COWSAY", "1", "cowsay", true},
+      {Line("A.", "", "1"), "A.", "1", "A.", true},
+      {Line("A.", "", "1"), "A.", "1", "A..", true},
       // Blanks inside the name columns are dropped.
       {"MY FILE  TXT       100", "MYFILE.TXT", "100", "MYFILE.TXT", true},
       {"MY FILE  TXT       100", "MYFILE.TXT", "100", "MY FILE.TXT", false},
@@ -60,7 +66,9 @@ TEST(CatalogueLine, NameSizeAndMatch) {
       // Short lines give only what their columns hold.
       {"", ".", "", ".", true},
       {"", ".", "", "", false},
-      {"SHORT", "SHORT.", "", "short.", true},
+      {"         ", ".", "", "", false},
+      {"SHORT", "SHORT", "", "short.", true},
+      {"SHORT", "SHORT", "", "short", true},
       {"NINE     E", "NINE.E", "", "NINE.E", true},
       // Headings and totals are read like any line and match only a caller who types their name.
       {"FILENAME EXT       SIZE DATE", "FILENAME.EXT", "SIZE", "filename.ext", true},
@@ -78,8 +86,14 @@ TEST(CatalogueLine, NameSizeAndMatch) {
     EXPECT_EQ(CatalogueName(c.line), c.name);
     EXPECT_EQ(CatalogueSize(c.line), c.size);
     EXPECT_EQ(NameMatches(c.line, UpperCase(c.typed)), c.matches);
-    // The quick comparison agrees with building the name and comparing it.
-    EXPECT_EQ(UpperCase(CatalogueName(c.line)) == UpperCase(c.typed), c.matches);
+    // The quick comparison agrees with building the name and comparing it, with its dot too
+    // where the line's name has none of its own.
+    const std::string name = UpperCase(CatalogueName(c.line)), typed = UpperCase(c.typed);
+    const auto blank = [&](std::size_t from, std::size_t to) {
+      return c.line.size() <= from || c.line.substr(from, to - from).find_first_not_of(' ') == std::string::npos;
+    };
+    const bool bare = blank(9, 12) && !blank(0, 8);
+    EXPECT_EQ(typed == name || (bare && typed == name + "."), c.matches);
     // A name that some line gives is never turned away before the catalogue is read.
     EXPECT_TRUE(CouldBeCatalogueName(UpperCase(CatalogueName(c.line))));
   }
@@ -88,10 +102,13 @@ TEST(CatalogueLine, NameSizeAndMatch) {
 TEST(CatalogueLine, NamesNoLineCanGive) {
   const std::pair<std::string, bool> cases[] = {
       {"", false},
-      {"README", false},         // no dot
+      {"README", true},          // a name without an extension
+      {"ABCDEFGH", true},
+      {"ABCDEFGHI", false},      // nine, and no dot
       {"MY FILE.TXT", false},    // a blank
       {"ABCDEFGHI.ZIP", false},  // nine before the dot
-      {"ABC.ZIPX", false},       // four after it
+      {"ABCD.ZIPX", false},      // four after it, nine in all
+      {"ABC.ZIPX", true},        // eight in all: the name columns alone may hold them
       {"ABCDEFG.H.AB", false},   // no dot with both sides short enough
       {std::string(250, 'A') + "\x7f\xff.ZIP", false},
       {".", true},

@@ -423,14 +423,22 @@ TEST_F(Files, ANameIsFoundWhereverItStandsInItsColumns) {
   std::vector<ListFind> listed = {{"CHESS.ZIP", 1, false, {}},
                                   {"TREK.DO", 1, false, {}},
                                   {"GO.BA", 1, false, {}},
-                                  {"SHORT.TXT", 1, false, {}}};
+                                  {"SHORT.TXT", 1, false, {}},
+                                  // Without an extension: listed bare, or with the dot.
+                                  {"COWSAY", 1, false, {}},
+                                  {"README.", 1, false, {}},
+                                  {"GO.", 1, false, {}}};
   MarkOnTape(Write("TLIST1.TXT", {"  chess  zIp        77  03-14-94  10:12p", "TR EK    D O         88",
-                                  "GO       BA", "SHORT.TX TXT         99"}),
+                                  "GO       BA", "SHORT.TX TXT         99", "cowsay              5",
+                                  "README              6"}),
              listed);
   EXPECT_EQ(listed[0].SizeText, "77");
   EXPECT_EQ(listed[1].SizeText, "88");
   EXPECT_TRUE(listed[2].OnTape);
   EXPECT_FALSE(listed[3].OnTape);  // SHORT.TX.TXT is another name
+  EXPECT_EQ(listed[4].SizeText, "5");
+  EXPECT_EQ(listed[5].SizeText, "6");
+  EXPECT_FALSE(listed[6].OnTape);  // the catalogue's GO has the extension BA
 }
 
 }  // namespace

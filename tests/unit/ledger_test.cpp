@@ -231,6 +231,49 @@ TEST_F(LedgerTest, ALedgerWithoutOutcomesIsReadAndBroughtUpToDate) {
   EXPECT_NE(report.find("2026-12-22        3       2      16782227\n"), std::string::npos) << report;
 }
 
+// A download is a row from its start: interrupted, of the day it started on, with no end, until
+// its end gives it all three. A row whose door never came back stays so for every reader; a row
+// gone before its end is written anew. The older ledger is brought up to date first.
+TEST_F(LedgerTest, ADownloadIsARowFromItsStartAndInterruptedUntilItEnds) {
+  Sql(kLedgerWithoutOutcomes);
+  SqliteLedger ledger(path_);
+  DownloadRecord late = Download("Jane Caller", 12, 2, "LATE.ZIP", 300, "");
+  late.Started = "2026-12-22 23:59:50";
+  const long long late_row = ledger.Begin(late);
+  DownloadRecord killed = Download("Jane Caller", 12, 3, "KILLED.ZIP", 4000, "");
+  killed.Started = "2026-12-22 10:00:00";
+  ledger.Begin(killed);
+  DownloadRecord cleared = Download("Jim Other", 13, 1, "CLEARED.ZIP", 60, "");
+  cleared.Started = "2026-12-22 11:00:00";
+  const long long cleared_row = ledger.Begin(cleared);
+  EXPECT_EQ(Outcomes(), (std::vector<std::string>{"A.ZIP sent 1", "B.ZIP failed 0", "LATE.ZIP interrupted 0",
+                                                  "KILLED.ZIP interrupted 0", "CLEARED.ZIP interrupted 0"}));
+  EXPECT_EQ(ledger.Day("2026-12-22", 12, "").Files, 1);  // A.ZIP alone
+
+  Sql("DELETE FROM downloads WHERE file = 'CLEARED.ZIP'");
+  late.Ended = "2026-12-23 00:00:10";
+  ledger.Finish(late_row, late);
+  cleared.Ended = "2026-12-22 11:01:00";
+  cleared.Result = DownloadOutcome::Failed;
+  ledger.Finish(cleared_row, cleared);
+  EXPECT_EQ(Outcomes(), (std::vector<std::string>{"A.ZIP sent 1", "B.ZIP failed 0", "LATE.ZIP sent 1",
+                                                  "KILLED.ZIP interrupted 0", "CLEARED.ZIP failed 0"}));
+  EXPECT_EQ(ledger.Day("2026-12-23", 12, "").Bytes, 300);
+  EXPECT_EQ(ledger.Day("2026-12-22", 12, "").Bytes, 5000);
+  const std::string report = LedgerReport(ledger, "2026-12-22", "2026-12-23");
+  EXPECT_NE(report.find("2026-12-22        1       3          5000\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("2026-12-23        1       0           300\n"), std::string::npos) << report;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* query = nullptr;
+  sqlite3_prepare_v2(db, "SELECT day || '|' || started || '|' || ended FROM downloads WHERE file = 'KILLED.ZIP'", -1,
+                     &query, nullptr);
+  ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)), "2026-12-22|2026-12-22 10:00:00|");
+  sqlite3_finalize(query);
+  sqlite3_close(db);
+}
+
 // What the door never writes is refused with the row that holds it, and totals beyond 64 bits
 // are refused rather than wrapped round.
 TEST_F(LedgerTest, ADamagedLedgerIsNamedNotAddedUp) {

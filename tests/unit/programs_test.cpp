@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -154,10 +155,32 @@ TEST(ForkRunner, WhatAProgramLeavesRunningInItsGroupEndsWithIt) {
 TEST(ForkRunner, AProgramThatCannotStartSaysWhy) {
   ProgramCall call;
   call.argv = {"/no/such/program"};
+  int status = -7;
+  call.wait_status = &status;
   ForkRunner runner("/bin/sh");
   const auto failure = runner.Run(call);
   ASSERT_TRUE(failure);
   EXPECT_NE(failure->find("/no/such/program"), std::string::npos);
+  EXPECT_EQ(status, -7);  // it never ran, so it has no status
+}
+
+// How a program that ran ended: its exit status, or the signal that ended it.
+TEST(ForkRunner, AProgramThatRanLeavesHowItEnded) {
+  const struct {
+    const char* script;
+    bool exited;
+    int code;  // the exit status, or the signal
+  } cases[] = {{"exit 0", true, 0}, {"exit 3", true, 3}, {"kill -9 $$", false, 9}};
+  for (const auto& c : cases) {
+    ProgramCall call;
+    call.argv = {"/bin/sh", "-c", c.script};
+    int status = -1;
+    call.wait_status = &status;
+    ForkRunner runner("/bin/sh");
+    EXPECT_FALSE(runner.Run(call)) << c.script;
+    EXPECT_EQ(WIFEXITED(status), c.exited) << c.script;
+    EXPECT_EQ(c.exited ? WEXITSTATUS(status) : WTERMSIG(status), c.code) << c.script;
+  }
 }
 
 }  // namespace
