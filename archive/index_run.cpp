@@ -23,6 +23,7 @@
 #include "archive/volume_table.hpp"
 #include "platform/file_names.hpp"
 #include "platform/letter_case.hpp"
+#include "platform/switch_journal.hpp"
 #include "platform/write_fully.hpp"
 
 namespace tardex::archive {
@@ -499,6 +500,15 @@ int RunIndex(const IndexOptions& options, std::vector<std::string>& summary,
   if (!table.Faults.empty()) return kIndexFailed;
 
   const std::string map_path = options.Map.empty() ? config->TapeDir + "/tardex.map" : options.Map;
+  // A switch a killed run left is finished first, then what killed runs left behind goes.
+  AtomicFile::NameScratchFiles("index");
+  for (const std::string& folder : {options.Output, FolderOf(LinkTarget(map_path))}) {
+    if (!SettleSwitch(folder, fault)) {
+      report.push_back(fault);
+      return kIndexFailed;
+    }
+    AtomicFile::RemoveLeftScratch(folder);
+  }
   auto builder = std::make_unique<Builder>(options, *config, report);
   if (!builder->OpenOutputs(map_path, table_path, fault)) {
     report.push_back(fault);

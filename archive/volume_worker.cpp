@@ -51,17 +51,21 @@ class ReadCounter {
   ~ReadCounter() {
     if (fd_ >= 0) ::close(fd_);
   }
-  std::uint64_t Now() const {
+  // The count leaves out what looking at it reads.
+  std::uint64_t Now() {
     char text[512];
     const ssize_t n = fd_ < 0 ? -1 : ::pread(fd_, text, sizeof text - 1, 0);
     if (n <= 0) return 0;
     text[n] = '\0';
     const char* at = std::strstr(text, "rchar:");
-    return at ? std::strtoull(at + 6, nullptr, 10) : 0;
+    const std::uint64_t count = at ? std::strtoull(at + 6, nullptr, 10) - own_ : 0;
+    own_ += static_cast<std::uint64_t>(n);
+    return count;
   }
 
  private:
   int fd_;
+  std::uint64_t own_ = 0;
 };
 
 // The child's side: the work's figures, sent a few times a second by a thread of their own when
