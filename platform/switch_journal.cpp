@@ -18,7 +18,6 @@ namespace tardex {
 namespace {
 
 constexpr char kJournal[] = "/.tardex-journal";
-constexpr char kLock[] = "/.tardex-lock";
 
 // Names in the journal, one a line: a tab, a line end and "%" written as %XX.
 std::string Escaped(const std::string& name) {
@@ -94,10 +93,10 @@ bool SyncFolder(const std::string& folder) {
   return ok;
 }
 
-// The lock, held until the descriptor is closed.
-int Lock(const std::string& path, bool create) {
-  int fd = ::open(path.c_str(), (create ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC, 0666);
-  if (fd < 0 && create) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// The lock on the folder itself, held until the descriptor is closed: it needs no file of its
+// own, and a reader that may not write there can hold it too.
+int Lock(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -1;
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
@@ -158,7 +157,7 @@ bool RollForward(const Journal& journal, std::string& error) {
 bool SwitchTogether(const std::vector<Switch>& renames, std::string& error) {
   if (renames.empty()) return true;
   Journal journal;
-  journal.Lock = FolderOf(renames.front().To) + kLock;
+  journal.Lock = FolderOf(renames.front().To);
   std::vector<std::string> folders;
   for (const Switch& s : renames) {
     const std::string folder = FolderOf(s.To);
@@ -166,7 +165,7 @@ bool SwitchTogether(const std::vector<Switch>& renames, std::string& error) {
   }
   for (const std::string& folder : folders) journal.Copies.push_back(folder + kJournal);
   journal.Renames = renames;
-  const int lock = Lock(journal.Lock, true);
+  const int lock = Lock(journal.Lock);
   if (lock < 0) {
     error = journal.Lock + ": " + std::strerror(errno);
     return false;
@@ -191,15 +190,15 @@ bool SettleSwitch(const std::string& folder, std::string& error) {
   auto content = ReadWholeFile(path);
   // No journal: a switch in progress may still be making one, so the lock is waited for where
   // there is one to wait for.
-  std::string lock_path = folder + kLock;
+  std::string lock_path = folder;
   std::optional<Journal> journal;
   if (content) {
     journal = ParseJournal(*content);
     if (journal) lock_path = journal->Lock;
   }
-  const int lock = Lock(lock_path, false);
+  const int lock = Lock(lock_path);
   if (lock < 0) {
-    if (!content) return true;  // nothing ever switched here
+    if (!content) return true;  // no folder to lock, and so no journal in it
     error = lock_path + ": " + std::strerror(errno);
     return false;
   }

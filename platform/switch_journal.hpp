@@ -6,9 +6,9 @@
 // The new files are written whole and synced under scratch names first; then a journal naming
 // every rename (.tardex-journal, a copy in each folder concerned) is synced, then the renames are
 // made, then the journals removed. A program killed in the middle leaves a journal, and whoever
-// finds one finishes the renames before reading (SettleSwitch). Both hold an flock on one lock
-// file (.tardex-lock, in the first file's folder, named in the journal) while they switch, so a
-// reader that settles first never sees the middle.
+// finds one finishes the renames before reading (SettleSwitch). Both hold an flock on one folder
+// (the first file's, named in the journal) while they switch, so a reader that settles first
+// never sees the middle.
 #include <string>
 #include <vector>
 
