@@ -144,6 +144,14 @@ class Builder {
     budget.Limit = options_.SortMemory;
     EntryRuns files(ByNameThenPath, budget, options_.Output);
     Scan(source, scan, files);
+    // libarchive says an allocation failed where the limit stopped it: the sysop is told which.
+    const std::string no_memory = std::strerror(ENOMEM);
+    for (std::size_t i = said; i < report_.size(); ++i)
+      if (report_[i].find(no_memory) != std::string::npos) {
+        report_.push_back("volume " + source.Volume + ": needs more than its memory limit of " +
+                          MemoryText(options_.Limits.Memory) + " (tardex-index --memory)");
+        break;
+      }
     const std::uint64_t count = files.Count();
     std::uint64_t end = 0;
     std::string fault;

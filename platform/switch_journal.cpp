@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -125,10 +126,19 @@ bool PlaceJournal(const std::string& folder, const std::string& text) {
   return SyncFolder(folder);
 }
 
+// For the tests of a switch cut short: TARDEX_SWITCH_KILL_AT=N ends the program by SIGKILL at its
+// Nth step (a journal placed or a file renamed, counted from 1).
+void Step() {
+  static const char* const at = std::getenv("TARDEX_SWITCH_KILL_AT");
+  static long steps = 0;
+  if (at && ++steps == std::strtol(at, nullptr, 10)) ::kill(::getpid(), SIGKILL);
+}
+
 // The renames made (those made before are not there to make) and the journals taken away.
 bool RollForward(const Journal& journal, std::string& error) {
   std::vector<std::string> folders;
   for (const Switch& s : journal.Renames) {
+    Step();
     if (::rename(s.From.c_str(), s.To.c_str()) != 0 && errno != ENOENT) {
       error = s.To + ": " + std::strerror(errno);
       return false;
@@ -152,10 +162,28 @@ bool RollForward(const Journal& journal, std::string& error) {
   return true;
 }
 
+// The journal names files from the root: whoever finishes it may stand in another folder.
+std::optional<std::string> FromRoot(const std::string& path) {
+  char* folder = ::realpath(FolderOf(path).c_str(), nullptr);
+  if (!folder) return std::nullopt;
+  std::string full = folder;
+  std::free(folder);
+  return (full == "/" ? "" : full) + "/" + BaseName(path);
+}
+
 }  // namespace
 
-bool SwitchTogether(const std::vector<Switch>& renames, std::string& error) {
-  if (renames.empty()) return true;
+bool SwitchTogether(const std::vector<Switch>& given, std::string& error) {
+  if (given.empty()) return true;
+  std::vector<Switch> renames;
+  for (const Switch& s : given) {
+    const auto from = FromRoot(s.From), to = FromRoot(s.To);
+    if (!from || !to) {
+      error = (from ? s.To : s.From) + ": " + std::strerror(errno);
+      return false;
+    }
+    renames.push_back({*from, *to});
+  }
   Journal journal;
   journal.Lock = FolderOf(renames.front().To);
   std::vector<std::string> folders;
@@ -172,6 +200,7 @@ bool SwitchTogether(const std::vector<Switch>& renames, std::string& error) {
   }
   const std::string text = JournalText(journal);
   for (std::size_t i = 0; i < folders.size(); ++i) {
+    Step();
     if (!PlaceJournal(folders[i], text)) {
       error = folders[i] + kJournal + ": " + std::strerror(errno);
       // The copies placed so far name renames not begun: taken away, nothing has switched.
