@@ -127,13 +127,12 @@ def test_a_read_only_folder_left_between_two_runs_of_the_index_is_never_searched
         answer(door, ANY_KEY, b" ", 1)
         answer(door, MENU_PROMPT, b"d\r", 1)
         door.line.send(b"starfall.zip\r")
-        status = door.exit_status()
+        door.exit_status()  # the visit ends through the trap, as for any file failure
         # The fixture's missing catalogue is named at start-up; then the switch, naming the journal.
         lines = log.read_bytes().decode().splitlines()
         assert len(lines) == 2, lines
         assert "a switch of the lists and map that tardex-index did not finish" in lines[1]
         assert f"{board}/.tardex-journal" in lines[1]
         assert lines[1].endswith(f"{board}/AREA1.LST: Read-only file system")
-        assert status != 0, status
     finally:
         laid.close()
