@@ -467,9 +467,14 @@ void ReadVolumes(const IndexOptions& options, const std::vector<VolumeSource>& v
                         [&builder](std::size_t job, std::uint64_t files, std::uint64_t bytes) {
                           builder.Heard(job, files, bytes);
                         });
+  // Tapes are read one at a time: their load commands share the drive and the changer.
+  auto tape = [](const VolumeSource& v) { return v.Kind == VolumeKind::TapeDevice; };
   std::size_t started = 0;
   for (std::size_t i = 0; i < volumes.size(); ++i) {
     for (; started < volumes.size() && started < i + jobs; ++started) {
+      if (tape(volumes[started]) && std::any_of(volumes.begin() + static_cast<std::ptrdiff_t>(i),
+                                                volumes.begin() + static_cast<std::ptrdiff_t>(started), tape))
+        break;
       const VolumeSource* source = &volumes[started];
       workers.Start(started, [&builder, source](int result, WorkerProgress& progress) {
         return builder.ScanInWorker(*source, result, progress);
