@@ -121,7 +121,8 @@ bool AtomicFile::Open(const std::string& path, std::string& fault) {
     scratch_ = tmpl.data();
     // Between the making and the lock another run may have found it free and removed it: then
     // it is made anew.
-    struct stat held {}, named {};
+    struct stat held {};
+    struct stat named {};
     if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 && ::stat(scratch_.c_str(), &named) == 0 &&
         held.st_ino == named.st_ino && held.st_dev == named.st_dev)
       break;

@@ -7,10 +7,10 @@
 #include <chrono>
 #include <clocale>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <optional>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -46,10 +46,14 @@ std::optional<std::uint64_t> SizeOf(std::string_view text) {
   if (fault != std::errc() || end == text.data()) return std::nullopt;
   const std::string_view unit(end, static_cast<std::size_t>(text.data() + text.size() - end));
   int shift = 0;
-  if (unit == "K" || unit == "k") shift = 10;
-  else if (unit == "M" || unit == "m") shift = 20;
-  else if (unit == "G" || unit == "g") shift = 30;
-  else if (!unit.empty()) return std::nullopt;
+  if (unit == "K" || unit == "k")
+    shift = 10;
+  else if (unit == "M" || unit == "m")
+    shift = 20;
+  else if (unit == "G" || unit == "g")
+    shift = 30;
+  else if (!unit.empty())
+    return std::nullopt;
   if (n == 0 || n > (std::numeric_limits<std::uint64_t>::max() >> shift)) return std::nullopt;
   return n << shift;
 }
@@ -60,7 +64,8 @@ std::optional<std::chrono::milliseconds> SecondsOf(const char* text) {
   errno = 0;
   const double seconds = std::strtod(text, &end);
   if (errno != 0 || end == text || *end != '\0' || !(seconds > 0) || seconds > 1e9) return std::nullopt;
-  return std::chrono::milliseconds(std::max<std::int64_t>(1, static_cast<std::int64_t>(seconds * 1000 + 0.5)));
+  return std::chrono::milliseconds(
+      std::max<std::int64_t>(1, static_cast<std::int64_t>(seconds * 1000 + 0.5)));
 }
 
 int Refuse(const char* arg, const char* value, const char* what) {

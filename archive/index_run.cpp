@@ -137,7 +137,8 @@ class Builder {
   // `result`: its files in order as one run, then what went with them (the report lines, the
   // FILES.BBS and DESCRIPT.ION lists, whether anything was skipped), then where that begins.
   bool ScanInWorker(const VolumeSource& source, int result, WorkerProgress& progress) {
-    progress_.ForwardTo([&progress](std::uint64_t files, std::uint64_t bytes) { progress.Report(files, bytes); });
+    progress_.ForwardTo(
+        [&progress](std::uint64_t files, std::uint64_t bytes) { progress.Report(files, bytes); });
     const std::size_t said = report_.size();
     VolumeScan scan;
     SortBudget budget;
@@ -197,7 +198,8 @@ class Builder {
     VolumeScan scan;
     EntryRuns by_own_name(ByNameThenPath, budget_, options_.Output);
     if (end.Ended == WorkerEnd::How::Done) {
-      if (!TakeResult(end.Result, scan, by_own_name)) Skip(source, "what its worker read cannot be read back", scan);
+      if (!TakeResult(end.Result, scan, by_own_name))
+        Skip(source, "what its worker read cannot be read back", scan);
       ::close(end.Result);
     } else {
       Skip(source, end.Why, scan);
@@ -281,7 +283,8 @@ class Builder {
       return false;
     in = tail;
     std::uint64_t count = 0, skipped = 0, lines = 0;
-    if (!TakeNumber(in, count) || !TakeNumber(in, scan.Files) || !TakeNumber(in, skipped) || !TakeNumber(in, lines))
+    if (!TakeNumber(in, count) || !TakeNumber(in, scan.Files) || !TakeNumber(in, skipped) ||
+        !TakeNumber(in, lines))
       return false;
     scan.Skipped = skipped != 0;
     for (std::string line; lines > 0; --lines) {

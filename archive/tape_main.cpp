@@ -8,8 +8,8 @@
 #include "archive/restore_run.hpp"
 #include "formats/shown_text.hpp"
 #include "platform/file_names.hpp"
-#include "platform/switch_journal.hpp"
 #include "platform/letter_case.hpp"
+#include "platform/switch_journal.hpp"
 #include "tardex_version.hpp"
 
 namespace {

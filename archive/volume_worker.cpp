@@ -74,7 +74,8 @@ class ReadCounter {
 class ChildReports final : public WorkerProgress {
  public:
   ChildReports(int pipe, std::chrono::milliseconds stall)
-      : pipe_(pipe), every_(std::clamp(stall / 4, std::chrono::milliseconds(10), std::chrono::milliseconds(250))) {
+      : pipe_(pipe),
+        every_(std::clamp(stall / 4, std::chrono::milliseconds(10), std::chrono::milliseconds(250))) {
     ::fcntl(pipe_, F_SETFL, ::fcntl(pipe_, F_GETFL) | O_NONBLOCK);
     try {
       sender_ = std::thread([this] { Send(); });
@@ -119,7 +120,8 @@ class ChildReports final : public WorkerProgress {
     std::uint64_t files = 0, bytes = 0, read = reads_.Now();
     std::unique_lock<std::mutex> hold(lock_);
     while (!wake_.wait_for(hold, every_, [this] { return stopping_; })) {
-      const std::uint64_t f = files_.load(std::memory_order_relaxed), b = bytes_.load(std::memory_order_relaxed);
+      const std::uint64_t f = files_.load(std::memory_order_relaxed),
+                          b = bytes_.load(std::memory_order_relaxed);
       const std::uint64_t r = reads_.Now();
       if (f == files && b == bytes && r == read) continue;
       files = f, bytes = b, read = r;
@@ -137,7 +139,8 @@ class ChildReports final : public WorkerProgress {
   std::thread sender_;
 };
 
-[[noreturn]] void RunChild(const WorkerLimits& limits, int pipe, int result, const VolumeWorkers::Work& work) {
+[[noreturn]] void RunChild(const WorkerLimits& limits, int pipe, int result,
+                           const VolumeWorkers::Work& work) {
   // A group of its own, so that a stop takes a load command with it; gone with the parent.
   ::setpgid(0, 0);
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -254,10 +257,10 @@ void VolumeWorkers::WatchOnce() {
   }
   if (fds.empty()) return;
   const auto now = Clock::now();
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(next - now, Clock::duration::zero()));
-  const int timeout = next == Clock::time_point::max()
-                          ? -1
-                          : static_cast<int>(std::min<std::int64_t>(wait.count(), 1 << 30));
+  const auto wait =
+      std::chrono::ceil<std::chrono::milliseconds>(std::max(next - now, Clock::duration::zero()));
+  const int timeout =
+      next == Clock::time_point::max() ? -1 : static_cast<int>(std::min<std::int64_t>(wait.count(), 1 << 30));
   const int ready = ::poll(fds.data(), fds.size(), timeout);
   if (ready < 0 && errno != EINTR) return;
   for (std::size_t i = 0; i < fds.size(); ++i)
@@ -299,8 +302,8 @@ void VolumeWorkers::Reap(Child& child, bool stalled) {
   child.Pipe = -1;
   child.Finished = true;
   WorkerEnd& end = child.End;
-  const bool out_of_memory = child.Said == kOutOfMemory ||
-                             (WIFEXITED(status) && WEXITSTATUS(status) == kChildOutOfMemory);
+  const bool out_of_memory =
+      child.Said == kOutOfMemory || (WIFEXITED(status) && WEXITSTATUS(status) == kChildOutOfMemory);
   if (stalled) {
     end.Ended = WorkerEnd::How::Stalled;
     end.Why = "no new file and no data read for " + SecondsText(limits_.Stall) + ": stopped";

@@ -34,8 +34,8 @@ class WorkerProgress {
 struct WorkerEnd {
   enum class How { Done, PastMemory, Stalled, Failed };
   How Ended = How::Failed;
-  int Result = -1;    // the scratch file the child wrote (the caller closes it), -1 when it did not finish
-  std::string Why;    // for all but Done: what the sysop is told
+  int Result = -1;  // the scratch file the child wrote (the caller closes it), -1 when it did not finish
+  std::string Why;  // for all but Done: what the sysop is told
 };
 
 class VolumeWorkers {
@@ -65,7 +65,7 @@ class VolumeWorkers {
     int Result = -1;
     std::chrono::steady_clock::time_point Deadline;
     std::string Heard;  // report bytes not yet a whole report
-    char Said = 0;  // the child's last word: done, or out of memory
+    char Said = 0;      // the child's last word: done, or out of memory
     bool Finished = false;
     WorkerEnd End;
   };

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -73,9 +73,12 @@ std::optional<Journal> ParseJournal(const std::string& text) {
     at = end + 1;
     const std::size_t tab = line.find('\t');
     const std::string rest = tab == std::string::npos ? "" : line.substr(tab + 1);
-    if (line == "E") ended = true;
-    else if (line.rfind("L\t", 0) == 0) journal.Lock = Unescaped(rest);
-    else if (line.rfind("J\t", 0) == 0) journal.Copies.push_back(Unescaped(rest));
+    if (line == "E")
+      ended = true;
+    else if (line.rfind("L\t", 0) == 0)
+      journal.Lock = Unescaped(rest);
+    else if (line.rfind("J\t", 0) == 0)
+      journal.Copies.push_back(Unescaped(rest));
     else if (line.rfind("R\t", 0) == 0) {
       const std::size_t second = rest.find('\t');
       if (second == std::string::npos) return std::nullopt;

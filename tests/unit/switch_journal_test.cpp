@@ -1,5 +1,7 @@
 // Files of two folders switched over together, and a switch a killed program left finished by
 // whoever reads next, whatever bytes the folders' names hold.
+#include "platform/switch_journal.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,8 +9,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include "platform/switch_journal.hpp"
 
 namespace tardex {
 namespace {
@@ -62,18 +62,22 @@ TEST(SwitchJournal, AReaderOfEitherFolderFinishesWhatAKilledSwitchLeft) {
     auto escaped = [](const fs::path& p) {
       std::string out;
       for (const char c : p.string()) {
-        if (c == '\t') out += "%09";
-        else if (c == '\n') out += "%0A";
-        else if (c == '%') out += "%25";
-        else out += c;
+        if (c == '\t')
+          out += "%09";
+        else if (c == '\n')
+          out += "%0A";
+        else if (c == '%')
+          out += "%25";
+        else
+          out += c;
       }
       return out;
     };
-    const std::string journal = "tardex switch journal\nL\t" + escaped(f.door) + "\nJ\t" +
-                                escaped(f.door / ".tardex-journal") + "\nJ\t" + escaped(f.tape / ".tardex-journal") +
-                                "\nR\t" + escaped(f.door / ".tardex-index-aaaaaa") + "\t" +
-                                escaped(f.door / "AREA1.LST") + "\nR\t" + escaped(f.tape / ".tardex-index-bbbbbb") +
-                                "\t" + escaped(f.tape / "tardex.map") + "\nE\n";
+    const std::string journal =
+        "tardex switch journal\nL\t" + escaped(f.door) + "\nJ\t" + escaped(f.door / ".tardex-journal") +
+        "\nJ\t" + escaped(f.tape / ".tardex-journal") + "\nR\t" + escaped(f.door / ".tardex-index-aaaaaa") +
+        "\t" + escaped(f.door / "AREA1.LST") + "\nR\t" + escaped(f.tape / ".tardex-index-bbbbbb") + "\t" +
+        escaped(f.tape / "tardex.map") + "\nE\n";
     Put(f.door / ".tardex-journal", journal);
     Put(f.tape / ".tardex-journal", journal);
     Put(f.door / "AREA1.LST", "new list");  // renamed before the kill

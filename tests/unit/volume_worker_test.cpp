@@ -1,5 +1,7 @@
 // Volumes read in workers: each ends as what its child did (finished, ran out of memory, went
 // quiet, died), whatever the others do, and a child that keeps reporting is never stopped.
+#include "archive/volume_worker.hpp"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -12,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/volume_worker.hpp"
 #include "platform/write_fully.hpp"
 
 namespace tardex::archive {
@@ -61,8 +62,12 @@ const Case kCases[] = {
     {"never delivers", [](int, WorkerProgress&) { return NeverDelivers(); }, WorkerEnd::How::Stalled,
      "no new file and no data read for 1 s"},
     {"takes memory without end", Hungry, WorkerEnd::How::PastMemory, "memory limit of 256 MiB"},
-    {"dies", [](int, WorkerProgress&) -> bool { std::raise(SIGSEGV); return true; }, WorkerEnd::How::Failed,
-     "signal 11"},
+    {"dies",
+     [](int, WorkerProgress&) -> bool {
+       std::raise(SIGSEGV);
+       return true;
+     },
+     WorkerEnd::How::Failed, "signal 11"},
     {"gives up", [](int, WorkerProgress&) { return false; }, WorkerEnd::How::Failed, "without a result"},
 };
 
