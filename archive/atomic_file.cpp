@@ -211,18 +211,21 @@ bool AtomicFile::CommitTogether(const std::vector<AtomicFile*>& files, std::stri
   bool all = true;
   for (std::size_t i = 0; i < files.size(); ++i) {
     AtomicFile* f = files[i];
-    if (std::fclose(f->file_) != 0 && ok[i]) ok[i] = 0, saved[i] = errno;
-    f->file_ = nullptr;
     if (!ok[i] && all) fault = f->path_ + ": " + std::strerror(saved[i] ? saved[i] : EIO), all = false;
     renames.push_back({f->scratch_, f->path_});
   }
   // From the journal on, the scratch files are the new files of the switch: a signal now leaves
-  // them for whoever finishes it.
+  // them for whoever finishes it. They stay open, and so held, until renamed: another run
+  // clearing what killed runs left never takes one.
   for (AtomicFile* f : files) Forget(f->slot_), f->slot_ = -1;
-  if (all && SwitchTogether(renames, fault)) return true;
-  if (!JournalLeft(files.front()->path_))
+  const bool switched = all && SwitchTogether(renames, fault);
+  if (!switched && !JournalLeft(files.front()->path_))
     for (AtomicFile* f : files) ::unlink(f->scratch_.c_str());
-  return false;
+  for (AtomicFile* f : files) {
+    std::fclose(f->file_);  // flushed and synced before: nothing is left for the close to write
+    f->file_ = nullptr;
+  }
+  return switched;
 }
 
 }  // namespace tardex::archive
