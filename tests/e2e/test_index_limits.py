@@ -180,3 +180,16 @@ def test_a_run_removes_only_the_scratch_files_of_its_kind_that_no_live_run_holds
         (restored / name).write_bytes(b"half")
     assert archive_board.restore(restored / "A.TXT", 1).returncode == 0
     assert sorted(p.name for p in restored.iterdir()) == [".tardex-index-Qq1Ww2", "A.TXT"]
+
+
+@pytest.mark.parametrize("switch, value, says", [
+    ("--memory", "12X", "not a size"), ("--memory", "0", "not a size"),
+    ("--stall", "-1", "not a number of seconds"), ("--stall", "soon", "not a number of seconds"),
+    ("--jobs", "0", "not a number of volumes"), ("--jobs", "2.5", "not a number of volumes")])
+def test_a_limit_that_is_no_limit_is_refused_and_nothing_is_written(archive_board, tmp_path, switch, value, says):
+    stock(tmp_path / "src", {"A.TXT": b"a\n"})
+    archive_board.add(1, 1, volume("tar", tmp_path / "src", tmp_path / "vol1"))
+    refused = archive_board.index(switch, value)
+    assert refused.returncode == 2
+    assert f"{switch} {value}: {says}" in refused.stderr.decode()
+    assert not (archive_board.folder / "AREA1.LST").exists()
