@@ -136,10 +136,10 @@ void SettleCatalogues(Session& s) {
 // A file failure from here on ends the session through the trap of the caller's visit.
 Next FileRequest(Session& s) {
   CheckRequestAllowance(s);
-  SettleCatalogues(s);
   const std::string requested = AskForName(s);
   SendColoured(s, CursorTo(22, 1));
   if (EqualIgnoringCase(requested, "Q")) return Next::MainMenu;
+  SettleCatalogues(s);
   // Only an answer that no catalogue name can be is searched another way; a word search that
   // could be a name is first searched as one.
   if (IsWordSearch(requested) && CouldBeCatalogueName(UpperCase(requested))) {
