@@ -1,5 +1,8 @@
 #include "archive/atomic_file.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "platform/file_names.hpp"
+#include "platform/switch_journal.hpp"
 
 namespace tardex::archive {
 
@@ -45,6 +49,12 @@ void WatchSignals() {
   }
 }
 
+const char* scratch_kind = "";
+
+std::string ScratchPrefix() {
+  return *scratch_kind ? std::string(".tardex-") + scratch_kind + "-" : std::string(".tardex-");
+}
+
 int Remember(const std::string& path) {
   WatchSignals();
   if (path.size() >= kScratchPath) return -1;
@@ -61,6 +71,12 @@ void Forget(int slot) {
   if (slot >= 0) scratch_used[slot] = 0;
 }
 
+// Whether a switch that failed got as far as its journal (its new files must then stay).
+bool JournalLeft(const std::string& first) {
+  struct stat st {};
+  return ::stat((FolderOf(first) + "/.tardex-journal").c_str(), &st) == 0;
+}
+
 }  // namespace
 
 AtomicFile::~AtomicFile() {
@@ -71,17 +87,47 @@ AtomicFile::~AtomicFile() {
   Forget(slot_);
 }
 
+void AtomicFile::NameScratchFiles(const char* kind) { scratch_kind = kind; }
+
+void AtomicFile::RemoveLeftScratch(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const std::string prefix = ScratchPrefix();
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string path = folder + "/" + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    // Held: a live run writes it. Free: its run is gone.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
 bool AtomicFile::Open(const std::string& path, std::string& fault) {
   path_ = LinkTarget(path);
-  std::string name = FolderOf(path_) + "/.tardex-XXXXXX";
-  std::vector<char> tmpl(name.begin(), name.end());
-  tmpl.push_back('\0');
-  const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) {
-    fault = path + ": " + std::strerror(errno);
-    return false;
+  const std::string name = FolderOf(path_) + "/" + ScratchPrefix() + "XXXXXX";
+  int fd = -1;
+  while (true) {
+    std::vector<char> tmpl(name.begin(), name.end());
+    tmpl.push_back('\0');
+    fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) {
+      fault = path + ": " + std::strerror(errno);
+      return false;
+    }
+    scratch_ = tmpl.data();
+    // Between the making and the lock another run may have found it free and removed it: then
+    // it is made anew.
+    struct stat held {};
+    struct stat named {};
+    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 && ::stat(scratch_.c_str(), &named) == 0 &&
+        held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+      break;
+    ::close(fd);
   }
-  scratch_ = tmpl.data();
   slot_ = Remember(scratch_);
   file_ = ::fdopen(fd, "w");
   if (!file_) {
@@ -161,9 +207,25 @@ bool AtomicFile::CommitTogether(const std::vector<AtomicFile*>& files, std::stri
       }
     }
   }
-  for (std::size_t i = 0; i < files.size(); ++i)
-    if (!files[i]->Finish(ok[i], saved[i], fault)) return false;
-  return true;
+  std::vector<Switch> renames;
+  bool all = true;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    AtomicFile* f = files[i];
+    if (!ok[i] && all) fault = f->path_ + ": " + std::strerror(saved[i] ? saved[i] : EIO), all = false;
+    renames.push_back({f->scratch_, f->path_});
+  }
+  // From the journal on, the scratch files are the new files of the switch: a signal now leaves
+  // them for whoever finishes it. They stay open, and so held, until renamed: another run
+  // clearing what killed runs left never takes one.
+  for (AtomicFile* f : files) Forget(f->slot_), f->slot_ = -1;
+  const bool switched = all && SwitchTogether(renames, fault);
+  if (!switched && !JournalLeft(files.front()->path_))
+    for (AtomicFile* f : files) ::unlink(f->scratch_.c_str());
+  for (AtomicFile* f : files) {
+    std::fclose(f->file_);  // flushed and synced before: nothing is left for the close to write
+    f->file_ = nullptr;
+  }
+  return switched;
 }
 
 }  // namespace tardex::archive

@@ -23,10 +23,17 @@ class AtomicFile {
   // The scratch file's descriptor, for writing by other means (nothing buffered).
   int Descriptor() const;
 
-  // Commits each of `files` in turn, their syncs run side by side so that the file system
-  // writes them out together; false with `fault` set at the first that fails (those before it
-  // are in place, it and those after are not).
+  // Commits `files` as one switch (platform/switch_journal): their syncs run side by side so
+  // that the file system writes them out together, then all are renamed or none, even for a
+  // program killed in the middle; false with `fault` set.
   static bool CommitTogether(const std::vector<AtomicFile*>& files, std::string& fault);
+
+  // The scratch files of this program are named .tardex-KIND-XXXXXX ("index", "tape"), each held
+  // under an flock for as long as the program has it open, so that a later run tells the files a
+  // killed run left from those a live one is writing.
+  static void NameScratchFiles(const char* kind);
+  // Removes the scratch files of this program's kind in `folder` that no live run holds.
+  static void RemoveLeftScratch(const std::string& folder);
 
  private:
   bool WriteOut(int& saved);

@@ -29,7 +29,7 @@ std::size_t Footprint(const Entry& e) {
   return n;
 }
 
-void PutNumber(std::string& out, std::uint64_t n, int bytes) {
+void PutBytes(std::string& out, std::uint64_t n, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((n >> (8 * i)) & 0xff);
 }
 
@@ -41,11 +41,11 @@ std::uint64_t GetNumber(const char* in, int bytes) {
 }
 
 void PutEntry(std::string& out, const Entry& e) {
-  PutNumber(out, e.Size, 8);
-  PutNumber(out, static_cast<std::uint64_t>(e.ModTime), 8);
-  PutNumber(out, e.Place, 8);
-  PutNumber(out, e.LinkPlace, 8);
-  for (const std::string* s : {&e.Name, &e.Path, &e.Inner, &e.Link}) PutNumber(out, s->size(), 4);
+  PutBytes(out, e.Size, 8);
+  PutBytes(out, static_cast<std::uint64_t>(e.ModTime), 8);
+  PutBytes(out, e.Place, 8);
+  PutBytes(out, e.LinkPlace, 8);
+  for (const std::string* s : {&e.Name, &e.Path, &e.Inner, &e.Link}) PutBytes(out, s->size(), 4);
   out += e.Name;
   out += e.Path;
   out += e.Inner;
@@ -53,6 +53,28 @@ void PutEntry(std::string& out, const Entry& e) {
 }
 
 }  // namespace
+
+void PutNumber(std::string& out, std::uint64_t n) { PutBytes(out, n, 8); }
+
+void PutText(std::string& out, std::string_view text) {
+  PutBytes(out, text.size(), 8);
+  out += text;
+}
+
+bool TakeNumber(std::string_view& in, std::uint64_t& n) {
+  if (in.size() < 8) return false;
+  n = GetNumber(in.data(), 8);
+  in.remove_prefix(8);
+  return true;
+}
+
+bool TakeText(std::string_view& in, std::string& text) {
+  std::uint64_t n = 0;
+  if (!TakeNumber(in, n) || in.size() < n) return false;
+  text.assign(in.data(), static_cast<std::size_t>(n));
+  in.remove_prefix(static_cast<std::size_t>(n));
+  return true;
+}
 
 bool ByNameThenPath(const Entry& a, const Entry& b) {
   if (const int c = a.Name.compare(b.Name); c != 0) return c < 0;
@@ -282,6 +304,39 @@ void EntryRuns::Merge(std::initializer_list<EntryRuns*> sources, const std::func
     if (s->fd_ >= 0) ::close(s->fd_), s->fd_ = -1;
     s->written_ = 0;
   }
+}
+
+bool EntryRuns::WriteRun(int fd, std::uint64_t& end, std::string& fault) {
+  end = 0;
+  std::string chunk;
+  bool ok = true;
+  auto flush = [&] {
+    if (ok && !WriteFully(fd, chunk, -1)) {
+      ok = false;
+      fault = std::string("a scratch file of the sort: ") + std::strerror(errno);
+    }
+    end += chunk.size();
+    chunk.clear();
+  };
+  Merge({this}, [&](Entry& e) {
+    PutEntry(chunk, e);
+    if (chunk.size() >= kChunk) flush();
+  });
+  flush();
+  if (Failed()) ok = false, fault = fault_;
+  return ok;
+}
+
+void EntryRuns::AdoptRun(int fd, std::uint64_t end, std::uint64_t count) {
+  if (end == 0) return;
+  fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (fd_ < 0) {
+    fault_ = std::string("a scratch file of the sort: ") + std::strerror(errno);
+    return;
+  }
+  written_ = end;
+  count_ += count;
+  runs_.push_back({0, end});
 }
 
 }  // namespace tardex::archive

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tardex::archive {
@@ -55,6 +56,13 @@ class EntryRuns {
   // Hands every entry of all of `sources` (of one order) to `take` in that order, and empties them.
   static void Merge(std::initializer_list<EntryRuns*> sources, const std::function<void(Entry&)>& take);
 
+  // The entries in order, written from the start of `fd` in the form of a scratch file's run (the
+  // worker that read a volume hands its files so); false with `fault` set. Empties the runs.
+  bool WriteRun(int fd, std::uint64_t& end, std::string& fault);
+  // Takes the run [0, end) of `count` entries another wrote with WriteRun as its own (a copy of the
+  // descriptor: the caller keeps `fd`). Only for runs that hold nothing yet.
+  void AdoptRun(int fd, std::uint64_t end, std::uint64_t count);
+
  private:
   struct Run {
     std::uint64_t Begin = 0, End = 0;
@@ -79,5 +87,12 @@ class EntryRuns {
   std::uint64_t count_ = 0;
   std::string fault_;
 };
+
+// The pieces of the scratch form, for what goes along with a run: numbers of eight bytes and
+// texts with their length before them. Take* false when `in` ends early.
+void PutNumber(std::string& out, std::uint64_t n);
+void PutText(std::string& out, std::string_view text);
+bool TakeNumber(std::string_view& in, std::uint64_t& n);
+bool TakeText(std::string_view& in, std::string& text);
 
 }  // namespace tardex::archive

@@ -1,5 +1,9 @@
 #include "archive/index_run.hpp"
 
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -20,6 +24,8 @@
 #include "archive/volume_table.hpp"
 #include "platform/file_names.hpp"
 #include "platform/letter_case.hpp"
+#include "platform/switch_journal.hpp"
+#include "platform/write_fully.hpp"
 
 namespace tardex::archive {
 
@@ -131,15 +137,77 @@ class Builder {
     return true;
   }
 
+  // Runs in the volume's worker: the volume read as Scan reads it, and what it found written to
+  // `result`: its files in order as one run, then what went with them (the report lines, the
+  // FILES.BBS and DESCRIPT.ION lists, whether anything was skipped), then where that begins.
+  bool ScanInWorker(const VolumeSource& source, int result, WorkerProgress& progress) {
+    progress_.ForwardTo(
+        [&progress](std::uint64_t files, std::uint64_t bytes) { progress.Report(files, bytes); });
+    const std::size_t said = report_.size();
+    VolumeScan scan;
+    SortBudget budget;
+    budget.Limit = options_.SortMemory;
+    EntryRuns files(ByNameThenPath, budget, options_.Output);
+    Scan(source, scan, files);
+    // libarchive says an allocation failed where the limit stopped it: the sysop is told which.
+    const std::string no_memory = std::strerror(ENOMEM);
+    for (std::size_t i = said; i < report_.size(); ++i)
+      if (report_[i].find(no_memory) != std::string::npos) {
+        report_.push_back("volume " + source.Volume + ": needs more than its memory limit of " +
+                          MemoryText(options_.Limits.Memory) + " (tardex-index --memory)");
+        break;
+      }
+    const std::uint64_t count = files.Count();
+    std::uint64_t end = 0;
+    std::string fault;
+    if (!files.WriteRun(result, end, fault)) return false;
+    std::string tail;
+    PutNumber(tail, count);
+    PutNumber(tail, scan.Files);
+    PutNumber(tail, scan.Skipped ? 1 : 0);
+    PutNumber(tail, report_.size() - said);
+    for (std::size_t i = said; i < report_.size(); ++i) PutText(tail, report_[i]);
+    for (const auto* lists : {&scan.FilesBbs, &scan.DescriptIon}) {
+      PutNumber(tail, lists->size());
+      for (const auto& [folder, captions] : *lists) {
+        PutText(tail, folder);
+        PutNumber(tail, captions.size());
+        for (const auto& [name, caption] : captions) PutText(tail, name), PutText(tail, caption);
+      }
+    }
+    PutNumber(tail, end);
+    return WriteFullyAt(result, static_cast<off_t>(end), tail);
+  }
+
+  // What a worker reports as it reads, shown on the progress line for the volume waited on.
+  void Heard(std::size_t job, std::uint64_t files, std::uint64_t bytes) {
+    if (job != waiting_) return;
+    files_heard_ = files, bytes_heard_ = bytes;
+    progress_.Update(files, bytes);
+  }
+
   // The volume's files are put in order in three sorts, none of them held whole in memory:
   // by their own DOS names (the first of a name on the board keeps it), the others by path (the
   // order their aliases are given in), and those by alias; the two named lots are then merged by
   // name. The names the volumes before it hold go along with the first sort, ahead of its files
-  // of the same name (they have no path): every name of the board leads to one file.
-  void AddVolume(const VolumeSource& source) {
+  // of the same name (they have no path): every name of the board leads to one file. The
+  // volumes are taken in the table's order, whichever worker ended first, so the names and
+  // aliases are the same however many are read side by side.
+  void AddVolume(const VolumeSource& source, std::size_t job, VolumeWorkers& workers) {
+    waiting_ = job;
+    files_heard_ = bytes_heard_ = 0;
+    progress_.Start(source.Volume);
+    WorkerEnd end = workers.Wait(job);
+    progress_.Finish(files_heard_, bytes_heard_);
     VolumeScan scan;
     EntryRuns by_own_name(ByNameThenPath, budget_, options_.Output);
-    Scan(source, scan, by_own_name);
+    if (end.Ended == WorkerEnd::How::Done) {
+      if (!TakeResult(end.Result, scan, by_own_name))
+        Skip(source, "what its worker read cannot be read back", scan);
+      ::close(end.Result);
+    } else {
+      Skip(source, end.Why, scan);
+    }
     skipped_ = skipped_ || scan.Skipped;
 
     auto taken = std::make_unique<EntryRuns>(ByNameThenPath, budget_, options_.Output);
@@ -203,6 +271,47 @@ class Builder {
   bool Skipped() const { return skipped_; }
 
  private:
+  // A worker's result back: the run of its files taken as is, the rest into `scan` and the report.
+  bool TakeResult(int result, VolumeScan& scan, EntryRuns& files) {
+    struct stat st {};
+    if (::fstat(result, &st) != 0 || st.st_size < 8) return false;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    std::string last(8, '\0');
+    if (::pread(result, last.data(), 8, static_cast<off_t>(size - 8)) != 8) return false;
+    std::string_view in = last;
+    std::uint64_t end = 0;
+    if (!TakeNumber(in, end) || end > size - 8) return false;
+    std::string tail(static_cast<std::size_t>(size - 8 - end), '\0');
+    if (!tail.empty() && ::pread(result, tail.data(), tail.size(), static_cast<off_t>(end)) !=
+                             static_cast<ssize_t>(tail.size()))
+      return false;
+    in = tail;
+    std::uint64_t count = 0, skipped = 0, lines = 0;
+    if (!TakeNumber(in, count) || !TakeNumber(in, scan.Files) || !TakeNumber(in, skipped) ||
+        !TakeNumber(in, lines))
+      return false;
+    scan.Skipped = skipped != 0;
+    for (std::string line; lines > 0; --lines) {
+      if (!TakeText(in, line)) return false;
+      report_.push_back(line);
+    }
+    for (auto* lists : {&scan.FilesBbs, &scan.DescriptIon}) {
+      std::uint64_t folders = 0;
+      if (!TakeNumber(in, folders)) return false;
+      for (std::string folder, name, caption; folders > 0; --folders) {
+        std::uint64_t n = 0;
+        if (!TakeText(in, folder) || !TakeNumber(in, n)) return false;
+        CaptionsByName& captions = (*lists)[folder];
+        for (; n > 0; --n) {
+          if (!TakeText(in, name) || !TakeText(in, caption)) return false;
+          captions[name] = caption;
+        }
+      }
+    }
+    files.AdoptRun(result, end, count);
+    return !files.Failed();
+  }
+
   static DosName NameOf(const Entry& e) {
     const auto dot = e.Name.find('.');
     return DosName{e.Name.substr(0, dot), dot == std::string::npos ? "" : e.Name.substr(dot + 1)};
@@ -403,6 +512,8 @@ class Builder {
   // The names every volume so far holds, in order: the files' own names and their aliases.
   std::unique_ptr<EntryRuns> taken_ = std::make_unique<EntryRuns>(ByNameThenPath, budget_, options_.Output);
   std::string line_;
+  std::size_t waiting_ = 0;  // the job whose volume is taken next
+  std::uint64_t files_heard_ = 0, bytes_heard_ = 0;
   std::string fault_;  // a sort that lost its scratch file: nothing may be committed
   bool skipped_ = false;
 };
@@ -414,7 +525,38 @@ std::string AbsolutePath(const std::string& path) {
   return std::string(here) + "/" + path;
 }
 
+// Up to Jobs workers read ahead of the volume being taken.
+void ReadVolumes(const IndexOptions& options, const std::vector<VolumeSource>& volumes, Builder& builder) {
+  const std::size_t jobs = options.Jobs ? options.Jobs : UsableCores();
+  VolumeWorkers workers(options.Limits, options.Output,
+                        [&builder](std::size_t job, std::uint64_t files, std::uint64_t bytes) {
+                          builder.Heard(job, files, bytes);
+                        });
+  // Tapes are read one at a time: their load commands share the drive and the changer.
+  auto tape = [](const VolumeSource& v) { return v.Kind == VolumeKind::TapeDevice; };
+  std::size_t started = 0;
+  for (std::size_t i = 0; i < volumes.size(); ++i) {
+    for (; started < volumes.size() && started < i + jobs; ++started) {
+      if (tape(volumes[started]) && std::any_of(volumes.begin() + static_cast<std::ptrdiff_t>(i),
+                                                volumes.begin() + static_cast<std::ptrdiff_t>(started), tape))
+        break;
+      const VolumeSource* source = &volumes[started];
+      workers.Start(started, [&builder, source](int result, WorkerProgress& progress) {
+        return builder.ScanInWorker(*source, result, progress);
+      });
+    }
+    builder.AddVolume(volumes[i], i, workers);
+  }
+}
+
 }  // namespace
+
+unsigned UsableCores() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+  return std::max(1, CPU_COUNT(&cores));
+}
 
 int RunIndex(const IndexOptions& options, std::vector<std::string>& summary,
              std::vector<std::string>& report) {
@@ -436,12 +578,21 @@ int RunIndex(const IndexOptions& options, std::vector<std::string>& summary,
   if (!table.Faults.empty()) return kIndexFailed;
 
   const std::string map_path = options.Map.empty() ? config->TapeDir + "/tardex.map" : options.Map;
+  // A switch a killed run left is finished first, then what killed runs left behind goes.
+  AtomicFile::NameScratchFiles("index");
+  for (const std::string& folder : {options.Output, FolderOf(LinkTarget(map_path))}) {
+    if (!SettleSwitch(folder, fault)) {
+      report.push_back(fault);
+      return kIndexFailed;
+    }
+    AtomicFile::RemoveLeftScratch(folder);
+  }
   auto builder = std::make_unique<Builder>(options, *config, report);
   if (!builder->OpenOutputs(map_path, table_path, fault)) {
     report.push_back(fault);
     return kIndexFailed;
   }
-  for (const VolumeSource& source : table.Volumes) builder->AddVolume(source);
+  ReadVolumes(options, table.Volumes, *builder);
   if (!builder->Commit(fault)) {
     report.push_back(fault);
     return kIndexFailed;

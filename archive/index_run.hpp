@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/volume_worker.hpp"
+
 namespace tardex::archive {
 
 struct IndexOptions {
@@ -18,7 +20,14 @@ struct IndexOptions {
   // The memory a volume's files may take while they are put in order; the rest waits in
   // scratch files in the output folder.
   std::size_t SortMemory = 4 << 20;
+  // Each volume is read in a worker process within these limits; a volume past one is skipped.
+  WorkerLimits Limits;
+  // Volumes read side by side; 0: as many as the cores this run may use.
+  unsigned Jobs = 0;
 };
+
+// The cores this process may run on.
+unsigned UsableCores();
 
 // Exit statuses.
 constexpr int kIndexDone = 0;

@@ -24,6 +24,7 @@ void ProgressLine::Start(const std::string& volume) {
 }
 
 void ProgressLine::Update(std::uint64_t files, std::uint64_t bytes) {
+  if (forward_) forward_(files, bytes);
   if (!on_) return;
   const auto now = std::chrono::steady_clock::now();
   if (now - drawn_ < std::chrono::milliseconds(250)) return;
@@ -32,6 +33,7 @@ void ProgressLine::Update(std::uint64_t files, std::uint64_t bytes) {
 }
 
 void ProgressLine::Finish(std::uint64_t files, std::uint64_t bytes) {
+  if (forward_) forward_(files, bytes);
   if (on_) Draw(files, bytes, "\n");
 }
 

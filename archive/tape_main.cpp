@@ -4,8 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "archive/atomic_file.hpp"
 #include "archive/restore_run.hpp"
+#include "formats/shown_text.hpp"
+#include "platform/file_names.hpp"
 #include "platform/letter_case.hpp"
+#include "platform/switch_journal.hpp"
 #include "tardex_version.hpp"
 
 namespace {
@@ -49,5 +53,14 @@ int main(int argc, char** argv) {
   const std::string volume = argv[i + 2];
   if (volume.size() < 4 || !tardex::EqualIgnoringCase(volume.substr(0, 3), "/V=")) return Usage();
   request.Volume = volume.substr(3);
+  // The map is read only once a switch a killed tardex-index left is finished: never the map of
+  // one run beside the lists of another. Scratch files a killed restore left go first.
+  tardex::archive::AtomicFile::NameScratchFiles("tape");
+  tardex::archive::AtomicFile::RemoveLeftScratch(tardex::FolderOf(tardex::LinkTarget(request.Path)));
+  std::string fault;
+  if (!tardex::SettleSwitch(tardex::FolderOf(request.Map), fault)) {
+    std::fprintf(stderr, "TAPE: %s\n", tardex::ShownEscaped(fault).c_str());
+    return tardex::archive::kNotRestored;
+  }
   return tardex::archive::RunRestore(request, stdin, stdout, stderr);
 }

@@ -4,8 +4,11 @@
 #   - indexing a tar volume beside cat of it
 #   - the peak memory of indexing a tar of 1 M small files beside one of 10 k
 #   - restoring the last member of a 4 GB tar beside bsdtar -xOf of it
+#   - indexing a board of 16 compressed volumes (read side by side on the cores) beside
+#     bsdtar -tvf listing them one after another
 #   bench/archive_vs_bsdtar.sh [BUILD_FOLDER]      (default: $TARDEX_BUILD, else build)
-# ISO_FILES, ISO_MB, TAR_MB, MANY_FILES and BIG_TAR_GB make the volumes smaller for a quick run.
+# ISO_FILES, ISO_MB, TAR_MB, MANY_FILES, BIG_TAR_GB and BOARD_MB make the volumes smaller for a
+# quick run.
 # Rows for the closing table go to $BENCH_TABLE when it is set.
 set -euo pipefail
 
@@ -21,6 +24,7 @@ iso_mb=${ISO_MB:-650}
 tar_mb=${TAR_MB:-1000}
 many_files=${MANY_FILES:-1000000}
 big_tar_gb=${BIG_TAR_GB:-4}
+board_mb=${BOARD_MB:-25}  # each of the 16 volumes of the board, before compression
 paired() { /usr/bin/python3 "$here/paired.py" --rounds "$rounds" "$@"; }
 
 work=$(mktemp -d)
@@ -105,6 +109,30 @@ printf '#!/bin/sh\nrm -f %s/restored/WANTED.BIN\nexec bsdtar -xOf %s WANTED.BIN 
   "$work" "$work/huge.tar" "$work" > "$work/bsdtar.sh"
 chmod 755 "$work/bsdtar.sh"
 
+# Sixteen tar.gz volumes of 2,000 files each, text that compresses as a board's files do; the
+# table names them all, four to an area.
+/usr/bin/python3 - "$work/sixteen" "$board_mb" << 'PY'
+import io, os, random, sys, tarfile
+folder, mb = sys.argv[1], int(sys.argv[2])
+os.makedirs(folder, exist_ok=True)
+words = [bytes(random.choice(b"abcdefghijklmnopqrstuvwxyz") for _ in range(random.randint(2, 9))) for _ in range(5000)]
+size = mb * 1000000 // 2000
+text = b" ".join(random.choices(words, k=400000))
+for v in range(1, 17):
+    with tarfile.open(os.path.join(folder, f"vol{v:02d}.tar.gz"), "w:gz", compresslevel=6) as tar:
+        for n in range(2000):
+            at = random.randrange(len(text) - size)
+            data = text[at:at + size]
+            info = tarfile.TarInfo(f"area{v:02d}/file {n:05d} of volume {v}.txt")
+            info.size, info.mtime = len(data), 752241600
+            tar.addfile(info, io.BytesIO(data))
+PY
+board "$work/board16" "$work/sixteen/vol01.tar.gz"
+for v in $(seq 1 16); do printf '%d %d %s\n' "$v" $(((v - 1) / 4 + 1)) "$work/sixteen/vol$(printf %02d "$v").tar.gz"; done \
+  > "$work/board16/tardex.vol"
+printf '#!/bin/sh\nfor v in %s/sixteen/vol*.tar.gz; do bsdtar -tvf "$v" || exit 1; done\n' "$work" > "$work/list16.sh"
+chmod 755 "$work/list16.sh"
+
 mb() { echo $(($(wc -c < "$1") / 1000000)); }
 paired --cwd "$work/iso" --workload "tardex-index, an ISO of $iso_files files ($(mb "$work/big.iso") MB)" \
   --beside-label "bsdtar -tvf of it" --ours "$index --quiet" --beside "bsdtar -tvf $work/big.iso"
@@ -115,3 +143,6 @@ paired --memory --cwd "$work/many" --beside-cwd "$work/few" \
   --beside-label "the same on $((many_files / 100)) files" --ours "$index --quiet" --beside "$index --quiet"
 paired --workload "tardex-tape, the last member of a $(mb "$work/huge.tar") MB tar" \
   --beside-label "bsdtar -xOf of it" --ours "$work/restore.sh" --beside "$work/bsdtar.sh"
+paired --cwd "$work/board16" \
+  --workload "tardex-index, a board of 16 tar.gz volumes ($(du -sm "$work/sixteen" | cut -f1) MB), $(nproc) cores" \
+  --beside-label "bsdtar -tvf of each in turn" --ours "$index --quiet" --beside "$work/list16.sh"

@@ -6,12 +6,14 @@
 #include "door/catalogue/name_pattern.hpp"
 #include "door/catalogue/search_answers.hpp"
 #include "door/core/colours.hpp"
+#include "door/core/errors.hpp"
 #include "door/core/terminal.hpp"
 #include "door/download/eligibility.hpp"
 #include "door/download/protocol.hpp"
 #include "door/screens/screens.hpp"
 #include "platform/file_names.hpp"
 #include "platform/letter_case.hpp"
+#include "platform/switch_journal.hpp"
 
 namespace tardex {
 
@@ -122,6 +124,13 @@ Next SearchForAnswer(Session& s, const std::string& requested) {
   return Next::FileRequest;
 }
 
+// The lists and catalogues are searched only once a switch a killed tardex-index left is
+// finished: never the lists of one run beside the map of another.
+void SettleCatalogues(Session& s) {
+  std::string fault;
+  if (!SettleSwitch(s.State.CurrentDir, fault)) throw RunError{kFileAccessError, fault, 0, true};
+}
+
 }  // namespace
 
 // A file failure from here on ends the session through the trap of the caller's visit.
@@ -130,6 +139,7 @@ Next FileRequest(Session& s) {
   const std::string requested = AskForName(s);
   SendColoured(s, CursorTo(22, 1));
   if (EqualIgnoringCase(requested, "Q")) return Next::MainMenu;
+  SettleCatalogues(s);
   // Only an answer that no catalogue name can be is searched another way; a word search that
   // could be a name is first searched as one. A word without a dot is taken for a word.
   if (IsWordSearch(requested) && requested.find('.') != std::string::npos &&

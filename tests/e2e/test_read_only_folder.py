@@ -26,6 +26,10 @@ def read_only_board(tmp_path):
     """The demo board on a tmpfs remounted read-only, TLIST2.TXT missing and TLIST1.TXT mode 0444
     owned by nobody; tardex.err is a file of a writable folder bound in its place, so what the door
     logs is seen, and so are the restore paths. Yields the board and that log."""
+    yield from lay_read_only_board(tmp_path)
+
+
+def lay_read_only_board(tmp_path, before=lambda board: None):
     top = tmp_path / "mnt"
     top.mkdir()
     mount("-t", "tmpfs", "-o", "size=64m", "tmpfs", top)
@@ -43,6 +47,7 @@ def read_only_board(tmp_path):
         for area in ("games", "utils", "pics", "sysop"):
             (restored / area).mkdir(parents=True)
         (board / "restored").mkdir(exist_ok=True)
+        before(board)
         mount("-o", "remount,ro", top)
         mount("--bind", log, board / "tardex.err")
         mounts.append(board / "tardex.err")
@@ -105,3 +110,29 @@ def test_a_read_only_folder_sends_a_file(read_only_board, door_factory, tmp_path
     leave(caller)
     assert door.exit_status() == 0
     assert "transfer.bad" not in log.read_text()
+
+
+def test_a_read_only_folder_left_between_two_runs_of_the_index_is_never_searched(tmp_path, door_factory):
+    # A killed tardex-index left its journal: the new AREA1.LST under its scratch name, not yet
+    # renamed, and a door that may not rename it must not offer the old list beside the new map.
+    def mid_switch(board):
+        (board / ".tardex-index-Nw1Ab2").write_bytes(b"the new list\r\n")
+        (board / ".tardex-journal").write_text(
+            f"tardex switch journal\nL\t{board}\nJ\t{board}/.tardex-journal\n"
+            f"R\t{board}/.tardex-index-Nw1Ab2\t{board}/AREA1.LST\nE\n")
+    laid = lay_read_only_board(tmp_path, mid_switch)
+    board, log = next(laid)
+    try:
+        door = door_factory(board)
+        answer(door, ANY_KEY, b" ", 1)
+        answer(door, MENU_PROMPT, b"d\r", 1)
+        door.line.send(b"starfall.zip\r")
+        door.exit_status()  # the visit ends through the trap, as for any file failure
+        # The fixture's missing catalogue is named at start-up; then the switch, naming the journal.
+        lines = log.read_bytes().decode().splitlines()
+        assert len(lines) == 2, lines
+        assert "a switch of the lists and map that tardex-index did not finish" in lines[1]
+        assert f"{board}/.tardex-journal" in lines[1]
+        assert lines[1].endswith(f"{board}/AREA1.LST: Read-only file system")
+    finally:
+        laid.close()
