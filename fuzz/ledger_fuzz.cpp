@@ -101,7 +101,7 @@ void WriteRows(const std::string& path, std::string rows) {
 // What a node does with the ledger: the day's figures before and after one download of its own.
 void ServeACaller(const std::string& path) {
   SqliteLedger ledger(path);
-  const DayTotals before = ledger.Day("2026-12-22", 2, "Jane Caller");
+  const DayTotals before = ledger.Day({2026, 12, 22}, 2, "Jane Caller");
   DownloadRecord download{"Jane Caller",
                           2,
                           3,
@@ -109,16 +109,16 @@ void ServeACaller(const std::string& path) {
                           1,
                           5000,
                           "Zmodem",
-                          "2026-12-22 10:00:00",
-                          "2026-12-22 10:01:00",
+                          {2026, 12, 22, 10, 0, 0},
+                          ClockReading{2026, 12, 22, 10, 1, 0},
                           DownloadOutcome::Sent};
   // Begun, the download is interrupted and no part of the day; ended, it is.
   const long long row = ledger.Begin(download);
-  const DayTotals begun = ledger.Day("2026-12-22", 2, "Jane Caller");
+  const DayTotals begun = ledger.Day({2026, 12, 22}, 2, "Jane Caller");
   if (begun.Files != before.Files || begun.Bytes != before.Bytes)
     fuzz::Finding("a download not yet ended counts in the caller's day");
   ledger.Finish(row, download);
-  const DayTotals after = ledger.Day("2026-12-22", 2, "Jane Caller");
+  const DayTotals after = ledger.Day({2026, 12, 22}, 2, "Jane Caller");
   if (after.Files < 1 || (before.Files < INT64_MAX && after.Files <= before.Files))
     fuzz::Finding("a recorded download is not in the caller's day");
 }
@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteRows(path, input);
   try {
     SqliteLedger ledger(path, SqliteLedger::Mode::ReadOnly);
-    LedgerReport(ledger, "0000-00-00", "9999-99-99");
+    LedgerReport(ledger, {0, 0, 0}, {9999, 99, 99});
   } catch (const RunError&) {
     // Named for the sysop: a damaged ledger is refused, not added up.
   }
@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   try {
     SqliteLedger ledger(path, SqliteLedger::Mode::ReadOnly);
-    LedgerReport(ledger, "2026-12-22", "2026-12-22");
+    LedgerReport(ledger, {2026, 12, 22}, {2026, 12, 22});
   } catch (const RunError&) {
   }
   return 0;

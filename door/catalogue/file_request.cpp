@@ -1,6 +1,7 @@
 #include "door/catalogue/file_request.hpp"
 
 #include <algorithm>
+#include <variant>
 
 #include "door/catalogue/catalogue_search.hpp"
 #include "door/catalogue/name_pattern.hpp"
@@ -112,16 +113,27 @@ Next TakeFromList(Session& s, const std::string& name) {
   return SearchForName(s, name);
 }
 
+// One routine for each kind of outcome, chosen by std::visit.
+template <class... Routines>
+struct Overloaded : Routines... {
+  using Routines::operator()...;
+};
+
 // A wildcard name, or words after "/": the list of what they found, or the not-found message.
 Next SearchForAnswer(Session& s, const std::string& requested) {
   const SearchOutcome outcome = IsWordSearch(requested) ? SearchByWords(s, PlaceOf(s), requested)
                                                         : SearchByPattern(s, PlaceOf(s), requested);
-  if (outcome.exact) return HandOver(s, *outcome.exact);
-  if (outcome.taken) return TakeEntryFromList(s, *outcome.taken);
-  if (outcome.picked) return TakeFromList(s, *outcome.picked);
-  if (outcome.found) return Next::FileRequest;
-  NotFound(s, requested);
-  return Next::FileRequest;
+  return std::visit(Overloaded{
+                        [&](const ExactName& found) { return HandOver(s, found.Entry); },
+                        [&](const EntryFromList& taken) { return TakeEntryFromList(s, taken.Entry); },
+                        [&](const NameFromList& taken) { return TakeFromList(s, taken.FileName); },
+                        [](const ListShown&) { return Next::FileRequest; },
+                        [&](const NothingFound&) {
+                          NotFound(s, requested);
+                          return Next::FileRequest;
+                        },
+                    },
+                    outcome);
 }
 
 // The lists and catalogues are searched only once a switch a killed tardex-index left is

@@ -29,26 +29,24 @@ SearchOutcome SearchByPattern(Session& s, const SearchPlace& place, const std::s
     if (place.AbsentCatalogues[n]) continue;
     FindByPattern(ResolvePath(place.dir, CatalogueFile(n)), n, answer, MayEnter(place, n), finds);
     if (finds.exact)
-      return {MakeTapeEntry(finds.exact->match, finds.exact->CatalogueNumber, place.settings, answer),
-              {},
-              {},
-              true};
+      return ExactName{
+          MakeTapeEntry(finds.exact->match, finds.exact->CatalogueNumber, place.settings, answer)};
   }
-  if (finds.total == 0) return {};
+  if (finds.total == 0) return NothingFound{};
   std::vector<ListedFile> files;
   files.reserve(finds.listed.size());
   for (const CatalogueFind& find : finds.listed)
     files.push_back(
         {find.match.FileName, find.match.SizeText, place.settings.Areas[find.CatalogueNumber].Name, true});
   const auto picked = ChooseFromMatches(s, answer, files, finds.total);
-  if (!picked) return {{}, {}, {}, true};
+  if (!picked) return ListShown{};
   const CatalogueFind& find = finds.listed[*picked];
-  return {{}, MakeTapeEntry(find.match, find.CatalogueNumber, place.settings, find.match.FileName), {}, true};
+  return EntryFromList{MakeTapeEntry(find.match, find.CatalogueNumber, place.settings, find.match.FileName)};
 }
 
 SearchOutcome SearchByWords(Session& s, const SearchPlace& place, const std::string& answer) {
   const std::vector<std::string> words = SearchWords(answer);
-  if (words.empty()) return {};
+  if (words.empty()) return NothingFound{};
   FlushOutput(s.Devices);  // the lists take a while to read
   WordFinds finds;
   for (int n = 1; n <= 4; ++n) {
@@ -59,7 +57,7 @@ SearchOutcome SearchByWords(Session& s, const SearchPlace& place, const std::str
     const bool there = std::filesystem::exists(list, fault) || fault;
     if (MayEnter(place, n) && there) FindByWords(list, n, place.OneLineLists, words, finds);
   }
-  if (finds.total == 0) return {};
+  if (finds.total == 0) return NothingFound{};
   for (int n = 1; n <= 4; ++n)
     if (!place.AbsentCatalogues[n]) MarkOnTape(ResolvePath(place.dir, CatalogueFile(n)), finds.listed);
   std::vector<ListedFile> files;
@@ -67,8 +65,8 @@ SearchOutcome SearchByWords(Session& s, const SearchPlace& place, const std::str
   for (const ListFind& find : finds.listed)
     files.push_back({find.FileName, find.SizeText, place.settings.Areas[find.AreaNumber].Name, find.OnTape});
   const auto picked = ChooseFromMatches(s, answer, files, finds.total);
-  if (!picked) return {{}, {}, {}, true};
-  return {{}, {}, files[*picked].FileName, true};
+  if (!picked) return ListShown{};
+  return NameFromList{files[*picked].FileName};
 }
 
 }  // namespace tardex

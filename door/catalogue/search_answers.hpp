@@ -4,9 +4,9 @@
 // hold them; the caller takes one by its number.
 #include <array>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "door/core/tape_entry.hpp"
 
@@ -31,17 +31,26 @@ struct SearchPlace {
 // Whether the answer asks for a word search.
 bool IsWordSearch(std::string_view answer);
 
-struct SearchOutcome {
-  // The answer was a catalogue name after all: the search ended there, as for a typed name.
-  std::optional<TapeEntry> exact;
-  // The catalogue entry the caller took from a wildcard's list: that entry, whatever catalogue
-  // before it holds the same name.
-  std::optional<TapeEntry> taken;
-  // The name of the file the caller took from a word search's list, looked for as if typed.
-  std::optional<std::string> picked;
-  // Whether anything was found; when nothing was, nothing was shown.
-  bool found = false;
+// The answer was a catalogue name after all: the search ended there, as for a typed name.
+struct ExactName {
+  TapeEntry Entry;
 };
+// The catalogue entry the caller took from a wildcard's list: that entry, whatever catalogue
+// before it holds the same name.
+struct EntryFromList {
+  TapeEntry Entry;
+};
+// The name of the file the caller took from a word search's list, looked for as if typed.
+struct NameFromList {
+  std::string FileName;
+};
+// A list was shown and the caller took nothing from it.
+struct ListShown {};
+// Nothing was found, and so nothing was shown.
+struct NothingFound {};
+
+// What a wildcard or word search came to: one of these.
+using SearchOutcome = std::variant<NothingFound, ExactName, EntryFromList, NameFromList, ListShown>;
 
 SearchOutcome SearchByPattern(Session& s, const SearchPlace& place, const std::string& answer);
 SearchOutcome SearchByWords(Session& s, const SearchPlace& place, const std::string& answer);

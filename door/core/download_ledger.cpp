@@ -1,9 +1,5 @@
 #include "door/core/download_ledger.hpp"
 
-#include <cstdio>
-
-#include "platform/clock.hpp"
-
 namespace tardex {
 
 const char* OutcomeName(DownloadOutcome outcome) {
@@ -18,12 +14,6 @@ const char* OutcomeName(DownloadOutcome outcome) {
   return "failed";
 }
 
-std::string LedgerDay(const ClockReading& r) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", r.Year, r.Month, r.Day);
-  return buf;
-}
-
-std::string LedgerTime(const ClockReading& r) { return LedgerDay(r) + " " + TimeOfDayText(r); }
+CalendarDay DayOf(const ClockReading& r) { return {r.Year, r.Month, r.Day}; }
 
 }  // namespace tardex

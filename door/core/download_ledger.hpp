@@ -1,6 +1,7 @@
 #pragma once
 // The door's record of every download it starts, finished or not: what a caller fetched today on
 // any node, where the drop file does not say. A session without one records nothing.
+#include <optional>
 #include <string>
 
 #include "platform/devices.hpp"
@@ -24,12 +25,23 @@ struct DownloadRecord {
   int Area = 0;
   long long Bytes = 0;
   std::string Protocol;
-  // The board's local time, "yyyy-mm-dd hh:mm:ss". The download belongs to the day it ended on;
-  // one that never ended, to the day it started on, with no end.
-  std::string Started;
-  std::string Ended;
+  // Readings of the board's local clock. The download belongs to the day it ended on; one that
+  // never ended, to the day it started on, with no end.
+  ClockReading Started;
+  std::optional<ClockReading> Ended;
   DownloadOutcome Result = DownloadOutcome::Failed;
 };
+
+// A day of the board's calendar: what a caller's allowance is counted by.
+struct CalendarDay {
+  int Year = 0;
+  int Month = 0;  // 1-12
+  int Day = 0;    // 1-31
+  bool operator==(const CalendarDay&) const = default;
+};
+
+// The day a reading of the clock falls on.
+CalendarDay DayOf(const ClockReading& reading);
 
 struct DayTotals {
   long long Files = 0;
@@ -47,14 +59,10 @@ class DownloadLedger {
   // Gives the row Begin wrote what the download ended as (its bytes, end and outcome); a row no
   // longer there is written anew. Throws RunError when it cannot.
   virtual void Finish(long long row, const DownloadRecord& download) = 0;
-  // The caller's successful downloads on `day` ("yyyy-mm-dd"), on every node: those of the user
-  // number, and those of the name (ignoring case) that were recorded without one; by the name
-  // alone when the caller has no number. Throws RunError when the ledger cannot be read.
-  virtual DayTotals Day(const std::string& day, long long user_number, const std::string& caller) = 0;
+  // The caller's successful downloads on `day`, on every node: those of the user number, and
+  // those of the name (ignoring case) that were recorded without one; by the name alone when the
+  // caller has no number. Throws RunError when the ledger cannot be read.
+  virtual DayTotals Day(const CalendarDay& day, long long user_number, const std::string& caller) = 0;
 };
-
-// The ledger's texts of a reading of the clock: "yyyy-mm-dd hh:mm:ss", and its day "yyyy-mm-dd".
-std::string LedgerTime(const ClockReading& reading);
-std::string LedgerDay(const ClockReading& reading);
 
 }  // namespace tardex

@@ -46,7 +46,7 @@ void TakeDayCounts(Session& s) {
   if (!s.Devices.Ledger)
     throw RunError{kFileAccessError,
                    s.Devices.LedgerFault.empty() ? "no download ledger" : s.Devices.LedgerFault, 0, true};
-  const std::string today = LedgerDay(s.Devices.Clock.WallTime());
+  const CalendarDay today = DayOf(s.Devices.Clock.WallTime());
   const long long user = std::max(0LL, RoundHalfEven(NumericValue(caller[kUserNumber])));
   const DayTotals done = s.Devices.Ledger->Day(today, user, caller[kCallerName]);
   const std::optional<DailyAllowance> allowed =

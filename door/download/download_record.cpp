@@ -18,13 +18,10 @@
 
 namespace tardex {
 
-// One reading of the clock: a download at midnight never takes one day's date and the next's time.
-std::string LedgerNow(Clock& clock) { return LedgerTime(clock.WallTime()); }
-
 namespace {
 
 DownloadRecord RecordOf(Session& s, const TapeEntry& entry, const TransferPlan& plan, DownloadOutcome outcome,
-                        const std::string& started) {
+                        const ClockReading& started) {
   DownloadRecord record;
   record.Caller = s.State.CallerName;
   record.UserNumber = std::max(0LL, RoundHalfEven(NumericValue(s.Values.Caller[kUserNumber])));
@@ -34,7 +31,7 @@ DownloadRecord RecordOf(Session& s, const TapeEntry& entry, const TransferPlan& 
   record.Bytes = plan.SizeBytes;
   record.Protocol = plan.Protocol ? std::string(plan.Protocol->ShownName) : "";
   record.Started = started;
-  record.Ended = LedgerNow(s.Devices.Clock);
+  record.Ended = s.Devices.Clock.WallTime();
   record.Result = outcome;
   return record;
 }
@@ -46,7 +43,7 @@ std::string NoLedger(const Session& s) {
 }  // namespace
 
 std::string BeginDownload(Session& s, const TapeEntry& entry, const TransferPlan& plan, DownloadRow& row) {
-  row = DownloadRow{LedgerNow(s.Devices.Clock), 0};
+  row = DownloadRow{s.Devices.Clock.WallTime(), 0};
   if (!s.Devices.Ledger) return "";  // the end says so, once
   try {
     row.Row = s.Devices.Ledger->Begin(RecordOf(s, entry, plan, DownloadOutcome::Interrupted, row.Started));

@@ -13,8 +13,8 @@ struct Session;
 
 // A download's row in the ledger, written as the restore begins.
 struct DownloadRow {
-  std::string Started;  // the ledger time the restore began
-  long long Row = 0;    // the ledger's row; 0 when the ledger could not take it then
+  ClockReading Started;  // when the restore began
+  long long Row = 0;     // the ledger's row; 0 when the ledger could not take it then
 };
 
 // Writes the download as it starts, so that a door that never gets to its end leaves it
@@ -25,9 +25,6 @@ std::string BeginDownload(Session& s, const TapeEntry& entry, const TransferPlan
 // a word for the sysop when the ledger could not take it, else an empty text.
 std::string RecordDownload(Session& s, const TapeEntry& entry, const TransferPlan& plan,
                            DownloadOutcome outcome, const DownloadRow& row);
-
-// The ledger's time of now.
-std::string LedgerNow(Clock& clock);
 
 // Adds what the run has sent since the last write to the user file: files to both file counters,
 // the files' sizes to both byte counters; nothing in a local start. Returns a word for the sysop

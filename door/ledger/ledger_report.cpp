@@ -42,22 +42,20 @@ void AddTo(long long& total, long long value) {
 
 }  // namespace
 
-std::string DaysBefore(const std::string& day, int days) {
+CalendarDay DaysBefore(const CalendarDay& day, int days) {
   std::tm tm{};
-  if (day.size() != 10) return day;
-  tm.tm_year = std::stoi(day.substr(0, 4)) - 1900;
-  tm.tm_mon = std::stoi(day.substr(5, 2)) - 1;
-  tm.tm_mday = std::stoi(day.substr(8, 2)) - days;
+  tm.tm_year = day.Year - 1900;
+  tm.tm_mon = day.Month - 1;
+  tm.tm_mday = day.Day - days;
   tm.tm_hour = 12;  // noon: a change of summer time never moves the date
   tm.tm_isdst = -1;
   std::mktime(&tm);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
-  return text;
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
-std::string LedgerReport(SqliteLedger& ledger, const std::string& first_day, const std::string& last_day) {
-  std::string out = "Downloads through the door from " + first_day + " to " + last_day + "\n\n";
+std::string LedgerReport(SqliteLedger& ledger, const CalendarDay& first_day, const CalendarDay& last_day) {
+  std::string out = "Downloads through the door from " + LedgerDayText(first_day) + " to " +
+                    LedgerDayText(last_day) + "\n\n";
   ledger.CheckRows(first_day, last_day);
   const auto days = ledger.PerDay(first_day, last_day);
   if (days.empty()) return out + "No downloads in these days.\n";
@@ -94,7 +92,7 @@ int PrintLedgerReport(const std::string& folder, int days) {
     return 1;
   }
   SystemClock clock;
-  const std::string today = LedgerDay(clock.WallTime());
+  const CalendarDay today = DayOf(clock.WallTime());
   std::string report;
   try {
     SqliteLedger ledger(path, SqliteLedger::Mode::ReadOnly);

@@ -3,17 +3,19 @@
 // days, per day, per caller and the files fetched most.
 #include <string>
 
+#include "door/core/download_ledger.hpp"
+
 namespace tardex {
 
 class SqliteLedger;
 
-// The day `days` before `day` ("yyyy-mm-dd") on the calendar.
-std::string DaysBefore(const std::string& day, int days);
+// The day `days` before `day` on the calendar.
+CalendarDay DaysBefore(const CalendarDay& day, int days);
 
 // The report as text for the sysop's terminal, names and files as the drop files and catalogues
 // spelt them (the caller of the report shows them harmlessly). Throws RunError when the ledger
 // cannot be read or holds what the door never writes.
-std::string LedgerReport(SqliteLedger& ledger, const std::string& first_day, const std::string& last_day);
+std::string LedgerReport(SqliteLedger& ledger, const CalendarDay& first_day, const CalendarDay& last_day);
 
 // `tardex --report DAYS`: the report of tardex.db in `folder` for today and the DAYS - 1 days
 // before it, on standard output; a ledger that is missing or unreadable is named on standard

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "door/core/errors.hpp"
 
@@ -122,6 +123,19 @@ auto AllRows(sqlite3* db, const char* sql, Row row, Fail fail, const Values&... 
 
 }  // namespace
 
+std::string LedgerDayText(const CalendarDay& day) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.Year, day.Month, day.Day);
+  return text;
+}
+
+std::string LedgerTimeText(const ClockReading& r) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", r.Year, r.Month, r.Day, r.Hour, r.Minute,
+                r.Second);
+  return text;
+}
+
 SqliteLedger::SqliteLedger(const std::string& path, Mode mode) : path_(path) {
   const int flags =
       mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
@@ -177,10 +191,10 @@ bool SqliteLedger::HasOutcome() {
               .empty();
 }
 
-void SqliteLedger::CheckRows(const std::string& first_day, const std::string& last_day) {
+void SqliteLedger::CheckRows(const CalendarDay& first_day, const CalendarDay& last_day) {
   const auto damaged = AllRows(
       db_, kDamagedRow, [](Statement& row) { return row.Number(0); }, [this] { Fail("checking the rows"); },
-      first_day, last_day);
+      LedgerDayText(first_day), LedgerDayText(last_day));
   if (!damaged.empty())
     throw RunError{kFileAccessError, path_ + ": row " + std::to_string(damaged.front()) +
                                          " of downloads is damaged (its bytes or its success are not"
@@ -217,9 +231,15 @@ constexpr const char* kInsert =
     " started, ended, succeeded, outcome)"
     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
 
-// A row that has not ended belongs to the day it started on.
+// A row that has not ended belongs to the day it started on. The day is of the same reading as the
+// time beside it: a download at midnight never takes one day's date and the next's time.
+std::string RowDay(const DownloadRecord& d) { return LedgerDayText(DayOf(d.Ended.value_or(d.Started))); }
+
+// A row that has not ended has an empty end.
+std::string EndText(const DownloadRecord& d) { return d.Ended ? LedgerTimeText(*d.Ended) : ""; }
+
 void BindRow(Statement& row, const DownloadRecord& d) {
-  row.Bind(1, (d.Ended.empty() ? d.Started : d.Ended).substr(0, 10))
+  row.Bind(1, RowDay(d))
       .Bind(2, d.Caller)
       .Bind(3, d.UserNumber)
       .Bind(4, static_cast<long long>(d.Node))
@@ -227,8 +247,8 @@ void BindRow(Statement& row, const DownloadRecord& d) {
       .Bind(6, static_cast<long long>(d.Area))
       .Bind(7, d.Bytes)
       .Bind(8, d.Protocol)
-      .Bind(9, d.Started)
-      .Bind(10, d.Ended)
+      .Bind(9, LedgerTimeText(d.Started))
+      .Bind(10, EndText(d))
       .Bind(11, d.Result == DownloadOutcome::Sent ? 1LL : 0LL)
       .Bind(12, std::string(OutcomeName(d.Result)));
 }
@@ -241,7 +261,7 @@ void SqliteLedger::Record(const DownloadRecord& d) {
 
 long long SqliteLedger::Begin(const DownloadRecord& d) {
   DownloadRecord started = d;
-  started.Ended.clear();
+  started.Ended.reset();
   started.Result = DownloadOutcome::Interrupted;
   Write(kInsert, "recording " + d.File, [&](Statement& row) { BindRow(row, started); });
   return sqlite3_last_insert_rowid(db_);
@@ -251,9 +271,9 @@ void SqliteLedger::Finish(long long id, const DownloadRecord& d) {
   const int changed = Write(
       "UPDATE downloads SET day = ?1, bytes = ?2, ended = ?3, succeeded = ?4, outcome = ?5 WHERE id = ?6",
       "recording " + d.File, [&](Statement& row) {
-        row.Bind(1, d.Ended.substr(0, 10))
+        row.Bind(1, RowDay(d))
             .Bind(2, d.Bytes)
-            .Bind(3, d.Ended)
+            .Bind(3, EndText(d))
             .Bind(4, d.Result == DownloadOutcome::Sent ? 1LL : 0LL)
             .Bind(5, std::string(OutcomeName(d.Result)))
             .Bind(6, id);
@@ -262,7 +282,7 @@ void SqliteLedger::Finish(long long id, const DownloadRecord& d) {
   if (changed == 0) Record(d);
 }
 
-DayTotals SqliteLedger::Day(const std::string& day, long long user_number, const std::string& caller) {
+DayTotals SqliteLedger::Day(const CalendarDay& day, long long user_number, const std::string& caller) {
   const auto fail = [this] { Fail("reading the day's downloads"); };
   const auto totals = AllRows(
       db_,
@@ -271,13 +291,13 @@ DayTotals SqliteLedger::Day(const std::string& day, long long user_number, const
       [](Statement& row) {
         return DayTotals{row.Number(0), row.Number(1)};
       },
-      fail, day, user_number, caller);
+      fail, LedgerDayText(day), user_number, caller);
   if (totals.empty()) fail();
   return totals.front();
 }
 
-std::vector<SqliteLedger::DayLine> SqliteLedger::PerDay(const std::string& first_day,
-                                                        const std::string& last_day) {
+std::vector<SqliteLedger::DayLine> SqliteLedger::PerDay(const CalendarDay& first_day,
+                                                        const CalendarDay& last_day) {
   return AllRows(
       db_,
       "SELECT day, SUM(succeeded), SUM(1 - succeeded), SUM(succeeded * bytes) FROM downloads"
@@ -285,11 +305,11 @@ std::vector<SqliteLedger::DayLine> SqliteLedger::PerDay(const std::string& first
       [](Statement& row) {
         return DayLine{row.Text(0), row.Number(1), row.Number(2), row.Number(3)};
       },
-      [this] { Fail("reading the days"); }, first_day, last_day);
+      [this] { Fail("reading the days"); }, LedgerDayText(first_day), LedgerDayText(last_day));
 }
 
-std::vector<SqliteLedger::CallerLine> SqliteLedger::PerCaller(const std::string& first_day,
-                                                              const std::string& last_day) {
+std::vector<SqliteLedger::CallerLine> SqliteLedger::PerCaller(const CalendarDay& first_day,
+                                                              const CalendarDay& last_day) {
   return AllRows(
       db_,
       "SELECT caller, user_number, SUM(succeeded), SUM(1 - succeeded), SUM(succeeded * bytes)"
@@ -298,11 +318,11 @@ std::vector<SqliteLedger::CallerLine> SqliteLedger::PerCaller(const std::string&
       [](Statement& row) {
         return CallerLine{row.Text(0), row.Number(1), row.Number(2), row.Number(3), row.Number(4)};
       },
-      [this] { Fail("reading the callers"); }, first_day, last_day);
+      [this] { Fail("reading the callers"); }, LedgerDayText(first_day), LedgerDayText(last_day));
 }
 
-std::vector<SqliteLedger::FileLine> SqliteLedger::TopFiles(const std::string& first_day,
-                                                           const std::string& last_day, int count) {
+std::vector<SqliteLedger::FileLine> SqliteLedger::TopFiles(const CalendarDay& first_day,
+                                                           const CalendarDay& last_day, int count) {
   return AllRows(
       db_,
       "SELECT file, area, COUNT(*), SUM(bytes) FROM downloads"
@@ -311,7 +331,8 @@ std::vector<SqliteLedger::FileLine> SqliteLedger::TopFiles(const std::string& fi
       [](Statement& row) {
         return FileLine{row.Text(0), static_cast<int>(row.Number(1)), row.Number(2), row.Number(3)};
       },
-      [this] { Fail("reading the files"); }, first_day, last_day, static_cast<long long>(count));
+      [this] { Fail("reading the files"); }, LedgerDayText(first_day), LedgerDayText(last_day),
+      static_cast<long long>(count));
 }
 
 }  // namespace tardex

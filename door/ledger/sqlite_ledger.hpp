@@ -13,6 +13,10 @@ namespace tardex {
 
 inline constexpr const char* kLedgerName = "tardex.db";
 
+// The ledger's texts of the clock, as its rows hold them: "yyyy-mm-dd hh:mm:ss" and "yyyy-mm-dd".
+std::string LedgerTimeText(const ClockReading& reading);
+std::string LedgerDayText(const CalendarDay& day);
+
 class SqliteLedger : public DownloadLedger {
  public:
   enum class Mode { ReadWrite, ReadOnly };
@@ -26,9 +30,10 @@ class SqliteLedger : public DownloadLedger {
   void Record(const DownloadRecord& download) override;
   long long Begin(const DownloadRecord& download) override;
   void Finish(long long row, const DownloadRecord& download) override;
-  DayTotals Day(const std::string& day, long long user_number, const std::string& caller) override;
+  DayTotals Day(const CalendarDay& day, long long user_number, const std::string& caller) override;
 
-  // What the sysop's report shows, for the days from `first_day` to `last_day` ("yyyy-mm-dd").
+  // What the sysop's report shows, for the days from `first_day` to `last_day`, each day as its
+  // rows spell it.
   struct DayLine {
     std::string Day;
     long long Files = 0, Failed = 0, Bytes = 0;
@@ -42,11 +47,11 @@ class SqliteLedger : public DownloadLedger {
     int Area = 0;
     long long Files = 0, Bytes = 0;
   };
-  std::vector<DayLine> PerDay(const std::string& first_day, const std::string& last_day);
-  std::vector<CallerLine> PerCaller(const std::string& first_day, const std::string& last_day);
-  std::vector<FileLine> TopFiles(const std::string& first_day, const std::string& last_day, int count);
+  std::vector<DayLine> PerDay(const CalendarDay& first_day, const CalendarDay& last_day);
+  std::vector<CallerLine> PerCaller(const CalendarDay& first_day, const CalendarDay& last_day);
+  std::vector<FileLine> TopFiles(const CalendarDay& first_day, const CalendarDay& last_day, int count);
   // Throws RunError naming the first row of those days that the door cannot have written.
-  void CheckRows(const std::string& first_day, const std::string& last_day);
+  void CheckRows(const CalendarDay& first_day, const CalendarDay& last_day);
 
  private:
   [[noreturn]] void Fail(const std::string& doing) const;

@@ -347,7 +347,7 @@ TEST_F(DownloadSession, AnInterruptedRowTheLedgerRefusesIsLogged) {
     void Record(const DownloadRecord&) override { throw RunError{kDiskFull, "tardex.db: disk full"}; }
     long long Begin(const DownloadRecord& d) override { Record(d); return 0; }
     void Finish(long long, const DownloadRecord& d) override { Record(d); }
-    DayTotals Day(const std::string&, long long, const std::string&) override { return {}; }
+    DayTotals Day(const CalendarDay&, long long, const std::string&) override { return {}; }
   };
   door->runner.effect = [&](const ProgramCall& call) {
     if (call.argv.at(0).find("tapeup") == std::string::npos) return;
@@ -404,9 +404,9 @@ TEST_F(DownloadSession, AProgramThatRunsIsWatchedAndEndedWithTheSession) {
     // The attempt is in the ledger all the same, and the report counts it among the failed.
     EXPECT_EQ(LedgerOutcomes(board), std::vector<std::string>{"interrupted 0 5000"}) << c.what;
     SqliteLedger ledger(board.Path("tardex.db"), SqliteLedger::Mode::ReadOnly);
-    EXPECT_NE(LedgerReport(ledger, "2026-12-22", "2026-12-22").find("2026-12-22        0       1"),
+    EXPECT_NE(LedgerReport(ledger, {2026, 12, 22}, {2026, 12, 22}).find("2026-12-22        0       1"),
               std::string::npos)
-        << c.what << LedgerReport(ledger, "2026-12-22", "2026-12-22");
+        << c.what << LedgerReport(ledger, {2026, 12, 22}, {2026, 12, 22});
     ::unlink(board.Path("tardex.db").c_str());
   }
 }
@@ -606,8 +606,16 @@ TEST_F(RecordArithmetic, TheRecordGainsTheSizesOfTheFilesThatArrived) {
                                       "120", "1", "3"}));
       SqliteLedger ledger(board.Path("tardex.db"));
       if (c.before > 0)
-        ledger.Record({"Jane Caller", 2, 5, "EARLIER.ZIP", 1, c.before, "Zmodem", "2026-12-22 08:00:00",
-                       "2026-12-22 08:05:00", DownloadOutcome::Sent});
+        ledger.Record({"Jane Caller",
+                       2,
+                       5,
+                       "EARLIER.ZIP",
+                       1,
+                       c.before,
+                       "Zmodem",
+                       {2026, 12, 22, 8, 0, 0},
+                       ClockReading{2026, 12, 22, 8, 5, 0},
+                       DownloadOutcome::Sent});
     } else {
       board.SetCallerLine(kDownloadedToday, std::to_string(c.before));
       board.SetCallerLine(kDownloadsAllowed, "10");
@@ -701,7 +709,7 @@ TEST_F(DownloadSession, AFileAbove16MiBIsCountedToTheByte) {
   EXPECT_NE(Caller().find(" 1312.7"), std::string::npos);
   EXPECT_EQ(LedgerOutcomes(board), std::vector<std::string>{"sent 1 16777217"});
   SqliteLedger ledger(board.Path("tardex.db"), SqliteLedger::Mode::ReadOnly);
-  EXPECT_EQ(ledger.Day("2026-12-22", 2, "JOHN CALLER").Bytes, 16777217);
+  EXPECT_EQ(ledger.Day({2026, 12, 22}, 2, "JOHN CALLER").Bytes, 16777217);
   EXPECT_EQ(ReadReal(Record(), 93), 16777216.0f);
 }
 
@@ -1198,7 +1206,7 @@ TEST_F(DownloadSession, TheDownloadIsInTheLedgerFromItsStart) {
     if (call.argv.at(0).find("tapeup") == std::string::npos) return;
     during = LedgerOutcomes(board);
     SqliteLedger ledger(board.Path("tardex.db"), SqliteLedger::Mode::ReadOnly);
-    EXPECT_NE(LedgerReport(ledger, "2026-12-22", "2026-12-22").find("2026-12-22        0       1"),
+    EXPECT_NE(LedgerReport(ledger, {2026, 12, 22}, {2026, 12, 22}).find("2026-12-22        0       1"),
               std::string::npos);
   };
   Requests("SMALL.TXT", "z");

@@ -18,7 +18,7 @@
 namespace tardex::testing {
 namespace {
 
-const std::string kToday = "2026-12-22";  // the fake clock's day
+const CalendarDay kToday{2026, 12, 22};  // the fake clock's day
 
 // DOOR32.SYS of a caller at the board's console (comm type 0) on node 3, with lines changed.
 std::string Door32With(const std::map<int, std::string>& changes) {
@@ -121,10 +121,26 @@ TEST_F(DropFileSession, TheDaysBytesFromTheLedgerMeetTheTablesKbAllowance) {
   {
     SqliteLedger ledger(board.Path("tardex.db"));
     // Yesterday's download does not count; today's, on another node, does.
-    ledger.Record({"Jane Caller", 2, 5, "OLD.ZIP", 1, 90000, "Zmodem", "2026-12-21 23:00:00",
-                   "2026-12-21 23:59:59", DownloadOutcome::Sent});
-    ledger.Record({"Jane Caller", 2, 5, "OTHER.TXT", 1, 3000, "Zmodem", "2026-12-22 09:00:00",
-                   "2026-12-22 09:01:00", DownloadOutcome::Sent});
+    ledger.Record({"Jane Caller",
+                   2,
+                   5,
+                   "OLD.ZIP",
+                   1,
+                   90000,
+                   "Zmodem",
+                   {2026, 12, 21, 23, 0, 0},
+                   ClockReading{2026, 12, 21, 23, 59, 59},
+                   DownloadOutcome::Sent});
+    ledger.Record({"Jane Caller",
+                   2,
+                   5,
+                   "OTHER.TXT",
+                   1,
+                   3000,
+                   "Zmodem",
+                   {2026, 12, 22, 9, 0, 0},
+                   ClockReading{2026, 12, 22, 9, 1, 0},
+                   DownloadOutcome::Sent});
   }
   board.Write("node3/DOOR32.SYS", Door32(3));
   DoorRun run(board);
@@ -174,7 +190,15 @@ TEST_F(DropFileSession, DoorSysCountsRuleAndTheLedgerOnlyRecords) {
   {
     SqliteLedger ledger(board.Path("tardex.db"));
     for (int i = 0; i < 9; ++i)
-      ledger.Record({"JIM CALLER", 2, 1, "X", 1, 10, "Zmodem", kToday + " 08:00:00", kToday + " 08:00:00",
+      ledger.Record({"JIM CALLER",
+                     2,
+                     1,
+                     "X",
+                     1,
+                     10,
+                     "Zmodem",
+                     {2026, 12, 22, 8, 0, 0},
+                     ClockReading{2026, 12, 22, 8, 0, 0},
                      DownloadOutcome::Sent});
   }
   DoorRun run(board);

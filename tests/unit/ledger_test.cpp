@@ -26,7 +26,7 @@ class LedgerTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   static DownloadRecord Download(std::string caller, long long user, int node, std::string file,
-                                 long long bytes, std::string ended, bool succeeded = true) {
+                                 long long bytes, const ClockReading& ended, bool succeeded = true) {
     return {std::move(caller),
             user,
             node,
@@ -81,45 +81,45 @@ const char* kLedgerWithoutOutcomes =
 TEST_F(LedgerTest, TheDayCountsEveryNodeAndEndsAtMidnight) {
   {
     SqliteLedger ledger(path_);
-    ledger.Record(Download("Jane Caller", 12, 1, "OLD.ZIP", 5000, "2026-12-21 23:59:59"));
-    ledger.Record(Download("Jane Caller", 12, 1, "A.ZIP", 1000, "2026-12-22 00:00:00"));
-    ledger.Record(Download("Jane Caller", 12, 2, "B.ZIP", 2000, "2026-12-22 14:00:00"));
-    ledger.Record(Download("Jane Caller", 12, 2, "C.ZIP", 4000, "2026-12-22 14:05:00", false));
-    ledger.Record(Download("Jim Other", 13, 1, "D.ZIP", 8000, "2026-12-22 15:00:00"));
+    ledger.Record(Download("Jane Caller", 12, 1, "OLD.ZIP", 5000, {2026, 12, 21, 23, 59, 59}));
+    ledger.Record(Download("Jane Caller", 12, 1, "A.ZIP", 1000, {2026, 12, 22, 0, 0, 0}));
+    ledger.Record(Download("Jane Caller", 12, 2, "B.ZIP", 2000, {2026, 12, 22, 14, 0, 0}));
+    ledger.Record(Download("Jane Caller", 12, 2, "C.ZIP", 4000, {2026, 12, 22, 14, 5, 0}, false));
+    ledger.Record(Download("Jim Other", 13, 1, "D.ZIP", 8000, {2026, 12, 22, 15, 0, 0}));
     // A node whose drop file has no user numbers: the caller is known by name, in any case.
-    ledger.Record(Download("JANE CALLER", 0, 3, "E.ZIP", 300, "2026-12-22 16:00:00"));
-    ledger.Record(Download("RBBS CALLER", 0, 3, "F.ZIP", 70, "2026-12-22 16:00:00"));
+    ledger.Record(Download("JANE CALLER", 0, 3, "E.ZIP", 300, {2026, 12, 22, 16, 0, 0}));
+    ledger.Record(Download("RBBS CALLER", 0, 3, "F.ZIP", 70, {2026, 12, 22, 16, 0, 0}));
   }
   SqliteLedger ledger(path_);  // what the next call finds
   const struct {
     long long user;
     const char* caller;
-    const char* day;
+    CalendarDay day;
     DayTotals totals;
   } cases[] = {
-      {12, "Jane Caller", "2026-12-22", {3, 3300}},
-      {12, "another name the board now shows", "2026-12-22", {2, 3000}},
-      {12, "Jane Caller", "2026-12-21", {1, 5000}},
-      {12, "Jane Caller", "2026-12-23", {0, 0}},
-      {13, "Jim Other", "2026-12-22", {1, 8000}},
-      {0, "rbbs caller", "2026-12-22", {1, 70}},
-      {0, "jane caller", "2026-12-22", {3, 3300}},
-      {13, "Jane Caller", "2026-12-22", {2, 8300}},  // another number is another caller
+      {12, "Jane Caller", {2026, 12, 22}, {3, 3300}},
+      {12, "another name the board now shows", {2026, 12, 22}, {2, 3000}},
+      {12, "Jane Caller", {2026, 12, 21}, {1, 5000}},
+      {12, "Jane Caller", {2026, 12, 23}, {0, 0}},
+      {13, "Jim Other", {2026, 12, 22}, {1, 8000}},
+      {0, "rbbs caller", {2026, 12, 22}, {1, 70}},
+      {0, "jane caller", {2026, 12, 22}, {3, 3300}},
+      {13, "Jane Caller", {2026, 12, 22}, {2, 8300}},  // another number is another caller
   };
   for (const auto& c : cases) {
     const DayTotals got = ledger.Day(c.day, c.user, c.caller);
-    EXPECT_EQ(got.Files, c.totals.Files) << c.user << " " << c.caller << " " << c.day;
-    EXPECT_EQ(got.Bytes, c.totals.Bytes) << c.user << " " << c.caller << " " << c.day;
+    EXPECT_EQ(got.Files, c.totals.Files) << c.user << " " << c.caller << " " << LedgerDayText(c.day);
+    EXPECT_EQ(got.Bytes, c.totals.Bytes) << c.user << " " << c.caller << " " << LedgerDayText(c.day);
   }
 }
 
 TEST_F(LedgerTest, NamesFromOutsideAreValuesNotStatements) {
   SqliteLedger ledger(path_);
   const std::string name = "O'Brien'); DROP TABLE downloads; --";
-  ledger.Record(Download(name, 0, 1, "X'.ZIP", 10, "2026-12-22 10:00:00"));
-  ledger.Record(Download(name, 0, 1, "Y.ZIP", 20, "2026-12-22 11:00:00"));
-  EXPECT_EQ(ledger.Day("2026-12-22", 0, name).Files, 2);
-  EXPECT_EQ(ledger.TopFiles("2026-12-22", "2026-12-22", 10)[1].File, "X'.ZIP");
+  ledger.Record(Download(name, 0, 1, "X'.ZIP", 10, {2026, 12, 22, 10, 0, 0}));
+  ledger.Record(Download(name, 0, 1, "Y.ZIP", 20, {2026, 12, 22, 11, 0, 0}));
+  EXPECT_EQ(ledger.Day({2026, 12, 22}, 0, name).Files, 2);
+  EXPECT_EQ(ledger.TopFiles({2026, 12, 22}, {2026, 12, 22}, 10)[1].File, "X'.ZIP");
 }
 
 TEST_F(LedgerTest, EightNodesWritingAtOnceLoseNoRow) {
@@ -135,7 +135,7 @@ TEST_F(LedgerTest, EightNodesWritingAtOnceLoseNoRow) {
         SqliteLedger ledger(path_);
         for (int i = 0; i < kRows; ++i)
           ledger.Record(
-              Download("Jane Caller", 12, node, "F" + std::to_string(i), 100, "2026-12-22 12:00:00"));
+              Download("Jane Caller", 12, node, "F" + std::to_string(i), 100, {2026, 12, 22, 12, 0, 0}));
       } catch (const RunError& error) {
         std::fprintf(stderr, "node %d: %s\n", node, error.detail.c_str());
         status = 1;
@@ -150,8 +150,8 @@ TEST_F(LedgerTest, EightNodesWritingAtOnceLoseNoRow) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   SqliteLedger ledger(path_);
-  EXPECT_EQ(ledger.Day("2026-12-22", 12, "").Files, kNodes * kRows);
-  EXPECT_EQ(ledger.Day("2026-12-22", 12, "").Bytes, kNodes * kRows * 100);
+  EXPECT_EQ(ledger.Day({2026, 12, 22}, 12, "").Files, kNodes * kRows);
+  EXPECT_EQ(ledger.Day({2026, 12, 22}, 12, "").Bytes, kNodes * kRows * 100);
 }
 
 TEST_F(LedgerTest, AMissingLedgerIsNamedAndNotCreatedForTheReport) {
@@ -174,14 +174,14 @@ TEST_F(LedgerTest, AMissingLedgerIsNamedAndNotCreatedForTheReport) {
 TEST_F(LedgerTest, TheReportShowsDaysCallersAndTopFiles) {
   {
     SqliteLedger ledger(path_);
-    ledger.Record(Download("Before The Report", 9, 1, "GONE.ZIP", 1, "2026-12-15 23:59:59"));
-    ledger.Record(Download("Jane Caller", 12, 1, "STARFALL.ZIP", 40000, "2026-12-16 00:00:01"));
-    ledger.Record(Download("Jane Caller", 12, 2, "STARFALL.ZIP", 40000, "2026-12-22 09:00:00"));
-    ledger.Record(Download("Jane Caller", 12, 2, "ORBIT.ZIP", 500, "2026-12-22 09:30:00", false));
-    ledger.Record(Download("Jim Other", 13, 3, "ORBIT.ZIP", 500, "2026-12-22 10:00:00"));
+    ledger.Record(Download("Before The Report", 9, 1, "GONE.ZIP", 1, {2026, 12, 15, 23, 59, 59}));
+    ledger.Record(Download("Jane Caller", 12, 1, "STARFALL.ZIP", 40000, {2026, 12, 16, 0, 0, 1}));
+    ledger.Record(Download("Jane Caller", 12, 2, "STARFALL.ZIP", 40000, {2026, 12, 22, 9, 0, 0}));
+    ledger.Record(Download("Jane Caller", 12, 2, "ORBIT.ZIP", 500, {2026, 12, 22, 9, 30, 0}, false));
+    ledger.Record(Download("Jim Other", 13, 3, "ORBIT.ZIP", 500, {2026, 12, 22, 10, 0, 0}));
   }
   SqliteLedger ledger(path_, SqliteLedger::Mode::ReadOnly);
-  EXPECT_EQ(LedgerReport(ledger, DaysBefore("2026-12-22", 6), "2026-12-22"),
+  EXPECT_EQ(LedgerReport(ledger, DaysBefore({2026, 12, 22}, 6), {2026, 12, 22}),
             "Downloads through the door from 2026-12-16 to 2026-12-22\n"
             "\n"
             "Day           Files  Failed         Bytes\n"
@@ -196,7 +196,7 @@ TEST_F(LedgerTest, TheReportShowsDaysCallersAndTopFiles) {
             "Top files                        Area  Files         Bytes\n"
             "STARFALL.ZIP                        1      2         80000\n"
             "ORBIT.ZIP                           1      1           500\n");
-  EXPECT_EQ(LedgerReport(ledger, "2027-01-01", "2027-01-07"),
+  EXPECT_EQ(LedgerReport(ledger, {2027, 1, 1}, {2027, 1, 7}),
             "Downloads through the door from 2027-01-01 to 2027-01-07\n\nNo downloads in these days.\n");
 }
 
@@ -207,27 +207,27 @@ TEST_F(LedgerTest, ALedgerWithoutOutcomesIsReadAndBroughtUpToDate) {
   Sql(kLedgerWithoutOutcomes);
   {
     SqliteLedger report(path_, SqliteLedger::Mode::ReadOnly);
-    const auto days = report.PerDay("2026-12-22", "2026-12-22");
+    const auto days = report.PerDay({2026, 12, 22}, {2026, 12, 22});
     ASSERT_EQ(days.size(), 1u);
     EXPECT_EQ(days[0].Files, 1);
     EXPECT_EQ(days[0].Failed, 1);
   }
   {
     SqliteLedger ledger(path_);
-    EXPECT_EQ(ledger.Day("2026-12-22", 12, "").Bytes, 5000);
-    DownloadRecord cut = Download("Jane Caller", 12, 2, "C.ZIP", 16777217, "2026-12-22 10:00:00");
+    EXPECT_EQ(ledger.Day({2026, 12, 22}, 12, "").Bytes, 5000);
+    DownloadRecord cut = Download("Jane Caller", 12, 2, "C.ZIP", 16777217, {2026, 12, 22, 10, 0, 0});
     cut.Result = DownloadOutcome::Interrupted;
     ledger.Record(cut);
-    ledger.Record(Download("Jane Caller", 12, 2, "D.ZIP", 16777217, "2026-12-22 10:05:00"));
+    ledger.Record(Download("Jane Caller", 12, 2, "D.ZIP", 16777217, {2026, 12, 22, 10, 5, 0}));
   }
-  SqliteLedger(path_).Day("2026-12-22", 12, "");  // a second opening changes nothing
+  SqliteLedger(path_).Day({2026, 12, 22}, 12, "");  // a second opening changes nothing
   Sql("INSERT INTO downloads (day, caller, user_number, node, file, area, bytes, protocol, started, ended,"
       " succeeded) VALUES ('2026-12-22', 'Jane Caller', 12, 4, 'E.ZIP', 1, 10, 'Zmodem', '', '', 1)");
   EXPECT_EQ(Outcomes(), (std::vector<std::string>{"A.ZIP sent 1", "B.ZIP failed 0", "C.ZIP interrupted 0",
                                                   "D.ZIP sent 1", "E.ZIP  1"}));
   SqliteLedger ledger(path_, SqliteLedger::Mode::ReadOnly);
-  EXPECT_EQ(ledger.Day("2026-12-22", 12, "").Bytes, 5000 + 16777217 + 10);
-  const std::string report = LedgerReport(ledger, "2026-12-22", "2026-12-22");
+  EXPECT_EQ(ledger.Day({2026, 12, 22}, 12, "").Bytes, 5000 + 16777217 + 10);
+  const std::string report = LedgerReport(ledger, {2026, 12, 22}, {2026, 12, 22});
   EXPECT_NE(report.find("2026-12-22        3       2      16782227\n"), std::string::npos) << report;
 }
 
@@ -237,30 +237,30 @@ TEST_F(LedgerTest, ALedgerWithoutOutcomesIsReadAndBroughtUpToDate) {
 TEST_F(LedgerTest, ADownloadIsARowFromItsStartAndInterruptedUntilItEnds) {
   Sql(kLedgerWithoutOutcomes);
   SqliteLedger ledger(path_);
-  DownloadRecord late = Download("Jane Caller", 12, 2, "LATE.ZIP", 300, "");
-  late.Started = "2026-12-22 23:59:50";
+  DownloadRecord late = Download("Jane Caller", 12, 2, "LATE.ZIP", 300, {2026, 12, 22, 23, 59, 50});
+  late.Ended.reset();
   const long long late_row = ledger.Begin(late);
-  DownloadRecord killed = Download("Jane Caller", 12, 3, "KILLED.ZIP", 4000, "");
-  killed.Started = "2026-12-22 10:00:00";
+  DownloadRecord killed = Download("Jane Caller", 12, 3, "KILLED.ZIP", 4000, {2026, 12, 22, 10, 0, 0});
+  killed.Ended.reset();
   ledger.Begin(killed);
-  DownloadRecord cleared = Download("Jim Other", 13, 1, "CLEARED.ZIP", 60, "");
-  cleared.Started = "2026-12-22 11:00:00";
+  DownloadRecord cleared = Download("Jim Other", 13, 1, "CLEARED.ZIP", 60, {2026, 12, 22, 11, 0, 0});
+  cleared.Ended.reset();
   const long long cleared_row = ledger.Begin(cleared);
   EXPECT_EQ(Outcomes(), (std::vector<std::string>{"A.ZIP sent 1", "B.ZIP failed 0", "LATE.ZIP interrupted 0",
                                                   "KILLED.ZIP interrupted 0", "CLEARED.ZIP interrupted 0"}));
-  EXPECT_EQ(ledger.Day("2026-12-22", 12, "").Files, 1);  // A.ZIP alone
+  EXPECT_EQ(ledger.Day({2026, 12, 22}, 12, "").Files, 1);  // A.ZIP alone
 
   Sql("DELETE FROM downloads WHERE file = 'CLEARED.ZIP'");
-  late.Ended = "2026-12-23 00:00:10";
+  late.Ended = ClockReading{2026, 12, 23, 0, 0, 10};
   ledger.Finish(late_row, late);
-  cleared.Ended = "2026-12-22 11:01:00";
+  cleared.Ended = ClockReading{2026, 12, 22, 11, 1, 0};
   cleared.Result = DownloadOutcome::Failed;
   ledger.Finish(cleared_row, cleared);
   EXPECT_EQ(Outcomes(), (std::vector<std::string>{"A.ZIP sent 1", "B.ZIP failed 0", "LATE.ZIP sent 1",
                                                   "KILLED.ZIP interrupted 0", "CLEARED.ZIP failed 0"}));
-  EXPECT_EQ(ledger.Day("2026-12-23", 12, "").Bytes, 300);
-  EXPECT_EQ(ledger.Day("2026-12-22", 12, "").Bytes, 5000);
-  const std::string report = LedgerReport(ledger, "2026-12-22", "2026-12-23");
+  EXPECT_EQ(ledger.Day({2026, 12, 23}, 12, "").Bytes, 300);
+  EXPECT_EQ(ledger.Day({2026, 12, 22}, 12, "").Bytes, 5000);
+  const std::string report = LedgerReport(ledger, {2026, 12, 22}, {2026, 12, 23});
   EXPECT_NE(report.find("2026-12-22        1       3          5000\n"), std::string::npos) << report;
   EXPECT_NE(report.find("2026-12-23        1       0           300\n"), std::string::npos) << report;
   sqlite3* db = nullptr;
@@ -299,7 +299,7 @@ TEST_F(LedgerTest, ADamagedLedgerIsNamedNotAddedUp) {
         c.rows + ")");
     SqliteLedger ledger(path_, SqliteLedger::Mode::ReadOnly);
     try {
-      LedgerReport(ledger, "2026-12-21", "2026-12-22");
+      LedgerReport(ledger, {2026, 12, 21}, {2026, 12, 22});
       ADD_FAILURE() << c.rows;
     } catch (const RunError& error) {
       EXPECT_NE(error.detail.find(c.says), std::string::npos) << c.rows << ": " << error.detail;
@@ -308,10 +308,10 @@ TEST_F(LedgerTest, ADamagedLedgerIsNamedNotAddedUp) {
 }
 
 TEST(DaysBefore, CountsBackOverMonthsAndYears) {
-  EXPECT_EQ(DaysBefore("2026-12-22", 0), "2026-12-22");
-  EXPECT_EQ(DaysBefore("2026-03-01", 1), "2026-02-28");
-  EXPECT_EQ(DaysBefore("2028-03-01", 1), "2028-02-29");
-  EXPECT_EQ(DaysBefore("2027-01-03", 7), "2026-12-27");
+  EXPECT_EQ(DaysBefore({2026, 12, 22}, 0), (CalendarDay{2026, 12, 22}));
+  EXPECT_EQ(DaysBefore({2026, 3, 1}, 1), (CalendarDay{2026, 2, 28}));
+  EXPECT_EQ(DaysBefore({2028, 3, 1}, 1), (CalendarDay{2028, 2, 29}));
+  EXPECT_EQ(DaysBefore({2027, 1, 3}, 7), (CalendarDay{2026, 12, 27}));
 }
 
 }  // namespace
