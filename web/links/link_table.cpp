@@ -22,7 +22,7 @@ constexpr long long kKeptEndedMs = 24LL * 60 * 60 * 1000;
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS web_links ("
-    " id INTEGER PRIMARY KEY,"
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"  // never reused: a door or the server may still hold an id
     " token_hash BLOB NOT NULL UNIQUE,"  // SHA-256 of the token
     " path TEXT NOT NULL,"               // absolute, set by the door
     " name TEXT NOT NULL,"
