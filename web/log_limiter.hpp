@@ -22,12 +22,18 @@ class LogLimiter {
   // What Write would write, without writing it: the text with its line end, or nothing.
   std::string Admit(LogKind kind, const std::string& line, long long now_ms);
 
+  // The count of the lines held back, for each kind whose bucket has refilled since: a flood that
+  // has ended is still told of, without waiting for a line of its kind.
+  void Flush(long long now_ms);
+  std::string HeldBack(long long now_ms);
+
  private:
   struct Bucket {
     double Tokens = kBurst;
     long long Refilled = -1;
     long long Dropped = 0;
   };
+  static void Refill(Bucket& bucket, long long now_ms);
   std::mutex mutex_;
   Bucket buckets_[4];
 };

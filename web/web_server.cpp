@@ -292,6 +292,7 @@ unsigned WebServer::Port() const {
 
 void WebServer::Tick() {
   if (impl_->Table) impl_->Downloads.Tick(*impl_->Table, impl_->Log);
+  impl_->Log.Flush(SteadyMs());
 }
 
 void WebServer::Stop() {

@@ -210,6 +210,10 @@ TEST(WebLogTest, AFloodIsCutToTheBurstAndCountedOnTheNextLineLetThrough) {
   EXPECT_EQ(log.Admit(LogKind::NotFound, "not found", 1000 + LogLimiter::kRefillMs),
             "tardex-web: (980 more such lines not shown)\ntardex-web: not found\n");
   EXPECT_TRUE(log.Admit(LogKind::NotFound, "not found", 1000 + LogLimiter::kRefillMs).empty());
+  // A flood that ended is told of once its bucket refills, with no line of its own kind.
+  EXPECT_EQ(log.HeldBack(1000 + 2 * LogLimiter::kRefillMs - 1), "");
+  EXPECT_EQ(log.HeldBack(1000 + 2 * LogLimiter::kRefillMs), "tardex-web: (1 more such lines not shown)\n");
+  EXPECT_EQ(log.HeldBack(1000 + 5 * LogLimiter::kRefillMs), "");
 }
 
 }  // namespace
