@@ -2,7 +2,7 @@
 (tests/tools/web_links): curl takes a file byte for byte once and no more, a cut download resumes
 with Range, only a link's own paths are served, links that stopped serving answer 404, the caps
 and the timeout hold, a flood of wrong tokens leaves the log short, and a real browser opens the
-page and downloads the file."""
+page and downloads the file; and the demo runs it beside the board."""
 
 import hashlib
 import json
@@ -16,9 +16,10 @@ import subprocess
 import tempfile
 import time
 
+import pexpect
 import pytest
 
-from conftest import program
+from conftest import BUILD, ENVIRONMENT_WITHOUT_COM1, SOURCE, program
 
 DEADLINE = 30  # seconds any awaited condition gets; none should take more than a fraction of it
 
@@ -465,3 +466,33 @@ def test_a_browser_opens_the_page_and_downloads_the_file_whole(server, folder, t
         browser.close()
     assert (downloads / "GAME.ZIP").read_bytes() == path.read_bytes()
     assert wait_for(lambda: progress(folder, link_id)[0] == "complete", "complete mark")
+
+
+def test_the_demo_runs_the_server_beside_the_board_and_stops_it_with_the_door(tmp_path):
+    # A port the kernel picked, held bound (not listening) until the server binds it beside.
+    holder = socket.socket()
+    holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    holder.bind(("127.0.0.1", 0))
+    port = holder.getsockname()[1]
+    board = tmp_path / "board"
+    env = dict(ENVIRONMENT_WITHOUT_COM1, TARDEX_DEMO_DIR=str(board), TARDEX_BUILD=str(BUILD), WEB=str(port))
+    sysop = pexpect.spawn("sh", [str(SOURCE / "scripts" / "demo.sh")], cwd=str(tmp_path), env=env,
+                          dimensions=(25, 80), encoding=None, timeout=DEADLINE)
+    try:
+        sysop.expect_exact(f"Download links served on http://127.0.0.1:{port}".encode())
+        holder.close()
+        assert (board / "web.cfg").read_text() == f"http://127.0.0.1:{port}\n"
+        path = make_file(board, "FILE.TXT", 1000)
+        _, token = make_link(board, path, "FILE.TXT")
+        assert curl(f"http://127.0.0.1:{port}/{token}/FILE.TXT", output=tmp_path / "got")[0] == 200
+        assert (tmp_path / "got").read_bytes() == path.read_bytes()
+        sysop.expect_exact(b"<<<Press any Key>>>")
+        sysop.send(b" ")
+        sysop.expect_exact(b"PLEASE SELECT AN OPTION >> ")
+        sysop.send(b"X\r")
+        sysop.expect(pexpect.EOF)
+        wait_for(lambda: subprocess.run(["curl", "-s", f"http://127.0.0.1:{port}/"]).returncode == 7,
+                 "the server's end with the demo")
+    finally:
+        holder.close()
+        sysop.close(force=True)
