@@ -290,8 +290,8 @@ def test_a_download_is_cut_when_its_door_closes_the_link(server, folder):
     assert "download cut" in server.log()
 
 
-def test_caps_and_timeout_hold_and_other_links_are_served_meanwhile(folder):
-    server = Server(folder, "--per-address", "3", "--connections", "8", "--timeout", "2", "--threads", "2")
+def test_caps_hold_and_the_address_is_served_again_once_its_connections_end(folder):
+    server = Server(folder, "--per-address", "3", "--connections", "8", "--threads", "2")
     try:
         path = make_file(folder, "FILE.TXT", 100000)
         _, token = make_link(folder, path, "FILE.TXT")
@@ -299,16 +299,32 @@ def test_caps_and_timeout_hold_and_other_links_are_served_meanwhile(folder):
         held = [socket.create_connection(("127.0.0.1", server.port)) for _ in range(3)]
         held[0].sendall(b"GET / HTTP/1.1\r\nHost:")
         wait_for(lambda: curl(f"{server.base}/{token}")[0] == 0, "refusal past the per-address cap")
-        # The idle ones are timed out, and the address is served again.
-        wait_for(lambda: all(closed_by_server(c) for c in held), "timeout of the idle connections")
         for c in held:
             c.close()
-        assert curl(f"{server.base}/{token}/FILE.TXT", output=folder / "got")[0] == 200
+        wait_for(lambda: curl(f"{server.base}/{token}/FILE.TXT", output=folder / "got")[0] == 200,
+                 "the address served again")
         assert (folder / "got").read_bytes() == path.read_bytes()
         # A request header past the memory limit is refused, and the server goes on.
         status, _, _ = curl(f"{server.base}/{token}", "-H", "X-Filler: " + "y" * 40000)
         assert status in (413, 431), status
         assert curl(f"{server.base}/{token}")[0] == 404  # downloaded whole above
+    finally:
+        assert server.stop() == 0, server.log()
+
+
+def test_slow_clients_are_timed_out_while_others_are_served(folder):
+    server = Server(folder, "--timeout", "1")
+    try:
+        path = make_file(folder, "FILE.TXT", 100000)
+        _, token = make_link(folder, path, "FILE.TXT")
+        idle = socket.create_connection(("127.0.0.1", server.port))
+        trickling = socket.create_connection(("127.0.0.1", server.port))
+        trickling.sendall(b"GET /" + token.encode())
+        assert curl(f"{server.base}/{token}/FILE.TXT", output=folder / "got")[0] == 200
+        assert (folder / "got").read_bytes() == path.read_bytes()
+        wait_for(lambda: closed_by_server(idle) and closed_by_server(trickling), "timeout of the slow connections")
+        idle.close()
+        trickling.close()
     finally:
         assert server.stop() == 0, server.log()
 
@@ -396,7 +412,7 @@ class DevTools:
         while b"\0" not in self.pending:
             ready, _, _ = select.select([self.from_browser], [], [], max(0, end - time.monotonic()))
             if not ready:
-                pytest.fail("the browser said nothing in time")
+                pytest.fail(f"the browser said nothing in time; before that: {self.events}")
             chunk = os.read(self.from_browser, 1 << 16)
             if not chunk:
                 pytest.fail("the browser ended")
@@ -459,8 +475,12 @@ def test_a_browser_opens_the_page_and_downloads_the_file_whole(server, folder, t
         wait_for(lambda: browser.call("Runtime.evaluate", session, expression="document.readyState")
                  ["result"]["value"] == "complete", "the page loaded")
         browser.call("Runtime.evaluate", session, expression="document.getElementById('download').click()")
-        done = browser.event(lambda e: e.get("method") == "Browser.downloadProgress"
-                             and e["params"]["state"] in ("completed", "canceled"))
+        try:
+            done = browser.event(lambda e: e.get("method") == "Browser.downloadProgress"
+                                 and e["params"]["state"] in ("completed", "canceled"))
+        except BaseException:
+            print("server's log:", server.log())
+            raise
         assert done["params"]["state"] == "completed"
     finally:
         browser.close()
