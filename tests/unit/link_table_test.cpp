@@ -91,6 +91,11 @@ TEST_F(LinkTableTest, TheServerFindsALinkByItsTokenAndTheRowHoldsOnlyTheTokensHa
   for (const std::string column : {"path", "name", "description", "token_hash"})
     EXPECT_EQ(Column(link.Id, column).find(link.Token), std::string::npos) << column;
 
+  // The server runs in a folder of its own choosing: a relative path is refused.
+  EXPECT_FALSE(table_->Create({"restored/GAME.ZIP", "GAME.ZIP", 1, ""}, {}, kDefaultLinkLifetime, fault));
+  EXPECT_NE(fault.find("absolute"), std::string::npos);
+  fault.clear();
+
   // A token one letter off, or the hash itself offered as a token, finds nothing, with no fault.
   std::string wrong = link.Token;
   wrong[0] = wrong[0] == 'A' ? 'B' : 'A';

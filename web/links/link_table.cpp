@@ -156,6 +156,11 @@ bool LinkTable::Execute(const char* sql, std::string& fault) {
 
 std::optional<IssuedLink> LinkTable::Create(const LinkFile& file, LinkOwner owner, std::chrono::seconds lifetime,
                                            std::string& fault) {
+  // The server opens what the row names from whatever folder it runs in.
+  if (file.Path.empty() || file.Path.front() != '/') {
+    fault = file.Path + ": a link's file needs its absolute path";
+    return std::nullopt;
+  }
   const std::optional<std::string> token = NewLinkToken();
   if (!token) {
     fault = "no random bytes for a link's token";
