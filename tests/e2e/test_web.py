@@ -472,9 +472,12 @@ def test_a_browser_opens_the_page_and_downloads_the_file_whole(server, folder, t
         target = browser.call("Target.createTarget", url=page)["targetId"]
         session = browser.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
         browser.call("Runtime.enable", session)
-        wait_for(lambda: browser.call("Runtime.evaluate", session, expression="document.readyState")
-                 ["result"]["value"] == "complete", "the page loaded")
-        browser.call("Runtime.evaluate", session, expression="document.getElementById('download').click()")
+        # The new tab holds about:blank until the page's navigation commits: wait for the page itself.
+        loaded = "document.readyState === 'complete' && document.getElementById('download') !== null"
+        wait_for(lambda: browser.call("Runtime.evaluate", session, expression=loaded)["result"].get("value"),
+                 "the page loaded")
+        clicked = browser.call("Runtime.evaluate", session, expression="document.getElementById('download').click()")
+        assert "exceptionDetails" not in clicked, clicked
         try:
             done = browser.event(lambda e: e.get("method") == "Browser.downloadProgress"
                                  and e["params"]["state"] in ("completed", "canceled"))
