@@ -1,13 +1,15 @@
 # The two commands a sysop needs: `make demo` starts the door on the demo board, `make test`
 # builds everything and runs every test. Both install what they need first. `make demo PORT=2323`
 # has the demo board answer telnet calls on that TCP port instead, on 127.0.0.1 unless HOST names
-# another address; UTF8=1 sends those callers UTF-8.
+# another address; UTF8=1 sends those callers UTF-8. WEB=8080 also starts tardex-web on that port of
+# 127.0.0.1 beside the board, its links named in the board's web.cfg.
 # `make install` puts the programs, manual pages, guide and demo board under PREFIX (DESTDIR in
 # front when given, for staging), `make uninstall` takes away what that install put there, and
 # `make deb` builds the Debian package in the build folder.
 BUILD ?= build
 PORT ?=
 UTF8 ?=
+WEB ?=
 # Only an address given on make's command line: some shells export HOST as the machine's name.
 DEMO_HOST = $(if $(filter command line,$(origin HOST)),$(HOST))
 PREFIX ?= /usr/local
@@ -42,7 +44,7 @@ asan: deps
 	cmake --build $(ASAN_BUILD)
 
 demo: build
-	@TARDEX_BUILD="$(BUILD)" UTF8="$(UTF8)" sh scripts/demo.sh $(PORT) $(DEMO_HOST)
+	@TARDEX_BUILD="$(BUILD)" UTF8="$(UTF8)" WEB="$(WEB)" sh scripts/demo.sh $(PORT) $(DEMO_HOST)
 
 # ripgrep stands beside the catalogue search; GNU time measures each program's peak memory and
 # strace counts the door's writes.

@@ -1,6 +1,7 @@
 # Where the door goes on a sysop's machine, laid out as Debian lays out a program:
 #   bin/tardex, bin/dropcvt                      the door and its converter
 #   bin/tardex-index, bin/tardex-tape            the archive's builder and tape utility
+#   bin/tardex-web                               the server of the door's download links
 #   share/man/man1/                              their manual pages
 #   share/doc/tardex/README.md, docs/            the sysop's guide
 #   share/tardex/demo/                           the demo board, ready to be copied and run
@@ -21,10 +22,11 @@ set(TARDEX_FOLDER_RECORD_DIR \"${CMAKE_BINARY_DIR}\")
 set(TARDEX_FOLDER_STEP before)")
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallFolders.cmake)
 
-install(TARGETS tardex dropcvt tardex-index tardex-tape RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tardex dropcvt tardex-index tardex-tape tardex-web RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES ${CMAKE_SOURCE_DIR}/man/tardex.1 ${CMAKE_SOURCE_DIR}/man/dropcvt.1
               ${CMAKE_SOURCE_DIR}/man/tardex-index.1 ${CMAKE_SOURCE_DIR}/man/tardex-tape.1
+              ${CMAKE_SOURCE_DIR}/man/tardex-web.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -28,8 +28,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "into the CALLINFO.BBS the door reads; tardex-index, which builds the tape\n"
     "catalogues and area lists from the archive's volumes (tar, ISO 9660, zip,\n"
     "7z, folders, tapes); tardex-tape, the tape utility that restores from them;\n"
-    "and a demo board to copy and run.")
-# The shared libraries (libarchive's among them) come from dpkg-shlibdeps; the transfers
+    "tardex-web, which serves the door's download links over HTTP to callers\n"
+    "whose terminals cannot take a file; and a demo board to copy and run.")
+# The shared libraries (libarchive's, and tardex-web's libmicrohttpd and nettle) come from
+# dpkg-shlibdeps, which names each with the version the build was linked against; the transfers
 # themselves need lrzsz's senders. The demo board's set-up packs its volumes with zip and xorriso.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "lrzsz")

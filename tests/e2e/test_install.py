@@ -13,7 +13,7 @@ import pytest
 
 from conftest import BUILD, SOURCE, VERSION
 
-PROGRAMS = ["tardex", "dropcvt", "tardex-index", "tardex-tape"]
+PROGRAMS = ["tardex", "dropcvt", "tardex-index", "tardex-tape", "tardex-web"]
 PREFIX = "/opt/tardex-install-test"  # never a real prefix: a stale manifest can point at nothing
 MAN_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "ENVIRONMENT", "EXIT STATUS",
                 "EXAMPLES", "SEE ALSO"]
@@ -109,7 +109,8 @@ def test_the_install_is_exactly_the_programs_pages_guide_and_demo(staged, tmp_pa
 
     for name, line in (("tardex", f"tardex {VERSION}\n"), ("dropcvt", f"dropcvt (tardex) {VERSION}\n"),
                        ("tardex-index", f"tardex-index (tardex) {VERSION}\n"),
-                       ("tardex-tape", f"tardex-tape (tardex) {VERSION}\n")):
+                       ("tardex-tape", f"tardex-tape (tardex) {VERSION}\n"),
+                       ("tardex-web", f"tardex-web (tardex) {VERSION}\n")):
         done = subprocess.run([str(root / "bin" / name), "--version"], capture_output=True, text=True,
                               cwd=tmp_path, timeout=10)
         assert (done.returncode, done.stdout, done.stderr) == (0, line, "")
@@ -214,6 +215,7 @@ def test_the_debian_package_holds_the_install_and_its_dependencies(tmp_path):
     depends = [d.split()[0] for d in field("Depends").split(", ")]
     assert "lrzsz" in depends and "libc6" in depends and "libstdc++6" in depends  # computed, not typed
     assert any(d.startswith("libarchive") for d in depends)
+    assert any(d.startswith("libmicrohttpd") for d in depends)  # tardex-web's server library
     assert (field("Package"), field("Version"), field("Architecture")) == ("tardex", VERSION, arch)
     assert field("Maintainer") and field("Description")
     if shutil.which("lintian"):  # Debian's own checker, where it is installed
