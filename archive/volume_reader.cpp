@@ -29,14 +29,24 @@ constexpr int kInnerEntriesLooked = 4096;
 // is going nowhere, and the volume ends there.
 constexpr int kMostFailuresInPlace = 64;
 
-// The kinds of volume the table may name; whatever else libarchive reads (an mtree description,
-// which any text file passes for, cpio, lha, ...) is refused.
+// The kinds of volume the table may name, as the messages name them.
+constexpr const char* kVolumeKinds = "tar, ISO 9660, zip, 7z, lha, rar, cab, cpio or xar";
+
+// The kinds of volume the table may name: whatever else libarchive reads (an mtree description,
+// which any text file passes for, an ar archive, raw data) is refused. Volumes in lha, rar, cab,
+// cpio and xar have been catalogued for years and stay.
 bool IsVolumeFormat(int format) {
   switch (format & ARCHIVE_FORMAT_BASE_MASK) {
     case ARCHIVE_FORMAT_TAR:
     case ARCHIVE_FORMAT_ISO9660:
     case ARCHIVE_FORMAT_ZIP:
     case ARCHIVE_FORMAT_7ZIP:
+    case ARCHIVE_FORMAT_LHA:
+    case ARCHIVE_FORMAT_RAR:
+    case ARCHIVE_FORMAT_RAR_V5:
+    case ARCHIVE_FORMAT_CAB:
+    case ARCHIVE_FORMAT_CPIO:
+    case ARCHIVE_FORMAT_XAR:
     case ARCHIVE_FORMAT_EMPTY:
       return true;
     default:
@@ -178,11 +188,11 @@ bool VolumeReader::Open() {
   if (first_result_ != ARCHIVE_EOF && format != 0 && !IsVolumeFormat(format)) {
     const char* kind = archive_format_name(archive_);
     error_ = source_.Location + ": read as " + (kind ? kind : "an archive") +
-             ", which is no kind of volume (tar, ISO 9660, zip or 7z)";
+             ", which is no kind of volume (" + kVolumeKinds + ")";
     return false;
   }
   if (first_result_ == ARCHIVE_FATAL) {
-    error_ = source_.Location + ": cannot be read as a volume (tar, ISO 9660, zip or 7z): " + ArchiveError();
+    error_ = source_.Location + ": cannot be read as a volume (" + kVolumeKinds + "): " + ArchiveError();
     return false;
   }
   return true;

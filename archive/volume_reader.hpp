@@ -1,6 +1,7 @@
 #pragma once
 // One volume read file by file: a folder walked in name order, or anything libarchive reads (tar
-// with or without compression, ISO 9660 with Joliet or Rock Ridge names, zip, 7z, ...) from a
+// with or without compression, ISO 9660 with Joliet or Rock Ridge names, zip, 7z, lha, rar, cab,
+// cpio, xar) from a
 // file or a tape device, in the order the volume holds its files.
 #include <cstdint>
 #include <optional>
@@ -33,7 +34,7 @@ class VolumeReader {
 
   // Puts a tape in the drive (its load command) and opens the volume; false with Error() set,
   // also when it is no kind of volume the table may name (a text file libarchive would take for
-  // an mtree description, an lha or cpio archive).
+  // an mtree description, an ar archive).
   bool Open();
 
   enum class Step { Member, Unreadable, End, Broken };

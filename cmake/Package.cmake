@@ -27,8 +27,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "The package also holds dropcvt, which turns an RBBS board's DORINFO1.DEF\n"
     "into the CALLINFO.BBS the door reads; tardex-index, which builds the tape\n"
     "catalogues and area lists from the archive's volumes (tar, ISO 9660, zip,\n"
-    "7z, folders, tapes); tardex-tape, the tape utility that restores from them;\n"
-    "and a demo board to copy and run.")
+    "7z, lha, rar, cab, cpio, xar, folders, tapes); tardex-tape, the tape\n"
+    "utility that restores from them; and a demo board to copy and run.")
 # The shared libraries (libarchive's among them) come from dpkg-shlibdeps; the transfers
 # themselves need lrzsz's senders. The demo board's set-up packs its volumes with zip and xorriso.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -7,7 +7,8 @@
 set -eu
 packages="g++ cmake ninja-build make googletest libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev \
 python3 python3-pyte python3-pexpect python3-pytest python3-pytest-xdist lrzsz socat telnet tar locales \
-groff-base man-db dpkg-dev libarchive-dev pkg-config zip xorriso genisoimage xz-utils bzip2 zstd p7zip-full"
+groff-base man-db dpkg-dev libarchive-dev pkg-config zip xorriso genisoimage xz-utils bzip2 zstd p7zip-full \
+jlha-utils gcab libarchive-tools"
 [ "${1:-}" = fuzz ] && packages="$packages clang libclang-rt-14-dev"
 [ "${1:-}" = bench ] && packages="$packages ripgrep time strace libarchive-tools"
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
