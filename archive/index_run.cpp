@@ -216,7 +216,8 @@ class Builder {
   }
 
   void Scan(const VolumeSource& source, VolumeScan& scan, EntryRuns& files) {
-    VolumeReader reader(source);
+    const auto opened = ReaderFor(source);
+    VolumeReader& reader = *opened;
     progress_.Start(source.Volume);
     if (!reader.Open()) {
       Skip(source, reader.Error(), scan);
