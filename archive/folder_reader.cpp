@@ -76,7 +76,8 @@ ssize_t FolderReader::ReadData(char* to, std::size_t max) {
 std::optional<std::string> FolderReader::InnerCaption() {
   struct ::archive* inner = NewArchiveReader();
   std::optional<std::string> caption;
-  if (archive_read_open_filename(inner, current_.c_str(), 64 * 1024) == ARCHIVE_OK) caption = CaptionIn(inner);
+  if (archive_read_open_filename(inner, current_.c_str(), 64 * 1024) == ARCHIVE_OK)
+    caption = CaptionIn(inner);
   archive_read_free(inner);
   return caption;
 }

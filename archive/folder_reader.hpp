@@ -28,8 +28,8 @@ class FolderReader : public VolumeReader {
   const VolumeSource& source_;
   std::vector<std::string> files_;  // relative to the folder, sorted
   std::size_t next_ = 0;
-  int fd_ = -1;           // the open member
-  std::string current_;   // its path
+  int fd_ = -1;          // the open member
+  std::string current_;  // its path
   std::uint64_t bytes_ = 0;
 };
 

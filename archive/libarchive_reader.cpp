@@ -74,8 +74,8 @@ bool LibarchiveReader::Open() {
   const int format = archive_format(archive_);
   if (first_result_ != ARCHIVE_EOF && format != 0 && !IsVolumeFormat(format)) {
     const char* kind = archive_format_name(archive_);
-    error_ = source_.Location + ": read as " + (kind ? kind : "an archive") + ", which is no kind of volume (" +
-             kVolumeKinds + ")";
+    error_ = source_.Location + ": read as " + (kind ? kind : "an archive") +
+             ", which is no kind of volume (" + kVolumeKinds + ")";
     return false;
   }
   if (first_result_ == ARCHIVE_FATAL) {

@@ -123,7 +123,8 @@ std::optional<Located> Locate(const RestoreRequest& request, const std::string& 
 
 // Whether the file may be written at PATH: never over a folder, over a file only when the answer
 // says so. nullopt: it may; else the exit status.
-std::optional<int> ClearPath(const std::string& path, std::FILE* answers, std::FILE* said, std::FILE* faults) {
+std::optional<int> ClearPath(const std::string& path, std::FILE* answers, std::FILE* said,
+                             std::FILE* faults) {
   if (const auto there = NoFileAt(path)) {
     Say(faults, path + " is " + *there + ", not a file: nothing restored");
     return kNotRestored;

@@ -112,7 +112,8 @@ std::optional<std::string> VolumeReader::InnerCaption() {
   Buffer();
   struct ::archive* inner = NewArchiveReader();
   std::optional<std::string> caption;
-  if (archive_read_open(inner, this, nullptr, ReadForInner, nullptr) == ARCHIVE_OK) caption = CaptionIn(inner);
+  if (archive_read_open(inner, this, nullptr, ReadForInner, nullptr) == ARCHIVE_OK)
+    caption = CaptionIn(inner);
   archive_read_free(inner);
   return caption;
 }
