@@ -119,6 +119,7 @@ VolumeReader::Step LibarchiveReader::Next(Member& member) {
   block_left_ = 0;
   zeros_ = 0;
   at_ = 0;
+  ended_ = false;
   struct archive_entry* entry = nullptr;
   int r = ARCHIVE_OK;
   while (true) {
@@ -200,17 +201,24 @@ bool LibarchiveReader::ReadHeader(struct archive_entry*& entry, int& result) {
   }
 }
 
-// The member's data block by block, a hole between two blocks (a sparse tar's) given as zeros.
-// Where each block stands is taken from the block alone: libarchive's own reading by bytes keeps
-// the place its end of data named, which for an xar is the place in the whole volume, and would
-// put that many zeros before the next member's data.
+// The member's data block by block, a hole (a sparse tar's) given as zeros: between two blocks,
+// and after the last up to where the end of the data stands. That end is not taken from an xar:
+// libarchive names there the place in the whole volume, and its own reading by bytes would put
+// that many zeros after each member's data but the first.
 ssize_t LibarchiveReader::ReadData(char* to, std::size_t max) {
   while (block_left_ == 0 && zeros_ == 0) {
+    if (ended_) return 0;
     const void* block = nullptr;
     std::size_t size = 0;
     la_int64_t offset = 0;
     const int r = archive_read_data_block(archive_, &block, &size, &offset);
-    if (r == ARCHIVE_EOF) return 0;
+    if (r == ARCHIVE_EOF) {
+      ended_ = true;
+      const bool end_known = (archive_format(archive_) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_XAR;
+      if (end_known && offset > 0 && static_cast<std::uint64_t>(offset) > at_)
+        zeros_ = static_cast<std::uint64_t>(offset) - at_;
+      continue;
+    }
     if (r != ARCHIVE_OK) {
       error_ = ArchiveError();
       return -1;

@@ -42,11 +42,13 @@ class LibarchiveReader : public VolumeReader {
   int failed_in_place_ = 0;
   std::uint64_t failed_at_ = 0;
   // The open member's data: the block libarchive gave last and what of it is left, the zeros
-  // of a hole before it still to come, and where in the member the next byte stands.
+  // of a hole before it (or at the end) still to come, where in the member the next byte
+  // stands, and whether libarchive has said its data ends.
   const char* block_ = nullptr;
   std::size_t block_left_ = 0;
   std::uint64_t zeros_ = 0;
   std::uint64_t at_ = 0;
+  bool ended_ = false;
 };
 
 }  // namespace tardex::archive
