@@ -25,7 +25,7 @@ std::optional<BoardConfig> ReadBoardConfig(const std::string& path, std::string&
   const DoorSettings& settings = *read;
   config.TapeDir = ResolvePath(FolderOf(path), settings.TapeDir);
   config.RbbsLists = OneLineLists(settings);
-  for (int k = 0; k < 4; ++k) config.AreaVolumes[k] = settings.Areas[k + 1].Volume;
+  for (int k = 0; k < kAreaCount; ++k) config.AreaVolumes[k] = settings.Areas[k + 1].Volume;
   return config;
 }
 

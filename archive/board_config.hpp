@@ -5,12 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "formats/door_settings.hpp"
+
 namespace tardex::archive {
 
 struct BoardConfig {
   std::string TapeDir;  // as a Linux path, resolved from the settings file's folder
   bool RbbsLists = false;
-  std::array<std::string, 4> AreaVolumes;
+  std::array<std::string, kAreaCount> AreaVolumes;  // area 1's first
 };
 
 // nullopt with `fault` set when the file cannot be read or has fewer than 16 lines.

@@ -22,6 +22,8 @@
 #include "archive/tape_map.hpp"
 #include "archive/volume_reader.hpp"
 #include "archive/volume_table.hpp"
+#include "formats/blanks.hpp"
+#include "formats/door_settings.hpp"
 #include "platform/file_names.hpp"
 #include "platform/letter_case.hpp"
 #include "platform/switch_journal.hpp"
@@ -126,7 +128,7 @@ class Builder {
   }
 
   bool OpenOutputs(const std::string& map_path, const std::string& table_path, std::string& fault) {
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < kAreaCount; ++k) {
       const std::string n = std::to_string(k + 1);
       if (!areas_[k].Catalogue.Open(options_.Output + "/TLIST" + n + ".TXT", fault) ||
           !areas_[k].List.Open(options_.Output + "/AREA" + n + ".LST", fault))
@@ -260,7 +262,7 @@ class Builder {
   }
 
   void Summarise(std::vector<std::string>& summary) const {
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < kAreaCount; ++k) {
       const AreaFiles& a = areas_[k];
       summary.push_back("area " + std::to_string(k + 1) + ": " + GroupedNumber(a.Files) +
                         (a.Files == 1 ? " file, " : " files, ") + GroupedNumber(a.Bytes) + " bytes from " +
@@ -323,7 +325,8 @@ class Builder {
   }
 
   void Scan(const VolumeSource& source, VolumeScan& scan, EntryRuns& files) {
-    VolumeReader reader(source);
+    const auto opened = ReaderFor(source);
+    VolumeReader& reader = *opened;
     progress_.Start(source.Volume);
     if (!reader.Open()) {
       Skip(source, reader.Error(), scan);
@@ -488,7 +491,7 @@ class Builder {
     AppendDosDate(out, file.ModTime);
     out += "  ";
     if (!lines.empty()) out += lines[0];
-    while (!out.empty() && out.back() == ' ') out.pop_back();
+    out.resize(WithoutBlanks(out, BlankEnds::Trailing).size());
     out += "\r\n";
     if (!config_.RbbsLists) {
       if (lines.size() > 1) out.append(36, ' ').append("| ").append(lines[1]);
@@ -505,7 +508,7 @@ class Builder {
   const BoardConfig& config_;
   std::vector<std::string>& report_;
   ProgressLine progress_;
-  std::array<AreaFiles, 4> areas_;
+  std::array<AreaFiles, kAreaCount> areas_;  // area 1's first
   AtomicFile map_;
   AliasBook book_;
   SortBudget budget_;

@@ -84,6 +84,111 @@ std::optional<VolumeTable> ReadTable(const std::string& path, std::FILE* faults)
   return table;
 }
 
+// Where the file asked for is: the volume of the table that holds it and the member to look for.
+struct Located {
+  VolumeSource Source;
+  std::string Volume;  // as the map or the door names it
+  Wanted Target;
+};
+
+// Finds `name` in the map and its volume in the table the map was made from.
+std::optional<Located> Locate(const RestoreRequest& request, const std::string& name, std::FILE* faults) {
+  const auto lookup = LookUpMap(request.Map, request.Volume, name);
+  if (!lookup) {
+    Say(faults, "the map " + request.Map + ": " + std::strerror(errno) + " (run tardex-index)");
+    return std::nullopt;
+  }
+  const auto table = ReadTable(lookup->Table, faults);
+  if (!table) return std::nullopt;
+  Located found{{}, request.Volume, Wanted{name, true}};
+  if (lookup->Entry) {
+    found.Target = Wanted{lookup->Entry->Member, false, lookup->Entry->Place};
+    found.Volume = lookup->Entry->Volume;
+  }
+  const VolumeSource* source = FindVolume(*table, found.Volume);
+  if (!source) {
+    Say(faults, "volume " + found.Volume + " is not in " + lookup->Table);
+    return std::nullopt;
+  }
+  found.Source = *source;
+  if (source->Kind == VolumeKind::Folder) {
+    if (!found.Target.ByName && !SafeMemberPath(found.Target.Path)) {
+      Say(faults, found.Target.Path + " is no file of volume " + found.Volume);
+      return std::nullopt;
+    }
+    found.Target.Place = 0;
+  }
+  return found;
+}
+
+// Whether the file may be written at PATH: never over a folder, over a file only when the answer
+// says so. nullopt: it may; else the exit status.
+std::optional<int> ClearPath(const std::string& path, std::FILE* answers, std::FILE* said,
+                             std::FILE* faults) {
+  if (const auto there = NoFileAt(path)) {
+    Say(faults, path + " is " + *there + ", not a file: nothing restored");
+    return kNotRestored;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(FolderOf(path), ec);
+  if (Exists(path) && !MayReplace(path, answers, said)) return kRestored;
+  return std::nullopt;
+}
+
+// Reads the volume up to the member wanted; false, said, when it is not there.
+bool FindMember(VolumeReader& reader, const Located& at, Member& member, std::FILE* faults) {
+  const Wanted& wanted = at.Target;
+  std::uint64_t place = 0;
+  while (true) {
+    const VolumeReader::Step step = reader.Next(member);
+    if (step == VolumeReader::Step::End || step == VolumeReader::Step::Broken) {
+      Say(faults, wanted.Path + " is not on volume " + at.Volume +
+                      (step == VolumeReader::Step::Broken ? ": " + reader.Error() : std::string()));
+      return false;
+    }
+    if (step != VolumeReader::Step::Member) continue;
+    ++place;
+    if (wanted.Matches(member, place)) return true;
+    if (wanted.Passed(place)) {
+      Say(faults, wanted.Path + " is not file " + std::to_string(wanted.Place) + " of volume " + at.Volume +
+                      " (the volume changed since tardex-index ran)");
+      return false;
+    }
+  }
+}
+
+// The member's data put at PATH whole. The member's own name never makes the path: the file goes
+// to PATH and nowhere else, under a scratch name until it is whole.
+bool CopyMember(VolumeReader& reader, const Member& member, const Located& at, const std::string& path,
+                std::FILE* faults) {
+  AtomicFile out;
+  std::string fault;
+  if (!out.Open(path, fault)) {
+    Say(faults, fault);
+    return false;
+  }
+  std::uint64_t copied = 0;
+  const std::string& name = at.Target.Path;
+  if (!reader.CopyTo(out.Descriptor(), copied)) {
+    Say(faults, name + " on volume " + at.Volume + ": " + reader.Error());
+    return false;
+  }
+  if (member.SizeKnown && copied != member.Size) {
+    Say(faults, name + " on volume " + at.Volume + ": " + std::to_string(copied) + " of " +
+                    std::to_string(member.Size) + " bytes");
+    return false;
+  }
+  if (!out.Commit(fault)) {
+    Say(faults, fault);
+    return false;
+  }
+  if (!WholeAt(path, copied)) {
+    Say(faults, path + " is not the file restored: something else stands there now");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunRestore(const RestoreRequest& request, std::FILE* answers, std::FILE* said, std::FILE* faults) {
@@ -92,90 +197,21 @@ int RunRestore(const RestoreRequest& request, std::FILE* answers, std::FILE* sai
     Say(faults, request.Path + " names no file");
     return kBadRestoreCommand;
   }
-  const auto lookup = LookUpMap(request.Map, request.Volume, name);
-  if (!lookup) {
-    Say(faults, "the map " + request.Map + ": " + std::strerror(errno) + " (run tardex-index)");
-    return kNotRestored;
-  }
-  const auto table = ReadTable(lookup->Table, faults);
-  if (!table) return kNotRestored;
-  Wanted wanted{name, true};
-  std::string volume = request.Volume;
-  if (lookup->Entry) {
-    wanted = Wanted{lookup->Entry->Member, false, lookup->Entry->Place};
-    volume = lookup->Entry->Volume;
-  }
-  const VolumeSource* source = FindVolume(*table, volume);
-  if (!source) {
-    Say(faults, "volume " + volume + " is not in " + lookup->Table);
-    return kNotRestored;
-  }
-  if (source->Kind == VolumeKind::Folder && !wanted.ByName && !SafeMemberPath(wanted.Path)) {
-    Say(faults, wanted.Path + " is no file of volume " + volume);
-    return kNotRestored;
-  }
-  if (source->Kind == VolumeKind::Folder) wanted.Place = 0;
-  if (const auto there = NoFileAt(request.Path)) {
-    Say(faults, request.Path + " is " + *there + ", not a file: nothing restored");
-    return kNotRestored;
-  }
+  const auto located = Locate(request, name, faults);
+  if (!located) return kNotRestored;
+  if (const auto status = ClearPath(request.Path, answers, said, faults)) return *status;
 
-  const std::string folder = FolderOf(request.Path);
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (Exists(request.Path) && !MayReplace(request.Path, answers, said)) return kRestored;
-
-  VolumeReader reader(*source);
-  if (!reader.Open()) {
-    Say(faults, "volume " + volume + ": " + reader.Error());
+  const auto reader = ReaderFor(located->Source);
+  if (!reader->Open()) {
+    Say(faults, "volume " + located->Volume + ": " + reader->Error());
     return kNotRestored;
   }
   Member member;
-  std::uint64_t place = 0;
-  while (true) {
-    const VolumeReader::Step step = reader.Next(member);
-    if (step == VolumeReader::Step::End || step == VolumeReader::Step::Broken) {
-      Say(faults, wanted.Path + " is not on volume " + volume +
-                      (step == VolumeReader::Step::Broken ? ": " + reader.Error() : std::string()));
-      return kNotRestored;
-    }
-    if (step != VolumeReader::Step::Member) continue;
-    ++place;
-    if (wanted.Matches(member, place)) break;
-    if (wanted.Passed(place)) {
-      Say(faults, wanted.Path + " is not file " + std::to_string(wanted.Place) + " of volume " + volume +
-                      " (the volume changed since tardex-index ran)");
-      return kNotRestored;
-    }
-  }
-  // The member's own name never makes the path: the file goes to PATH and nowhere else, under a
-  // scratch name until it is whole.
-  AtomicFile out;
-  std::string fault;
-  if (!out.Open(request.Path, fault)) {
-    Say(faults, fault);
+  if (!FindMember(*reader, *located, member, faults) ||
+      !CopyMember(*reader, member, *located, request.Path, faults))
     return kNotRestored;
-  }
-  std::uint64_t copied = 0;
-  if (!reader.CopyTo(out.Descriptor(), copied)) {
-    Say(faults, wanted.Path + " on volume " + volume + ": " + reader.Error());
-    return kNotRestored;
-  }
-  if (member.SizeKnown && copied != member.Size) {
-    Say(faults, wanted.Path + " on volume " + volume + ": " + std::to_string(copied) + " of " +
-                    std::to_string(member.Size) + " bytes");
-    return kNotRestored;
-  }
-  if (!out.Commit(fault)) {
-    Say(faults, fault);
-    return kNotRestored;
-  }
-  if (!WholeAt(request.Path, copied)) {
-    Say(faults, request.Path + " is not the file restored: something else stands there now");
-    return kNotRestored;
-  }
   std::fprintf(said, "restored %s from volume %s\n", ShownEscaped(request.Path).c_str(),
-               ShownEscaped(volume).c_str());
+               ShownEscaped(located->Volume).c_str());
   return kRestored;
 }
 

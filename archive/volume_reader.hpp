@@ -1,8 +1,12 @@
 #pragma once
-// One volume read file by file: a folder walked in name order, or anything libarchive reads (tar
-// with or without compression, ISO 9660 with Joliet or Rock Ridge names, zip, 7z, ...) from a
-// file or a tape device, in the order the volume holds its files.
+// One volume read file by file, whatever kind it is: what tardex-index and tardex-tape ask of
+// every reader. The readers are a folder walked in name order (folder_reader) and anything
+// libarchive reads from a file or a tape device (libarchive_reader); a new kind of volume is a
+// new reader beside them, made by ReaderFor.
+#include <sys/types.h>
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +14,6 @@
 #include "archive/volume_table.hpp"
 
 struct archive;
-struct archive_entry;
 
 namespace tardex::archive {
 
@@ -26,73 +29,71 @@ struct Member {
 
 class VolumeReader {
  public:
-  explicit VolumeReader(const VolumeSource& source);
-  ~VolumeReader();
+  virtual ~VolumeReader() = default;
   VolumeReader(const VolumeReader&) = delete;
   VolumeReader& operator=(const VolumeReader&) = delete;
 
-  // Puts a tape in the drive (its load command) and opens the volume; false with Error() set,
-  // also when it is no kind of volume the table may name (a text file libarchive would take for
-  // an mtree description, an lha or cpio archive).
-  bool Open();
+  // Makes the volume ready to read (a tape put in its drive first); false with Error() set,
+  // also when it is no kind of volume the table may name.
+  virtual bool Open() = 0;
 
   enum class Step { Member, Unreadable, End, Broken };
-  // The next plain file or hard link. Unreadable: this one cannot be read (libarchive failed its
-  // header, it is encrypted, its size is negative: Error() says why, the member's path is filled
-  // in where it can be read), the next may be. Broken: nothing more of the volume can be read.
+  // The next plain file or hard link. Unreadable: this one cannot be read (its header failed,
+  // it is encrypted, its size is negative: Error() says why, the member's path is filled in
+  // where it can be read), the next may be. Broken: nothing more of the volume can be read.
   // Two readers of one volume give the same steps: the Member steps, counted from 1, are the
   // places the map names files by.
-  Step Next(Member& member);
+  virtual Step Next(Member& member) = 0;
 
   // For the member Next gave: up to `max` bytes of its data; false on a read error.
   bool ReadSome(std::string& out, std::size_t max);
   // The member as an archive: the text of the FILE_ID.DIZ or DESC.SDI it holds, if it can tell.
-  std::optional<std::string> InnerCaption();
+  virtual std::optional<std::string> InnerCaption();
   // Copies the member's data to `fd`; false with Error() set on a read or write error.
   bool CopyTo(int fd, std::uint64_t& copied);
   // Done with the member: false when its data cannot be read to the end (the member is
   // unreadable, Error() says why). `whole`: its data is read to the end whatever the format
   // could skip, so that every check of the format is made (the CRCs of a zip or 7z, a codec
   // libarchive lacks, a part of a split archive), and it must hold the bytes its size says.
-  bool Finish(bool whole = false);
+  virtual bool Finish(bool whole = false) = 0;
 
   // Bytes of the open member's data read so far.
   std::uint64_t DataRead() const { return data_read_; }
   // Bytes of the volume read so far, for the progress line.
-  std::uint64_t BytesRead() const;
+  virtual std::uint64_t BytesRead() const = 0;
   const std::string& Error() const { return error_; }
 
- private:
-  bool OpenFolder();
-  bool ReadHeader(struct archive_entry*& entry, int& result);
-  bool ReadToEnd();
-  void NeedBuffer();
-  bool RunLoadCommand();
-  std::string FolderPath(const std::string& member) const;
-  std::string ArchiveError() const;
+ protected:
+  VolumeReader() = default;
 
-  const VolumeSource& source_;
-  struct ::archive* archive_ = nullptr;
+  // Up to `max` bytes of the open member's data into `to`: 0 at its end, -1 with error_ set
+  // when it cannot be read.
+  virtual ssize_t ReadData(char* to, std::size_t max) = 0;
+
+  // A new member is open: its size as its header gives it, `known` false when it gives none.
+  void StartMember(std::uint64_t size, bool known);
+  // The rest of the member's data read and thrown away; false when it cannot be, or when it
+  // holds other than the bytes its size says.
+  bool ReadToEnd();
+
   std::string error_;
+
+ private:
+  // ReadData, counted in DataRead.
+  ssize_t Read(char* to, std::size_t max);
+  // The buffer for members' data, made when a member is first read: a listing reads none.
+  std::vector<char>& Buffer();
+  // libarchive's read callback for an archive inside the member.
+  static ssize_t ReadForInner(struct ::archive*, void* reader, const void** block);
+
   std::vector<char> buffer_;
-  // The first header, read by Open to learn the volume's kind, waits there for Next.
-  struct archive_entry* first_entry_ = nullptr;
-  int first_result_ = 0;
-  bool first_waiting_ = false;
-  // Headers failed one after another without the volume being read further.
-  int failed_in_place_ = 0;
-  std::uint64_t failed_at_ = 0;
-  // The open member: its size as its header gives it, and the bytes of its data read so far.
   std::uint64_t size_ = 0;
   bool size_known_ = false;
   std::uint64_t data_read_ = 0;
-  // A folder volume: its files, the next one, the open one.
-  std::vector<std::string> files_;
-  std::size_t next_ = 0;
-  int fd_ = -1;
-  std::string current_;
-  std::uint64_t folder_bytes_ = 0;
 };
+
+// The reader for the volume's kind; Open it before the first Next.
+std::unique_ptr<VolumeReader> ReaderFor(const VolumeSource& source);
 
 // A member path the tape utility may look for in a folder: relative, with no ".." in it.
 bool SafeMemberPath(const std::string& path);

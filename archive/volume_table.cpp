@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "formats/door_settings.hpp"
 #include "platform/letter_case.hpp"
 
 namespace tardex::archive {
@@ -46,7 +47,8 @@ std::string ReadVolumeLine(const std::vector<std::string>& words, const std::str
   v.Volume = words[0];
   if (!GoodVolumeName(v.Volume)) return "volume \"" + words[0] + "\" is not one word of up to 32 characters";
   long area = 0;
-  if (!WholeNumber(words[1], area) || area < 1 || area > 4) return "area \"" + words[1] + "\" is not 1 to 4";
+  if (!WholeNumber(words[1], area) || area < 1 || area > kAreaCount)
+    return "area \"" + words[1] + "\" is not 1 to " + std::to_string(kAreaCount);
   v.Area = static_cast<int>(area);
   std::string where = words[2];
   if (EqualIgnoringCase(where.substr(0, 5), "TAPE:")) {

@@ -17,7 +17,7 @@ enum class VolumeKind { Folder, ArchiveFile, TapeDevice };
 
 struct VolumeSource {
   std::string Volume;  // as the table writes it; the door's /V= names it the same way
-  int Area = 0;        // 1 to 4
+  int Area = 0;        // 1 to kAreaCount
   VolumeKind Kind = VolumeKind::ArchiveFile;
   std::string Location;    // a folder, a file or a device, relative paths taken from the table's folder
   long BlockSize = 10240;  // for a tape device: the size of one read

@@ -27,9 +27,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "The package also holds dropcvt, which turns an RBBS board's DORINFO1.DEF\n"
     "into the CALLINFO.BBS the door reads; tardex-index, which builds the tape\n"
     "catalogues and area lists from the archive's volumes (tar, ISO 9660, zip,\n"
-    "7z, folders, tapes); tardex-tape, the tape utility that restores from them;\n"
-    "tardex-web, which serves the door's download links over HTTP to callers\n"
-    "whose terminals cannot take a file; and a demo board to copy and run.")
+    "7z, lha, rar, cab, cpio, xar, folders, tapes); tardex-tape, the tape\n"
+    "utility that restores from them; tardex-web, which serves the door's\n"
+    "download links over HTTP to callers whose terminals cannot take a file;\n"
+    "and a demo board to copy and run.")
 # The shared libraries (libarchive's, and tardex-web's libmicrohttpd and nettle) come from
 # dpkg-shlibdeps, which names each with the version the build was linked against; the transfers
 # themselves need lrzsz's senders. The demo board's set-up packs its volumes with zip and xorriso.

@@ -27,7 +27,7 @@ DoorSettings SettingsFromLines(const std::vector<std::string>& lines) {
   settings.ProtocolDir = lines[9];
   settings.HomeDir = lines[10];
   settings.BbsType = lines[11];
-  for (int k = 1; k <= 4; ++k) {
+  for (int k = 1; k <= kAreaCount; ++k) {
     const auto items = CommaItems(lines[11 + k]);
     settings.Areas[k] = AreaSettings{ItemAt(items, 1), ItemAt(items, 2), ItemAt(items, 3), ItemAt(items, 4)};
   }

@@ -9,6 +9,9 @@
 
 namespace tardex {
 
+// The board's file areas, numbered from 1; each has a line of tardex.cfg, a catalogue and a list.
+constexpr int kAreaCount = 4;
+
 struct AreaSettings {
   std::string Name;
   std::string Level;
@@ -26,11 +29,11 @@ struct DoorSettings {
   std::string ProtocolDir;
   std::string HomeDir;
   std::string BbsType;
-  std::array<AreaSettings, 5> Areas;  // [1..4]
+  std::array<AreaSettings, kAreaCount + 1> Areas;  // [1..kAreaCount]
 };
 
-// The lines the file must have.
-constexpr std::size_t kSettingsLines = 16;
+// The lines the file must have: twelve, then one for each area.
+constexpr std::size_t kSettingsLines = 12 + kAreaCount;
 
 // The settings the file's lines give; `lines` holds at least kSettingsLines.
 DoorSettings SettingsFromLines(const std::vector<std::string>& lines);

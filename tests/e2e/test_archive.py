@@ -61,6 +61,15 @@ def volume(kind, source, target):
     elif kind == "7z":
         path = target.with_name(target.name + ".7z")
         tool("7z", "a", "-bd", path, *names, cwd=source)
+    elif kind == "lha":  # level 2 headers, as LHa makes them on Unix
+        path = target.with_name(target.name + ".lzh")
+        tool("lha", "a2q", path, *names, cwd=source)
+    elif kind == "cab":
+        path = target.with_name(target.name + ".cab")
+        tool("gcab", "-c", "-z", path, *names, cwd=source)
+    elif kind in ("cpio", "xar"):
+        path = target.with_name(target.name + "." + kind)
+        tool("bsdtar", f"--format={kind}", "-cf", path, *names, cwd=source)
     else:
         raise ValueError(kind)
     return path
@@ -211,7 +220,8 @@ def test_the_rbbs_layout_is_one_line_an_entry(tmp_path):
                                        "TWO.TXT                    211-02-93  Text, 2 bytes\r\n")
 
 
-KINDS = ["tar", "tar.gz", "tar.xz", "tar.bz2", "tar.zst", "iso", "iso-joliet", "zip", "7z", "folder"]
+KINDS = ["tar", "tar.gz", "tar.xz", "tar.bz2", "tar.zst", "iso", "iso-joliet", "zip", "7z", "lha", "cab", "cpio",
+         "xar", "folder"]
 
 
 @pytest.mark.parametrize("kind", KINDS)
@@ -587,6 +597,12 @@ def damaged(kind, tmp_path):
         (folder / "FIRST.TXT").symlink_to("nowhere")
         tool("zip", "-q", "-X", "-y", "-0", zipped, *names, cwd=folder)
         return patched(zipped, ((LOCAL, 0, 8), b"\x01"), ((CENTRAL, 0, 10), b"\x01"))
+    if kind == "lha broken symlink":  # a link whose target libarchive cannot find, and no data
+        (folder / "FIRST.TXT").write_bytes(b"")
+        lzh = tmp_path / "damaged.lzh"
+        tool("lha", "a1q", lzh, *names, cwd=folder)
+        # The first member's extended header (its CRC, 2 bytes) made a Unix mode: a symbolic link.
+        return patched(lzh, ((b"FIRST.TXT", 0, len("FIRST.TXT") + 5), b"\x50" + (0o120777).to_bytes(2, "little")))
     if kind == "tar negative size":
         tar = tmp_path / "damaged.tar"
         tool("tar", "--format=gnu", "-cf", tar, "SECOND.TXT", "FIRST.TXT", cwd=folder)
@@ -615,6 +631,7 @@ def damaged(kind, tmp_path):
     ("bad CRC", True, "FIRST.TXT: ZIP bad CRC"),
     ("unknown codec", True, "FIRST.TXT: Unsupported ZIP compression method (1: shrinking) (skipped)"),
     ("tar negative size", False, "cannot be read past 1 files: Tar entry has negative size (skipped)"),
+    ("lha broken symlink", False, "a file: Unknown symlink-name (skipped)"),
 ])
 def test_a_member_that_cannot_be_restored_is_named_and_skipped_and_the_volume_goes_on(archive_board, tmp_path, kind,
                                                                                      verify, says):
@@ -663,7 +680,8 @@ def no_volume(kind, tmp_path):
 
 
 @pytest.mark.parametrize("kind, says", [
-    ("text named .zip", "HELLO.zip: read as mtree, which is no kind of volume (tar, ISO 9660, zip or 7z) (skipped)"),
+    ("text named .zip", "HELLO.zip: read as mtree, which is no kind of volume (tar, ISO 9660, zip, 7z, lha, rar, cab, cpio or "
+                        "xar) (skipped)"),
     ("gzip of text", "x.tar.gz: read as mtree, which is no kind of volume"),
     ("ar archive", "x.tar: read as ar (GNU/SVR4), which is no kind of volume"),
     ("empty file", "holds no files (skipped)"),
