@@ -102,7 +102,9 @@ struct Compares {
         fold(Byte(d, kFold)),
         index_bits(Byte(d, 0x8f)),
         table(hn::LoadDup128(d, f.by_low_bits.data())),
-        values{Byte(d, f.folded[0]), Byte(d, f.folded[1]), Byte(d, f.folded[2]), Byte(d, f.folded[3])} {}
+        blank(Byte(d, ' ')),
+        values{Byte(d, f.folded[0]), Byte(d, f.folded[1]), Byte(d, f.folded[2]), Byte(d, f.folded[3])},
+        seconds{Byte(d, f.seconds[0]), Byte(d, f.seconds[1]), Byte(d, f.seconds[2]), Byte(d, f.seconds[3])} {}
 
   // The LFs among the bytes at `at` (held in `here`) that a first follows.
   M LineStarts(D d, const char* at, V here) const {
@@ -131,22 +133,22 @@ struct Compares {
 
   M Marks(V here) const { return hn::Eq(here, mark); }
 
-  V lf, mark, fold, index_bits, table;
-  V values[4];
-};
+  // The hits at `at` whose line's second byte (two on from the LF) may follow a first. Asked
+  // only of the few turns with a hit, so that most lines that a first letter let through go
+  // here, in the vector registers, without being looked at one by one.
+  M Seconds(D d, const char* at, M hits) const {
+    const V second = hn::LoadU(d, Bytes(d, at + 2));
+    const V folded = hn::Or(second, fold);
+    const M up_to_blank = hn::Eq(hn::Min(second, blank), second);
+    const M named = hn::Or(hn::Or(hn::Eq(folded, seconds[0]), hn::Eq(folded, seconds[1])),
+                           hn::Or(hn::Eq(folded, seconds[2]), hn::Eq(folded, seconds[3])));
+    return hn::And(hits, hn::Or(up_to_blank, named));
+  }
 
-// The hits at `at` whose line's second byte (two on from the LF) may follow a first. Asked only
-// of the few turns with a hit, so that most lines that a first letter let through go here, in the
-// vector registers, without being looked at one by one.
-template <class D>
-hn::Mask<D> Seconds(D d, const Firsts& f, const char* at, hn::Mask<D> hits) {
-  const hn::Vec<D> second = hn::LoadU(d, Bytes(d, at + 2));
-  const hn::Vec<D> folded = hn::Or(second, Byte(d, kFold));
-  const hn::Vec<D> blank = Byte(d, ' ');
-  hn::Mask<D> may = hn::Eq(hn::Min(second, blank), second);  // up to the blank
-  for (const std::uint8_t s : f.seconds) may = hn::Or(may, hn::Eq(folded, Byte(d, s)));
-  return hn::And(hits, may);
-}
+  V lf, mark, fold, index_bits, table, blank;
+  V values[4];
+  V seconds[4];
+};
 
 // Four vectors a turn; a turn's bits are looked at only when one is set, which for the lines of
 // no interest is seldom. With the second bytes to go by, a turn reads two bytes beyond its end
@@ -169,13 +171,14 @@ const char* FindWide(const Firsts& f, const char*& from, const char* to) {
     const bool marked = compares.AnyMark(d, w, x, y, z);
     if (__builtin_expect(hn::AllFalse(d, hn::Or(hn::Or(a, b), hn::Or(c, e))) && !marked, 1)) continue;
     if (f.by_seconds) {
-      a = Seconds(d, f, p, a), b = Seconds(d, f, p + lanes, b);
-      c = Seconds(d, f, p + 2 * lanes, c), e = Seconds(d, f, p + 3 * lanes, e);
+      a = compares.Seconds(d, p, a), b = compares.Seconds(d, p + lanes, b);
+      c = compares.Seconds(d, p + 2 * lanes, c), e = compares.Seconds(d, p + 3 * lanes, e);
     }
     if (marked) {
       a = hn::Or(a, compares.Marks(w)), b = hn::Or(b, compares.Marks(x));
       c = hn::Or(c, compares.Marks(y)), e = hn::Or(e, compares.Marks(z));
     }
+    if (hn::AllFalse(d, hn::Or(hn::Or(a, b), hn::Or(c, e)))) continue;
     if (const char* at =
             HitInTurn(f, p, lanes, {BitsOf(d, a), BitsOf(d, b), BitsOf(d, c), BitsOf(d, e)}, to))
       return at;
