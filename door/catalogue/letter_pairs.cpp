@@ -8,19 +8,7 @@
 #include <hwy/highway.h>
 
 #include "door/catalogue/letter_pairs.hpp"
-
-#ifndef TARDEX_LETTER_PAIRS_SHARED
-#define TARDEX_LETTER_PAIRS_SHARED
-
-namespace tardex {
-namespace {
-
-constexpr std::uint8_t kFold = 0x20;  // a letter and its other case are one value with it set
-
-}  // namespace
-}  // namespace tardex
-
-#endif  // TARDEX_LETTER_PAIRS_SHARED
+#include "door/catalogue/line_starts.hpp"  // kFold
 
 HWY_BEFORE_NAMESPACE();
 namespace tardex {
