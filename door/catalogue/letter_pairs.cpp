@@ -57,11 +57,11 @@ const char* FindTurns(D d, std::uint8_t a, std::uint8_t b, std::size_t apart, co
     if (__builtin_expect(!hn::AllFalse(d, hn::Or(low_hits, high_hits)), 0)) {
       lines += Total(d, sums, counts);
       p = q;
-      if (const intptr_t at = hn::FindFirstTrue(d, low_hits); at >= 0) {
+      if (const std::intptr_t at = hn::FindFirstTrue(d, low_hits); at >= 0) {
         lines += hn::CountTrue(d, hn::And(low_ends, hn::FirstN(d, static_cast<std::size_t>(at))));
         return q + at;
       }
-      const intptr_t at = hn::FindFirstTrue(d, high_hits);
+      const std::intptr_t at = hn::FindFirstTrue(d, high_hits);
       lines += hn::CountTrue(d, low_ends) +
                hn::CountTrue(d, hn::And(high_ends, hn::FirstN(d, static_cast<std::size_t>(at))));
       return q + lanes + at;

@@ -12,8 +12,10 @@
 #ifndef TARDEX_LINE_STARTS_SHARED
 #define TARDEX_LINE_STARTS_SHARED
 
+#include <bit>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 namespace tardex {
 
@@ -66,13 +68,15 @@ namespace {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
+constexpr bool kShuffleReadsLowBits = HWY_ARCH_X86 && HWY_TARGET != HWY_EMU128 && HWY_TARGET != HWY_SCALAR;
+
 // At most 64 bytes to a vector, so that one compare's bits fit one word.
 using Wide = hn::CappedTag<std::uint8_t, 64>;
 using Narrow = hn::CappedTag<std::uint8_t, 16>;
 
 template <class D>
-const hn::TFromD<D>* Bytes(D, const char* at) {
-  return reinterpret_cast<const hn::TFromD<D>*>(at);
+hn::Vec<D> BytesAt(D d, const char* at) {
+  return hn::LoadU(d, reinterpret_cast<const hn::TFromD<D>*>(at));
 }
 
 template <class D>
@@ -80,17 +84,26 @@ hn::Vec<D> Byte(D d, int c) {
   return hn::Set(d, static_cast<hn::TFromD<D>>(c));
 }
 
+// Bit i for byte i of the vector: the mask's bytes hold the bits in that order, the first byte
+// the lowest. They are read back in one word of their own size, so that the read is served
+// straight from the write.
 template <class D>
 std::uint64_t BitsOf(D d, hn::Mask<D> mask) {
-  std::uint8_t bytes[8] = {};
+  constexpr std::size_t kBytes = (hn::MaxLanes(D()) + 7) / 8;
+  using Word = std::conditional_t<kBytes <= 2, std::uint16_t,
+                                  std::conditional_t<kBytes <= 4, std::uint32_t, std::uint64_t>>;
+  std::uint8_t bytes[sizeof(Word)];
   hn::StoreMaskBits(d, mask, bytes);
-  std::uint64_t bits;
+  Word bits;
   std::memcpy(&bits, bytes, sizeof bits);
+  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits) >> (64 - 8 * sizeof bits);
   return bits;
 }
 
 // For each byte of a vector, whether it is a LF followed by a byte that folds onto a first, or
-// the mark.
+// the mark. Differences are taken in place of compares: a byte is 0 where one of its differences
+// is, and the least of four vectors is 0 where one of them is, so that one compare tells a whole
+// turn of them.
 template <class D, bool kByLowBits>
 struct Compares {
   using V = hn::Vec<D>;
@@ -106,43 +119,41 @@ struct Compares {
         values{Byte(d, f.folded[0]), Byte(d, f.folded[1]), Byte(d, f.folded[2]), Byte(d, f.folded[3])},
         seconds{Byte(d, f.seconds[0]), Byte(d, f.seconds[1]), Byte(d, f.seconds[2]), Byte(d, f.seconds[3])} {}
 
-  // The LFs among the bytes at `at` (held in `here`) that a first follows.
-  M LineStarts(D d, const char* at, V here) const {
-    const V after = hn::LoadU(d, Bytes(d, at + 1));
+  // 0 for each byte at `at` that is the mark or a line's start of interest.
+  V Misses(D d, const char* at) const {
+    const V here = BytesAt(d, at);
+    const V after = BytesAt(d, at + 1);
     const V next = hn::Or(after, fold);
-    M first;
+    V first;
     if constexpr (kByLowBits) {
       // A byte with the 0x20 bit set is never 0, the table's empty places; a byte from 0x80 up
-      // looks up 0.
-      first = hn::Eq(next, hn::TableLookupBytesOr0(table, hn::And(after, index_bits)));
+      // looks up 0. The x86 byte shuffle reads only an index's low four bits and its top one, so
+      // there the byte is its own index; elsewhere the bits between are cleared first.
+      if constexpr (kShuffleReadsLowBits)
+        first = hn::Xor(next, hn::TableLookupBytesOr0(table, next));
+      else
+        first = hn::Xor(next, hn::TableLookupBytesOr0(table, hn::And(after, index_bits)));
     } else {
-      first = hn::Or(hn::Or(hn::Eq(next, values[0]), hn::Eq(next, values[1])),
-                     hn::Or(hn::Eq(next, values[2]), hn::Eq(next, values[3])));
+      first = hn::Min(hn::Min(hn::Xor(next, values[0]), hn::Xor(next, values[1])),
+                      hn::Min(hn::Xor(next, values[2]), hn::Xor(next, values[3])));
     }
-    return hn::And(hn::Eq(here, lf), first);
+    return hn::Min(hn::Or(hn::Xor(here, lf), first), hn::Xor(here, mark));
   }
 
-  // Whether any of the four is the mark: a byte is the mark where its difference from the mark
-  // is 0, and the least of the differences of four vectors is 0 where any of them is. The marks
-  // are rare, so they are looked for a whole turn at once.
-  bool AnyMark(D d, V a, V b, V c, V e) const {
-    const V least = hn::Min(hn::Min(hn::Xor(a, mark), hn::Xor(b, mark)),
-                            hn::Min(hn::Xor(c, mark), hn::Xor(e, mark)));
-    return !hn::AllFalse(d, hn::Eq(least, hn::Zero(d)));
-  }
+  M Hits(D d, const char* at) const { return hn::Eq(Misses(d, at), hn::Zero(d)); }
 
   M Marks(V here) const { return hn::Eq(here, mark); }
 
-  // The hits at `at` whose line's second byte (two on from the LF) may follow a first. Asked
-  // only of the few turns with a hit, so that most lines that a first letter let through go
-  // here, in the vector registers, without being looked at one by one.
+  // The hits at `at` whose line's second byte (two on from the LF) may follow a first, and the
+  // marks. Asked only of the few turns with a hit, so that most lines that a first letter let
+  // through go here, in the vector registers, without being looked at one by one.
   M Seconds(D d, const char* at, M hits) const {
-    const V second = hn::LoadU(d, Bytes(d, at + 2));
+    const V second = BytesAt(d, at + 2);
     const V folded = hn::Or(second, fold);
     const M up_to_blank = hn::Eq(hn::Min(second, blank), second);
     const M named = hn::Or(hn::Or(hn::Eq(folded, seconds[0]), hn::Eq(folded, seconds[1])),
                            hn::Or(hn::Eq(folded, seconds[2]), hn::Eq(folded, seconds[3])));
-    return hn::And(hits, hn::Or(up_to_blank, named));
+    return hn::And(hits, hn::Or(hn::Or(up_to_blank, named), Marks(BytesAt(d, at))));
   }
 
   V lf, mark, fold, index_bits, table, blank;
@@ -164,23 +175,18 @@ const char* FindWide(const Firsts& f, const char*& from, const char* to) {
   // be the position itself.
   const char* p = from;
   for (auto turns = (to - p - 1) / static_cast<std::ptrdiff_t>(4 * lanes); turns > 0; --turns, p += 4 * lanes) {
-    const auto w = hn::LoadU(d, Bytes(d, p)), x = hn::LoadU(d, Bytes(d, p + lanes));
-    const auto y = hn::LoadU(d, Bytes(d, p + 2 * lanes)), z = hn::LoadU(d, Bytes(d, p + 3 * lanes));
-    auto a = compares.LineStarts(d, p, w), b = compares.LineStarts(d, p + lanes, x);
-    auto c = compares.LineStarts(d, p + 2 * lanes, y), e = compares.LineStarts(d, p + 3 * lanes, z);
-    const bool marked = compares.AnyMark(d, w, x, y, z);
-    if (__builtin_expect(hn::AllFalse(d, hn::Or(hn::Or(a, b), hn::Or(c, e))) && !marked, 1)) continue;
+    const auto a = compares.Misses(d, p), b = compares.Misses(d, p + lanes);
+    const auto c = compares.Misses(d, p + 2 * lanes), e = compares.Misses(d, p + 3 * lanes);
+    const auto zero = hn::Zero(d);
+    if (__builtin_expect(hn::AllFalse(d, hn::Eq(hn::Min(hn::Min(a, b), hn::Min(c, e)), zero)), 1)) continue;
+    auto hits_a = hn::Eq(a, zero), hits_b = hn::Eq(b, zero), hits_c = hn::Eq(c, zero), hits_e = hn::Eq(e, zero);
     if (f.by_seconds) {
-      a = compares.Seconds(d, p, a), b = compares.Seconds(d, p + lanes, b);
-      c = compares.Seconds(d, p + 2 * lanes, c), e = compares.Seconds(d, p + 3 * lanes, e);
+      hits_a = compares.Seconds(d, p, hits_a), hits_b = compares.Seconds(d, p + lanes, hits_b);
+      hits_c = compares.Seconds(d, p + 2 * lanes, hits_c), hits_e = compares.Seconds(d, p + 3 * lanes, hits_e);
+      if (hn::AllFalse(d, hn::Or(hn::Or(hits_a, hits_b), hn::Or(hits_c, hits_e)))) continue;
     }
-    if (marked) {
-      a = hn::Or(a, compares.Marks(w)), b = hn::Or(b, compares.Marks(x));
-      c = hn::Or(c, compares.Marks(y)), e = hn::Or(e, compares.Marks(z));
-    }
-    if (hn::AllFalse(d, hn::Or(hn::Or(a, b), hn::Or(c, e)))) continue;
-    if (const char* at =
-            HitInTurn(f, p, lanes, {BitsOf(d, a), BitsOf(d, b), BitsOf(d, c), BitsOf(d, e)}, to))
+    if (const char* at = HitInTurn(f, p, lanes,
+                                   {BitsOf(d, hits_a), BitsOf(d, hits_b), BitsOf(d, hits_c), BitsOf(d, hits_e)}, to))
       return at;
   }
   from = p;
@@ -194,8 +200,7 @@ const char* FindNarrow(const Firsts& f, const char*& from, const char* to) {
   const std::size_t lanes = hn::Lanes(d);
   const char* p = from;
   for (auto turns = (to - p) / static_cast<std::ptrdiff_t>(lanes); turns > 0; --turns, p += lanes) {
-    const auto here = hn::LoadU(d, Bytes(d, p));
-    const auto hits = hn::Or(compares.LineStarts(d, p, here), compares.Marks(here));
+    const auto hits = compares.Hits(d, p);
     if (hn::AllFalse(d, hits)) continue;
     if (const char* at = HitInTurn(f, p, lanes, {BitsOf(d, hits)}, to)) return at;
   }
