@@ -104,7 +104,7 @@ std::uint64_t BitsOf(D d, hn::Mask<D> mask) {
 // the mark. Differences are taken in place of compares: a byte is 0 where one of its differences
 // is, and the least of four vectors is 0 where one of them is, so that one compare tells a whole
 // turn of them.
-template <class D, bool kByLowBits>
+template <class D, int kValues>
 struct Compares {
   using V = hn::Vec<D>;
   using M = hn::Mask<D>;
@@ -125,7 +125,7 @@ struct Compares {
     const V after = BytesAt(d, at + 1);
     const V next = hn::Or(after, fold);
     V first;
-    if constexpr (kByLowBits) {
+    if constexpr (kValues == 0) {
       // A byte with the 0x20 bit set is never 0, the table's empty places; a byte from 0x80 up
       // looks up 0. The x86 byte shuffle reads only an index's low four bits and its top one, so
       // there the byte is its own index; elsewhere the bits between are cleared first.
@@ -133,6 +133,8 @@ struct Compares {
         first = hn::Xor(next, hn::TableLookupBytesOr0(table, next));
       else
         first = hn::Xor(next, hn::TableLookupBytesOr0(table, hn::And(after, index_bits)));
+    } else if constexpr (kValues == 2) {
+      first = hn::Min(hn::Xor(next, values[0]), hn::Xor(next, values[1]));
     } else {
       first = hn::Min(hn::Min(hn::Xor(next, values[0]), hn::Xor(next, values[1])),
                       hn::Min(hn::Xor(next, values[2]), hn::Xor(next, values[3])));
@@ -166,10 +168,10 @@ struct Compares {
 // (the second byte of a line that begins at its last byte), so the last whole turn is left to the
 // narrow compares. Returns the first real hit, or nullptr with `from` where too few bytes are
 // left for a turn.
-template <bool kByLowBits>
+template <int kValues>
 const char* FindWide(const Firsts& f, const char*& from, const char* to) {
   const Wide d;
-  const Compares<Wide, kByLowBits> compares(d, f);
+  const Compares<Wide, kValues> compares(d, f);
   const std::size_t lanes = hn::Lanes(d);
   // A copy of the position the compiler can keep in a register: the bytes read could otherwise
   // be the position itself.
@@ -196,7 +198,7 @@ const char* FindWide(const Firsts& f, const char*& from, const char* to) {
 // The same 16 bytes a turn, for what the wide turns leave.
 const char* FindNarrow(const Firsts& f, const char*& from, const char* to) {
   const Narrow d;
-  const Compares<Narrow, false> compares(d, f);
+  const Compares<Narrow, 4> compares(d, f);
   const std::size_t lanes = hn::Lanes(d);
   const char* p = from;
   for (auto turns = (to - p) / static_cast<std::ptrdiff_t>(lanes); turns > 0; --turns, p += lanes) {
@@ -212,12 +214,15 @@ const char* FindNarrow(const Firsts& f, const char*& from, const char* to) {
 
 // The wide compares take the block in whole turns; what is left goes 16 bytes at a time, and the
 // last bytes one by one.
-const char* FindLineStart(const Firsts& f, bool low_bits, const char* from, const char* to) {
+const char* FindLineStart(const Firsts& f, int values, const char* from, const char* to) {
   // A processor without the byte shuffles has vectors of one byte here: that is the pass that
   // looks at every byte.
   if (HWY_TARGET == HWY_SCALAR) return FindOneByOne(f, from, to);
   const char* p = from;
-  if (const char* found = low_bits ? FindWide<true>(f, p, to) : FindWide<false>(f, p, to)) return found;
+  const char* found = values == 0   ? FindWide<0>(f, p, to)
+                      : values == 2 ? FindWide<2>(f, p, to)
+                                    : FindWide<4>(f, p, to);
+  if (found) return found;
   if (const char* found = FindNarrow(f, p, to)) return found;
   return FindOneByOne(f, p, to);
 }
@@ -296,7 +301,7 @@ LineStartFinder::LineStartFinder(std::string_view firsts, const LineStartCheck* 
   way_ = Way::LowBits;
   for (int i = 0; i < count; ++i) {
     const std::uint8_t folded = f.folded[i];
-    if (folded >= 0x80 || f.by_low_bits[folded & 15] != 0) way_ = Way::Compare;
+    if (folded >= 0x80 || f.by_low_bits[folded & 15] != 0) way_ = count <= 2 ? Way::TwoFirsts : Way::FourFirsts;
     f.by_low_bits[folded & 15] = folded;
   }
 }
@@ -306,7 +311,8 @@ const char* LineStartFinder::Find(const char* from, const char* to) const {
   if (way_ == Way::MarkOnly)
     return static_cast<const char*>(std::memchr(from, kEndOfFileMark, static_cast<std::size_t>(to - from)));
   if (way_ == Way::OneByOne) return FindOneByOne(firsts_, from, to);
-  return HWY_DYNAMIC_DISPATCH(FindLineStart)(firsts_, way_ == Way::LowBits, from, to);
+  const int values = way_ == Way::LowBits ? 0 : way_ == Way::TwoFirsts ? 2 : 4;
+  return HWY_DYNAMIC_DISPATCH(FindLineStart)(firsts_, values, from, to);
 }
 
 }  // namespace tardex

@@ -61,7 +61,9 @@ class LineStartFinder {
   };
 
  private:
-  enum class Way { MarkOnly, LowBits, Compare, OneByOne };
+  // How the vector compares tell the firsts: by the table of low bits, by comparing with two
+  // folded firsts or with four, or not at all (the mark only, or firsts too many for them).
+  enum class Way { MarkOnly, LowBits, TwoFirsts, FourFirsts, OneByOne };
 
   Firsts firsts_;
   Way way_ = Way::MarkOnly;

@@ -67,6 +67,7 @@ TEST(LineStartFinder, FindsWhatLookingAtEveryByteFinds) {
       "N ",        // the letter in one case only: the other case is looked at and let go
       ".\r\n ",    // what begins a name with its dot, empty lines among them
       "0 ",        // two firsts that share their low bits
+      "0 N.",      // and two more beside them
       "\xc7 ",     // a first at 0x80 or above
       "Aa.\t \r",  // more firsts than the vector compares take
       "Aa.\t \rN"  // and one more after those
