@@ -148,7 +148,8 @@ struct Compares {
 
   // The hits at `at` whose line's second byte (two on from the LF) may follow a first, and the
   // marks. Asked only of the few turns with a hit, so that most lines that a first letter let
-  // through go here, in the vector registers, without being looked at one by one.
+  // through go here, in the vector registers, without being looked at one by one. The bytes are
+  // read again: kept from the turn, they would take registers the turn needs.
   M Seconds(D d, const char* at, M hits) const {
     const V second = BytesAt(d, at + 2);
     const V folded = hn::Or(second, fold);
