@@ -6,7 +6,7 @@
 # with "bench", what the benchmarks stand the door beside and measure it with (ripgrep, GNU time,
 # strace, and nginx to serve a link's file beside tardex-web).
 set -eu
-packages="g++ cmake ninja-build make googletest libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev \
+packages="g++ cmake ninja-build make googletest libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libhwy-dev \
 python3 python3-pyte python3-pexpect python3-pytest python3-pytest-xdist lrzsz socat telnet tar locales \
 groff-base man-db dpkg-dev libarchive-dev pkg-config zip xorriso genisoimage xz-utils bzip2 zstd p7zip-full \
 libmicrohttpd-dev nettle-dev curl chromium jlha-utils gcab libarchive-tools"

@@ -1,14 +1,107 @@
-#include "door/catalogue/letter_pairs.hpp"
+// Written once for every processor, as the line starts are: Highway compiles the part between
+// HWY_BEFORE_NAMESPACE and HWY_AFTER_NAMESPACE for each instruction set, and the widest one the
+// processor has is called at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "door/catalogue/letter_pairs.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include <hwy/highway.h>
+
+#include "door/catalogue/letter_pairs.hpp"
+#include "door/catalogue/line_starts.hpp"  // kFold
+
+HWY_BEFORE_NAMESPACE();
+namespace tardex {
+namespace HWY_NAMESPACE {
+namespace {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+template <class D>
+hn::Vec<D> Byte(D d, int c) {
+  return hn::Set(d, static_cast<hn::TFromD<D>>(c));
+}
+
+template <class D>
+hn::Vec<D> BytesAt(D d, const char* at) {
+  return hn::LoadU(d, reinterpret_cast<const hn::TFromD<D>*>(at));
+}
+
+// The LF counts of each byte place, summed: `sums` holds the counts already summed up, eight at a
+// time, and `counts` those of the turns since, one to each byte.
+template <class D>
+std::size_t Total(D, hn::Vec<hn::Repartition<std::uint64_t, D>> sums, hn::Vec<D> counts) {
+  const hn::Repartition<std::uint64_t, D> words;
+  return static_cast<std::size_t>(hn::GetLane(hn::SumOfLanes(words, hn::Add(sums, hn::SumsOf8(counts)))));
+}
+
+// Two vectors a turn. A byte count of line ends can take 127 turns of two before it is summed into
+// the wider counts. Returns the first place found, or nullptr with `p` where fewer than a turn's
+// bytes (and those up to the pair's second byte) are left.
+template <class D>
+const char* FindTurns(D d, std::uint8_t a, std::uint8_t b, std::size_t apart, const char*& p, const char* end,
+                      std::size_t& lines) {
+  const std::size_t lanes = hn::Lanes(d);
+  const hn::Repartition<std::uint64_t, D> words;
+  const auto lf = Byte(d, '\n'), fold = Byte(d, kFold), first = Byte(d, a), second = Byte(d, b);
+  auto sums = hn::Zero(words);
+  auto counts = hn::Zero(d);
+  int before_sum = 127;
+  const char* q = p;
+  for (; static_cast<std::size_t>(end - q) >= 2 * lanes + apart; q += 2 * lanes) {
+    const auto low = BytesAt(d, q), high = BytesAt(d, q + lanes);
+    const auto low_next = BytesAt(d, q + apart), high_next = BytesAt(d, q + apart + lanes);
+    const auto low_hits = hn::And(hn::Eq(hn::Or(low, fold), first), hn::Eq(hn::Or(low_next, fold), second));
+    const auto high_hits = hn::And(hn::Eq(hn::Or(high, fold), first), hn::Eq(hn::Or(high_next, fold), second));
+    const auto low_ends = hn::Eq(low, lf), high_ends = hn::Eq(high, lf);
+    if (__builtin_expect(!hn::AllFalse(d, hn::Or(low_hits, high_hits)), 0)) {
+      lines += Total(d, sums, counts);
+      p = q;
+      if (const std::intptr_t at = hn::FindFirstTrue(d, low_hits); at >= 0) {
+        lines += hn::CountTrue(d, hn::And(low_ends, hn::FirstN(d, static_cast<std::size_t>(at))));
+        return q + at;
+      }
+      const std::intptr_t at = hn::FindFirstTrue(d, high_hits);
+      lines += hn::CountTrue(d, low_ends) +
+               hn::CountTrue(d, hn::And(high_ends, hn::FirstN(d, static_cast<std::size_t>(at))));
+      return q + lanes + at;
+    }
+    // A true compare is all ones, -1 to a byte.
+    counts = hn::Sub(hn::Sub(counts, hn::VecFromMask(d, low_ends)), hn::VecFromMask(d, high_ends));
+    if (--before_sum == 0) {
+      sums = hn::Add(sums, hn::SumsOf8(counts));
+      counts = hn::Zero(d);
+      before_sum = 127;
+    }
+  }
+  lines += Total(d, sums, counts);
+  p = q;
+  return nullptr;
+}
+
+}  // namespace
+
+// The widest vectors take the text in whole turns; what is left, 16 bytes at a time. A processor
+// without the byte shuffles has vectors of one byte here, and leaves it all to the caller's pass
+// that looks at every byte.
+const char* FindPairInTurns(std::uint8_t a, std::uint8_t b, std::size_t apart, const char*& p, const char* end,
+                            std::size_t& lines) {
+  if (HWY_TARGET == HWY_SCALAR) return nullptr;
+  if (const char* found = FindTurns(hn::ScalableTag<std::uint8_t>(), a, b, apart, p, end, lines)) return found;
+  return FindTurns(hn::CappedTag<std::uint8_t, 16>(), a, b, apart, p, end, lines);
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace tardex
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
 
 namespace tardex {
 
-namespace {
+HWY_EXPORT(FindPairInTurns);
 
-constexpr std::uint8_t kFold = 0x20;  // a letter and its other case are one value with it set
+namespace {
 
 // About how often a byte stands in an area list, letter case ignored: the letters as often as in
 // English, then the blanks of the columns and the digits of the sizes and dates, the punctuation
@@ -52,123 +145,9 @@ PairFinder::PairFinder(const std::vector<std::string>& words, const WordPair& pa
       second_(static_cast<std::uint8_t>(words[pair.word][pair.at + pair.apart]) | kFold),
       apart_(pair.apart) {}
 
-namespace {
-
-#if defined(__x86_64__)
-
-// The LF counts of each byte place, summed: `sums` holds the counts already summed up, four at a
-// time, and `counts` those of the turns since, one to each byte.
-__attribute__((target("avx2,popcnt"))) std::size_t Total(__m256i sums, __m256i counts) {
-  const __m256i all = _mm256_add_epi64(sums, _mm256_sad_epu8(counts, _mm256_setzero_si256()));
-  const __m128i two = _mm_add_epi64(_mm256_castsi256_si128(all), _mm256_extracti128_si256(all, 1));
-  return static_cast<std::size_t>(_mm_cvtsi128_si64(two) + _mm_extract_epi64(two, 1));
-}
-
-__attribute__((target("avx2,popcnt"))) std::uint64_t Bits(__m256i low, __m256i high) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
-         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
-}
-
-// 64 bytes a turn. A byte count of line ends can take 127 turns of two before it is summed into
-// the wider counts. Returns the first place found, or nullptr with `p` where fewer than a turn's
-// bytes (and those up to the pair's second byte) are left.
-__attribute__((target("avx2,popcnt"))) const char* FindWide(std::uint8_t a, std::uint8_t b, std::size_t apart,
-                                                            const char*& p, const char* end,
-                                                            std::size_t& lines) {
-  const __m256i lf = _mm256_set1_epi8('\n'), fold = _mm256_set1_epi8(static_cast<char>(kFold));
-  const __m256i first = _mm256_set1_epi8(static_cast<char>(a)),
-                second = _mm256_set1_epi8(static_cast<char>(b));
-  __m256i sums = _mm256_setzero_si256(), counts = _mm256_setzero_si256();
-  int before_sum = 127;
-  const char* q = p;
-  for (; static_cast<std::size_t>(end - q) >= 64 + apart; q += 64) {
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
-    const __m256i low_next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + apart));
-    const __m256i high_next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + apart + 32));
-    const __m256i low_hits = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(low, fold), first),
-                                              _mm256_cmpeq_epi8(_mm256_or_si256(low_next, fold), second));
-    const __m256i high_hits = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(high, fold), first),
-                                               _mm256_cmpeq_epi8(_mm256_or_si256(high_next, fold), second));
-    const __m256i low_ends = _mm256_cmpeq_epi8(low, lf), high_ends = _mm256_cmpeq_epi8(high, lf);
-    const __m256i hits = _mm256_or_si256(low_hits, high_hits);
-    if (__builtin_expect(!_mm256_testz_si256(hits, hits), 0)) {
-      const int at = __builtin_ctzll(Bits(low_hits, high_hits));
-      const std::uint64_t ends_before = Bits(low_ends, high_ends) & ((std::uint64_t{1} << at) - 1);
-      lines += Total(sums, counts) + static_cast<std::size_t>(__builtin_popcountll(ends_before));
-      p = q;
-      return q + at;
-    }
-    // A compare gives -1 where it holds.
-    counts = _mm256_sub_epi8(_mm256_sub_epi8(counts, low_ends), high_ends);
-    if (--before_sum == 0) {
-      sums = _mm256_add_epi64(sums, _mm256_sad_epu8(counts, _mm256_setzero_si256()));
-      counts = _mm256_setzero_si256();
-      before_sum = 127;
-    }
-  }
-  lines += Total(sums, counts);
-  p = q;
-  return nullptr;
-}
-
-std::size_t Total(__m128i sums, __m128i counts) {
-  const __m128i all = _mm_add_epi64(sums, _mm_sad_epu8(counts, _mm_setzero_si128()));
-  return static_cast<std::size_t>(_mm_cvtsi128_si64(all) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(all, all)));
-}
-
-// The same 32 bytes a turn, on every x86-64 processor.
-const char* FindNarrow(std::uint8_t a, std::uint8_t b, std::size_t apart, const char*& p, const char* end,
-                       std::size_t& lines) {
-  const __m128i lf = _mm_set1_epi8('\n'), fold = _mm_set1_epi8(static_cast<char>(kFold));
-  const __m128i first = _mm_set1_epi8(static_cast<char>(a)), second = _mm_set1_epi8(static_cast<char>(b));
-  __m128i sums = _mm_setzero_si128(), counts = _mm_setzero_si128();
-  int before_sum = 127;
-  const char* q = p;
-  for (; static_cast<std::size_t>(end - q) >= 32 + apart; q += 32) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16));
-    const __m128i low_next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + apart));
-    const __m128i high_next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + apart + 16));
-    const __m128i low_hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(low, fold), first),
-                                           _mm_cmpeq_epi8(_mm_or_si128(low_next, fold), second));
-    const __m128i high_hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(high, fold), first),
-                                            _mm_cmpeq_epi8(_mm_or_si128(high_next, fold), second));
-    const __m128i low_ends = _mm_cmpeq_epi8(low, lf), high_ends = _mm_cmpeq_epi8(high, lf);
-    if (__builtin_expect(_mm_movemask_epi8(_mm_or_si128(low_hits, high_hits)) != 0, 0)) {
-      const unsigned hit_bits = static_cast<unsigned>(_mm_movemask_epi8(low_hits)) |
-                                static_cast<unsigned>(_mm_movemask_epi8(high_hits)) << 16;
-      const unsigned end_bits = static_cast<unsigned>(_mm_movemask_epi8(low_ends)) |
-                                static_cast<unsigned>(_mm_movemask_epi8(high_ends)) << 16;
-      const int at = __builtin_ctz(hit_bits);
-      lines +=
-          Total(sums, counts) + static_cast<std::size_t>(__builtin_popcount(end_bits & ((1u << at) - 1)));
-      p = q;
-      return q + at;
-    }
-    counts = _mm_sub_epi8(_mm_sub_epi8(counts, low_ends), high_ends);
-    if (--before_sum == 0) {
-      sums = _mm_add_epi64(sums, _mm_sad_epu8(counts, _mm_setzero_si128()));
-      counts = _mm_setzero_si128();
-      before_sum = 127;
-    }
-  }
-  lines += Total(sums, counts);
-  p = q;
-  return nullptr;
-}
-
-#endif
-
-}  // namespace
-
 const char* PairFinder::Find(const char* p, const char* end, std::size_t& lines) const {
-#if defined(__x86_64__)
-  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-  if (const char* found = wide ? FindWide(first_, second_, apart_, p, end, lines)
-                               : FindNarrow(first_, second_, apart_, p, end, lines))
+  if (const char* found = HWY_DYNAMIC_DISPATCH(FindPairInTurns)(first_, second_, apart_, p, end, lines))
     return found;
-#endif
   // The last bytes, and every byte elsewhere, one by one.
   for (; p < end; ++p) {
     if ((static_cast<std::uint8_t>(p[0]) | kFold) == first_ && static_cast<std::size_t>(end - p) > apart_ &&
@@ -180,3 +159,5 @@ const char* PairFinder::Find(const char* p, const char* end, std::size_t& lines)
 }
 
 }  // namespace tardex
+
+#endif  // HWY_ONCE

@@ -1,11 +1,21 @@
+// The scan is written once for every processor: Highway compiles the part between
+// HWY_BEFORE_NAMESPACE and HWY_AFTER_NAMESPACE again for each instruction set (this file includes
+// itself through foreach_target.h), and the widest one the processor has is called at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "door/catalogue/line_starts.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
 #include "door/catalogue/line_starts.hpp"
 
+#ifndef TARDEX_LINE_STARTS_SHARED
+#define TARDEX_LINE_STARTS_SHARED
+
+#include <bit>
 #include <cstring>
 #include <initializer_list>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include <type_traits>
 
 namespace tardex {
 
@@ -32,191 +42,205 @@ const char* FindOneByOne(const Firsts& f, const char* p, const char* to) {
   return nullptr;
 }
 
-#if defined(__x86_64__)
-
-// One bit for each of 64 bytes: the first 32 from `low`, the others from `high`.
-__attribute__((target("avx2"))) std::uint64_t Bits(__m256i low, __m256i high) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
-         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
-}
-
-// For each of 32 bytes, whether it is the mark, or a LF followed by a byte that folds onto a first.
-template <bool kByLowBits>
-struct WideCompares {
-  __attribute__((target("avx2"))) explicit WideCompares(const Firsts& f)
-      : lf(_mm256_set1_epi8('\n')),
-        mark(_mm256_set1_epi8(kEndOfFileMark)),
-        fold(_mm256_set1_epi8(static_cast<char>(kFold))),
-        table(_mm256_broadcastsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.by_low_bits.data())))) {
-    for (int i = 0; i < 4; ++i) values[i] = _mm256_set1_epi8(static_cast<char>(f.folded[i]));
-  }
-
-  __attribute__((target("avx2"))) __m256i Hits(const char* at) const {
-    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const __m256i next = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)), fold);
-    __m256i first;
-    if constexpr (kByLowBits) {
-      // A byte with the 0x20 bit set is never 0, the table's empty places.
-      first = _mm256_cmpeq_epi8(next, _mm256_shuffle_epi8(table, next));
-    } else {
-      first = _mm256_or_si256(
-          _mm256_or_si256(_mm256_cmpeq_epi8(next, values[0]), _mm256_cmpeq_epi8(next, values[1])),
-          _mm256_or_si256(_mm256_cmpeq_epi8(next, values[2]), _mm256_cmpeq_epi8(next, values[3])));
-    }
-    // At a LF the first byte's test, elsewhere the mark's.
-    return _mm256_blendv_epi8(_mm256_cmpeq_epi8(here, mark), first, _mm256_cmpeq_epi8(here, lf));
-  }
-
-  __m256i lf, mark, fold, table;
-  __m256i values[4];
-};
-
-// The first real hit among the bytes at `p`, whose compares set the bits of `masks` (64 bytes to
-// each); kept out of the stride, so that the turns without a hit keep everything in registers.
-__attribute__((noinline)) const char* HitInTurn(const Firsts& f, const char* p,
+// The first real hit among the bytes at `p`, whose compares set the bits of `masks` (`lanes`
+// bytes to each); kept out of the stride, so that the turns without a hit keep everything in
+// registers.
+__attribute__((noinline)) const char* HitInTurn(const Firsts& f, const char* p, std::size_t lanes,
                                                 std::initializer_list<std::uint64_t> masks, const char* to) {
   for (const std::uint64_t bits : masks) {
     for (std::uint64_t left = bits; left; left &= left - 1)
       if (const char* at = p + __builtin_ctzll(left); Hit(f, at, to)) return at;
-    p += 64;
+    p += lanes;
   }
   return nullptr;
 }
 
-// 128 bytes a turn; a turn's bits are looked at only when one is set, which for the lines of no
-// interest is seldom. Returns the first real hit, or nullptr with `from` where fewer than 128
-// bytes (and the one after them) are left.
-template <bool kByLowBits>
-__attribute__((target("avx2"))) const char* FindWide(const Firsts& f, const char*& from, const char* to) {
-  const WideCompares<kByLowBits> compares(f);
+}  // namespace
+
+}  // namespace tardex
+
+#endif  // TARDEX_LINE_STARTS_SHARED
+
+HWY_BEFORE_NAMESPACE();
+namespace tardex {
+namespace HWY_NAMESPACE {
+namespace {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+constexpr bool kShuffleReadsLowBits = HWY_ARCH_X86 && HWY_TARGET != HWY_EMU128 && HWY_TARGET != HWY_SCALAR;
+
+// At most 64 bytes to a vector, so that one compare's bits fit one word.
+using Wide = hn::CappedTag<std::uint8_t, 64>;
+using Narrow = hn::CappedTag<std::uint8_t, 16>;
+
+template <class D>
+hn::Vec<D> BytesAt(D d, const char* at) {
+  return hn::LoadU(d, reinterpret_cast<const hn::TFromD<D>*>(at));
+}
+
+template <class D>
+hn::Vec<D> Byte(D d, int c) {
+  return hn::Set(d, static_cast<hn::TFromD<D>>(c));
+}
+
+// Bit i for byte i of the vector: the mask's bytes hold the bits in that order, the first byte
+// the lowest. They are read back in one word of their own size, so that the read is served
+// straight from the write.
+template <class D>
+std::uint64_t BitsOf(D d, hn::Mask<D> mask) {
+  constexpr std::size_t kBytes = (hn::MaxLanes(D()) + 7) / 8;
+  using Word = std::conditional_t<kBytes <= 2, std::uint16_t,
+                                  std::conditional_t<kBytes <= 4, std::uint32_t, std::uint64_t>>;
+  std::uint8_t bytes[sizeof(Word)];
+  hn::StoreMaskBits(d, mask, bytes);
+  Word bits;
+  std::memcpy(&bits, bytes, sizeof bits);
+  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits) >> (64 - 8 * sizeof bits);
+  return bits;
+}
+
+// For each byte of a vector, whether it is a LF followed by a byte that folds onto a first, or
+// the mark. Differences are taken in place of compares: a byte is 0 where one of its differences
+// is, and the least of four vectors is 0 where one of them is, so that one compare tells a whole
+// turn of them.
+template <class D, int kValues>
+struct Compares {
+  using V = hn::Vec<D>;
+  using M = hn::Mask<D>;
+
+  Compares(D d, const Firsts& f)
+      : lf(Byte(d, '\n')),
+        mark(Byte(d, kEndOfFileMark)),
+        fold(Byte(d, kFold)),
+        index_bits(Byte(d, 0x8f)),
+        table(hn::LoadDup128(d, f.by_low_bits.data())),
+        blank(Byte(d, ' ')),
+        values{Byte(d, f.folded[0]), Byte(d, f.folded[1]), Byte(d, f.folded[2]), Byte(d, f.folded[3])},
+        seconds{Byte(d, f.seconds[0]), Byte(d, f.seconds[1]), Byte(d, f.seconds[2]), Byte(d, f.seconds[3])} {}
+
+  // 0 for each byte at `at` that is the mark or a line's start of interest.
+  V Misses(D d, const char* at) const {
+    const V here = BytesAt(d, at);
+    const V after = BytesAt(d, at + 1);
+    const V next = hn::Or(after, fold);
+    V first;
+    if constexpr (kValues == 0) {
+      // A byte with the 0x20 bit set is never 0, the table's empty places; a byte from 0x80 up
+      // looks up 0. The x86 byte shuffle reads only an index's low four bits and its top one, so
+      // there the byte is its own index; elsewhere the bits between are cleared first.
+      if constexpr (kShuffleReadsLowBits)
+        first = hn::Xor(next, hn::TableLookupBytesOr0(table, next));
+      else
+        first = hn::Xor(next, hn::TableLookupBytesOr0(table, hn::And(after, index_bits)));
+    } else if constexpr (kValues == 2) {
+      first = hn::Min(hn::Xor(next, values[0]), hn::Xor(next, values[1]));
+    } else {
+      first = hn::Min(hn::Min(hn::Xor(next, values[0]), hn::Xor(next, values[1])),
+                      hn::Min(hn::Xor(next, values[2]), hn::Xor(next, values[3])));
+    }
+    return hn::Min(hn::Or(hn::Xor(here, lf), first), hn::Xor(here, mark));
+  }
+
+  M Hits(D d, const char* at) const { return hn::Eq(Misses(d, at), hn::Zero(d)); }
+
+  M Marks(V here) const { return hn::Eq(here, mark); }
+
+  // The hits at `at` whose line's second byte (two on from the LF) may follow a first, and the
+  // marks. Asked only of the few turns with a hit, so that most lines that a first letter let
+  // through go here, in the vector registers, without being looked at one by one. The bytes are
+  // read again: kept from the turn, they would take registers the turn needs.
+  M Seconds(D d, const char* at, M hits) const {
+    const V second = BytesAt(d, at + 2);
+    const V folded = hn::Or(second, fold);
+    const M up_to_blank = hn::Eq(hn::Min(second, blank), second);
+    const M named = hn::Or(hn::Or(hn::Eq(folded, seconds[0]), hn::Eq(folded, seconds[1])),
+                           hn::Or(hn::Eq(folded, seconds[2]), hn::Eq(folded, seconds[3])));
+    return hn::And(hits, hn::Or(hn::Or(up_to_blank, named), Marks(BytesAt(d, at))));
+  }
+
+  V lf, mark, fold, index_bits, table, blank;
+  V values[4];
+  V seconds[4];
+};
+
+// Four vectors a turn; a turn's bits are looked at only when one is set, which for the lines of
+// no interest is seldom. With the second bytes to go by, a turn reads two bytes beyond its end
+// (the second byte of a line that begins at its last byte), so the last whole turn is left to the
+// narrow compares. Returns the first real hit, or nullptr with `from` where too few bytes are
+// left for a turn.
+template <int kValues>
+const char* FindWide(const Firsts& f, const char*& from, const char* to) {
+  const Wide d;
+  const Compares<Wide, kValues> compares(d, f);
+  const std::size_t lanes = hn::Lanes(d);
   // A copy of the position the compiler can keep in a register: the bytes read could otherwise
   // be the position itself.
   const char* p = from;
-  for (auto turns = (to - p) / 128; turns > 0; --turns, p += 128) {
-    const __m256i a = compares.Hits(p), b = compares.Hits(p + 32);
-    const __m256i c = compares.Hits(p + 64), d = compares.Hits(p + 96);
-    const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
-    if (__builtin_expect(_mm256_testz_si256(any, any), 1)) continue;
-    if (const char* at = HitInTurn(f, p, {Bits(a, b), Bits(c, d)}, to)) return at;
-  }
-  from = p;
-  return nullptr;
-}
-
-// The same with 64-byte compares, whose results are bit masks already: a LF's mask picks the
-// bytes whose next byte is compared at all.
-template <bool kByLowBits>
-struct WidestCompares {
-  __attribute__((target("avx512bw"))) explicit WidestCompares(const Firsts& f)
-      : lf(_mm512_set1_epi8('\n')),
-        mark(_mm512_set1_epi8(kEndOfFileMark)),
-        fold(_mm512_set1_epi8(static_cast<char>(kFold))),
-        table(_mm512_loadu_si512(f.by_low_bits_4.data())) {
-    for (int i = 0; i < 4; ++i) values[i] = _mm512_set1_epi8(static_cast<char>(f.folded[i]));
-  }
-
-  // The LFs among the 64 bytes at `at` (held in `here`) that a first follows. The marks are
-  // looked for apart, a whole turn at once: they are rare.
-  __attribute__((target("avx512bw"))) std::uint64_t Hits(const char* at, __m512i here) const {
-    const __m512i next = _mm512_or_si512(_mm512_loadu_si512(at + 1), fold);
-    const __mmask64 at_lf = _mm512_cmpeq_epi8_mask(here, lf);
-    if constexpr (kByLowBits) {
-      return _mm512_mask_cmpeq_epi8_mask(at_lf, next, _mm512_shuffle_epi8(table, next));
-    } else {
-      return _mm512_mask_cmpeq_epi8_mask(at_lf, next, values[0]) |
-             _mm512_mask_cmpeq_epi8_mask(at_lf, next, values[1]) |
-             _mm512_mask_cmpeq_epi8_mask(at_lf, next, values[2]) |
-             _mm512_mask_cmpeq_epi8_mask(at_lf, next, values[3]);
-    }
-  }
-
-  // Whether any of the four: a byte is the mark where its difference from the mark is 0, and
-  // the least of the differences of four vectors is 0 where any of them is.
-  __attribute__((target("avx512bw"))) bool AnyMark(__m512i a, __m512i b, __m512i c, __m512i d) const {
-    const __m512i least =
-        _mm512_min_epu8(_mm512_min_epu8(_mm512_xor_si512(a, mark), _mm512_xor_si512(b, mark)),
-                        _mm512_min_epu8(_mm512_xor_si512(c, mark), _mm512_xor_si512(d, mark)));
-    return _mm512_testn_epi8_mask(least, least) != 0;
-  }
-
-  __attribute__((target("avx512bw"))) std::uint64_t Marks(__m512i here) const {
-    return _mm512_cmpeq_epi8_mask(here, mark);
-  }
-
-  __m512i lf, mark, fold, table;
-  __m512i values[4];
-};
-
-// The hits at `at` whose line's second byte (two on from the LF) may follow a first. Asked only
-// of the few turns with a hit, so that most lines that a first letter let through go here, in the
-// vector registers, without being looked at one by one.
-__attribute__((target("avx512bw"))) std::uint64_t SecondsOf(const Firsts& f, const char* at,
-                                                            std::uint64_t hits) {
-  const __m512i second = _mm512_loadu_si512(at + 2);
-  const __m512i folded = _mm512_or_si512(second, _mm512_set1_epi8(static_cast<char>(kFold)));
-  __mmask64 may = _mm512_cmple_epu8_mask(second, _mm512_set1_epi8(' '));
-  for (const std::uint8_t s : f.seconds)
-    may |= _mm512_cmpeq_epi8_mask(folded, _mm512_set1_epi8(static_cast<char>(s)));
-  return hits & may;
-}
-
-// 256 bytes a turn, as FindWide. With the second bytes to go by, a turn reads two bytes beyond its
-// end (the second byte of a line that begins at its last byte), so the last whole turn is left to
-// the narrow compares.
-template <bool kByLowBits>
-__attribute__((target("avx512bw"))) const char* FindWidest(const Firsts& f, const char*& from,
-                                                           const char* to) {
-  const WidestCompares<kByLowBits> compares(f);
-  const char* p = from;
-  for (auto turns = (to - p - 1) / 256; turns > 0; --turns, p += 256) {
-    const __m512i w = _mm512_loadu_si512(p), x = _mm512_loadu_si512(p + 64);
-    const __m512i y = _mm512_loadu_si512(p + 128), z = _mm512_loadu_si512(p + 192);
-    std::uint64_t a = compares.Hits(p, w), b = compares.Hits(p + 64, x);
-    std::uint64_t c = compares.Hits(p + 128, y), d = compares.Hits(p + 192, z);
-    const bool marked = compares.AnyMark(w, x, y, z);
-    if (__builtin_expect((a | b | c | d) == 0 && !marked, 1)) continue;
+  for (auto turns = (to - p - 1) / static_cast<std::ptrdiff_t>(4 * lanes); turns > 0; --turns, p += 4 * lanes) {
+    const auto a = compares.Misses(d, p), b = compares.Misses(d, p + lanes);
+    const auto c = compares.Misses(d, p + 2 * lanes), e = compares.Misses(d, p + 3 * lanes);
+    const auto zero = hn::Zero(d);
+    if (__builtin_expect(hn::AllFalse(d, hn::Eq(hn::Min(hn::Min(a, b), hn::Min(c, e)), zero)), 1)) continue;
+    auto hits_a = hn::Eq(a, zero), hits_b = hn::Eq(b, zero), hits_c = hn::Eq(c, zero), hits_e = hn::Eq(e, zero);
     if (f.by_seconds) {
-      a = SecondsOf(f, p, a), b = SecondsOf(f, p + 64, b);
-      c = SecondsOf(f, p + 128, c), d = SecondsOf(f, p + 192, d);
+      hits_a = compares.Seconds(d, p, hits_a), hits_b = compares.Seconds(d, p + lanes, hits_b);
+      hits_c = compares.Seconds(d, p + 2 * lanes, hits_c), hits_e = compares.Seconds(d, p + 3 * lanes, hits_e);
+      if (hn::AllFalse(d, hn::Or(hn::Or(hits_a, hits_b), hn::Or(hits_c, hits_e)))) continue;
     }
-    if (marked) {
-      a |= compares.Marks(w), b |= compares.Marks(x);
-      c |= compares.Marks(y), d |= compares.Marks(z);
-    }
-    if ((a | b | c | d) == 0) continue;
-    if (const char* at = HitInTurn(f, p, {a, b, c, d}, to)) return at;
+    if (const char* at = HitInTurn(f, p, lanes,
+                                   {BitsOf(d, hits_a), BitsOf(d, hits_b), BitsOf(d, hits_c), BitsOf(d, hits_e)}, to))
+      return at;
   }
   from = p;
   return nullptr;
 }
 
-// The same 16 bytes a turn, for processors without the wider compares.
+// The same 16 bytes a turn, for what the wide turns leave.
 const char* FindNarrow(const Firsts& f, const char*& from, const char* to) {
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i mark = _mm_set1_epi8(kEndOfFileMark);
-  const __m128i fold = _mm_set1_epi8(static_cast<char>(kFold));
-  __m128i values[4];
-  for (int i = 0; i < 4; ++i) values[i] = _mm_set1_epi8(static_cast<char>(f.folded[i]));
+  const Narrow d;
+  const Compares<Narrow, 4> compares(d, f);
+  const std::size_t lanes = hn::Lanes(d);
   const char* p = from;
-  for (auto turns = (to - p) / 16; turns > 0; --turns, p += 16) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i next = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), fold);
-    const __m128i first =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, values[0]), _mm_cmpeq_epi8(next, values[1])),
-                     _mm_or_si128(_mm_cmpeq_epi8(next, values[2]), _mm_cmpeq_epi8(next, values[3])));
-    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(here, lf), first), _mm_cmpeq_epi8(here, mark))));
-    for (; bits; bits &= bits - 1)
-      if (const char* at = p + __builtin_ctz(bits); Hit(f, at, to)) return at;
+  for (auto turns = (to - p) / static_cast<std::ptrdiff_t>(lanes); turns > 0; --turns, p += lanes) {
+    const auto hits = compares.Hits(d, p);
+    if (hn::AllFalse(d, hits)) continue;
+    if (const char* at = HitInTurn(f, p, lanes, {BitsOf(d, hits)}, to)) return at;
   }
   from = p;
   return nullptr;
 }
 
-#endif
+}  // namespace
 
-// The second bytes the check lets through after any first, for the 64-byte compares' second look.
+// The wide compares take the block in whole turns; what is left goes 16 bytes at a time, and the
+// last bytes one by one.
+const char* FindLineStart(const Firsts& f, int values, const char* from, const char* to) {
+  // A processor without the byte shuffles has vectors of one byte here: that is the pass that
+  // looks at every byte.
+  if (HWY_TARGET == HWY_SCALAR) return FindOneByOne(f, from, to);
+  const char* p = from;
+  const char* found = values == 0   ? FindWide<0>(f, p, to)
+                      : values == 2 ? FindWide<2>(f, p, to)
+                                    : FindWide<4>(f, p, to);
+  if (found) return found;
+  if (const char* found = FindNarrow(f, p, to)) return found;
+  return FindOneByOne(f, p, to);
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace tardex
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+namespace tardex {
+
+HWY_EXPORT(FindLineStart);
+
+namespace {
+
+// The second bytes the check lets through after any first, for the compares' second look.
 void FindSeconds(Firsts& f) {
   int count = 0;
   for (int first = 0; first < 256; ++first) {
@@ -239,25 +263,7 @@ void FindSeconds(Firsts& f) {
 
 }  // namespace
 
-bool LineStartFinder::Available(Compares compares) {
-#if defined(__x86_64__)
-  static const bool bytes32 = __builtin_cpu_supports("avx2");
-  static const bool bytes64 = __builtin_cpu_supports("avx512bw");
-  return compares == Compares::Bytes16 || (compares == Compares::Bytes32 && bytes32) ||
-         (compares == Compares::Bytes64 && bytes64);
-#else
-  return false;
-#endif
-}
-
-LineStartFinder::Compares LineStartFinder::WidestAvailable() {
-  for (const Compares compares : {Compares::Bytes64, Compares::Bytes32})
-    if (Available(compares)) return compares;
-  return Compares::Bytes16;
-}
-
-LineStartFinder::LineStartFinder(std::string_view firsts, const LineStartCheck* check, Compares compares)
-    : compares_(Available(compares) ? compares : Compares::Bytes16) {
+LineStartFinder::LineStartFinder(std::string_view firsts, const LineStartCheck* check) {
   Firsts& f = firsts_;
   int count = 0;
   bool too_many = false;
@@ -296,31 +302,20 @@ LineStartFinder::LineStartFinder(std::string_view firsts, const LineStartCheck* 
   way_ = Way::LowBits;
   for (int i = 0; i < count; ++i) {
     const std::uint8_t folded = f.folded[i];
-    if (folded >= 0x80 || f.by_low_bits[folded & 15] != 0) way_ = Way::Compare;
+    if (folded >= 0x80 || f.by_low_bits[folded & 15] != 0) way_ = count <= 2 ? Way::TwoFirsts : Way::FourFirsts;
     f.by_low_bits[folded & 15] = folded;
   }
-  for (std::size_t i = 0; i < f.by_low_bits_4.size(); ++i) f.by_low_bits_4[i] = f.by_low_bits[i % 16];
 }
 
 const char* LineStartFinder::Find(const char* from, const char* to) const {
   if (from >= to) return nullptr;
   if (way_ == Way::MarkOnly)
     return static_cast<const char*>(std::memchr(from, kEndOfFileMark, static_cast<std::size_t>(to - from)));
-  const char* p = from;
-#if defined(__x86_64__)
-  if (way_ != Way::OneByOne) {
-    // The widest compares take the block in whole turns; what is left goes 16 bytes at a time.
-    const bool low_bits = way_ == Way::LowBits;
-    const char* found = nullptr;
-    if (compares_ == Compares::Bytes64)
-      found = low_bits ? FindWidest<true>(firsts_, p, to) : FindWidest<false>(firsts_, p, to);
-    else if (compares_ == Compares::Bytes32)
-      found = low_bits ? FindWide<true>(firsts_, p, to) : FindWide<false>(firsts_, p, to);
-    if (!found) found = FindNarrow(firsts_, p, to);
-    if (found) return found;
-  }
-#endif
-  return FindOneByOne(firsts_, p, to);
+  if (way_ == Way::OneByOne) return FindOneByOne(firsts_, from, to);
+  const int values = way_ == Way::LowBits ? 0 : way_ == Way::TwoFirsts ? 2 : 4;
+  return HWY_DYNAMIC_DISPATCH(FindLineStart)(firsts_, values, from, to);
 }
 
 }  // namespace tardex
+
+#endif  // HWY_ONCE

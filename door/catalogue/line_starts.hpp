@@ -2,7 +2,8 @@
 // Finding, in a block of a DOS text file, the next line that begins with one of a few bytes of
 // interest, together with the end-of-file mark, in one pass over the block. A catalogue of
 // millions of lines is searched at the speed it is read: the lines whose first byte cannot begin
-// the name asked for are passed over many bytes at a time and never looked at one by one.
+// the name asked for are passed over many bytes at a time and never looked at one by one, with
+// the widest vector compares the processor has, chosen when the door runs.
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -28,18 +29,9 @@ class LineStartCheck {
 
 class LineStartFinder {
  public:
-  // How many bytes one vector compare takes: 16 on every x86-64 processor, 32 and 64 where the
-  // processor has the wider compares.
-  enum class Compares { Bytes16, Bytes32, Bytes64 };
-
   // `firsts`: the first bytes of the lines of interest, any number of them; `check`, when given,
-  // turns lines down by their first two bytes. The widest compares the processor has are taken,
-  // unless `compares` says otherwise.
-  explicit LineStartFinder(std::string_view firsts, const LineStartCheck* check = nullptr,
-                           Compares compares = WidestAvailable());
-
-  static Compares WidestAvailable();
-  static bool Available(Compares compares);
+  // turns lines down by their first two bytes.
+  explicit LineStartFinder(std::string_view firsts, const LineStartCheck* check = nullptr);
 
   // The first byte in [from, to) that is either the end-of-file mark or a LF whose next byte is
   // one of the firsts (and whose line's first two bytes the check did not turn down, when both
@@ -61,8 +53,6 @@ class LineStartFinder {
     // A folded first at the place of its low four bits, 0 elsewhere, when the folded firsts are
     // below 0x80 and differ in those bits: then one table lookup tells them.
     std::array<std::uint8_t, 16> by_low_bits{};
-    // The same table four times over, for the 64-byte compares.
-    std::array<std::uint8_t, 64> by_low_bits_4{};
     // With a check, when the second bytes it lets through after any first are few: each of them
     // above the blank with its 0x20 bit set (unused places repeat one). Every byte up to the
     // blank passes, and so does the other case of each; the check itself decides after that.
@@ -71,11 +61,12 @@ class LineStartFinder {
   };
 
  private:
-  enum class Way { MarkOnly, LowBits, Compare, OneByOne };
+  // How the vector compares tell the firsts: by the table of low bits, by comparing with two
+  // folded firsts or with four, or not at all (the mark only, or firsts too many for them).
+  enum class Way { MarkOnly, LowBits, TwoFirsts, FourFirsts, OneByOne };
 
   Firsts firsts_;
   Way way_ = Way::MarkOnly;
-  Compares compares_;
 };
 
 }  // namespace tardex

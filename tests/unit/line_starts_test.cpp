@@ -3,6 +3,7 @@
 #include "door/catalogue/line_starts.hpp"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <cstdint>
 #include <string>
@@ -25,6 +26,12 @@ struct FewSeconds final : LineStartCheck {
   bool MayBeWanted(std::string_view line_start) const override {
     return line_start.size() < 2 || line_start[1] == 'Z' || line_start[1] == '@' || line_start[1] == '\r';
   }
+};
+
+// The scan takes this instruction set while the value lives, then the processor's widest again.
+struct OnlyTarget {
+  explicit OnlyTarget(std::int64_t target) { hwy::SetSupportedTargetsForTest(target); }
+  ~OnlyTarget() { hwy::SetSupportedTargetsForTest(0); }
 };
 
 const char* LookAtEveryByte(std::string_view firsts, const char* from, const char* to,
@@ -60,28 +67,26 @@ TEST(LineStartFinder, FindsWhatLookingAtEveryByteFinds) {
       "N ",        // the letter in one case only: the other case is looked at and let go
       ".\r\n ",    // what begins a name with its dot, empty lines among them
       "0 ",        // two firsts that share their low bits
+      "0 N.",      // and two more beside them
       "\xc7 ",     // a first at 0x80 or above
       "Aa.\t \r",  // more firsts than the vector compares take
       "Aa.\t \rN"  // and one more after those
   };
-  using Compares = LineStartFinder::Compares;
-  std::vector<Compares> widths;
-  for (const Compares compares : {Compares::Bytes16, Compares::Bytes32, Compares::Bytes64})
-    if (LineStartFinder::Available(compares)) widths.push_back(compares);
+  // Every instruction set the scan was built for and the processor has, the narrowest included.
+  const std::vector<std::int64_t> widths = hwy::SupportedAndGeneratedTargets();
   const NoXSecond no_x;
   const FewSeconds few_seconds;
   for (const LineStartCheck* check :
        {static_cast<const LineStartCheck*>(nullptr), static_cast<const LineStartCheck*>(&no_x),
         static_cast<const LineStartCheck*>(&few_seconds)})
-    for (const Compares compares : widths)
+    for (const std::int64_t compares : widths)
       for (const std::string& firsts : sets) {
-        SCOPED_TRACE(compares == Compares::Bytes64   ? "64-byte compares"
-                     : compares == Compares::Bytes32 ? "32-byte compares"
-                                                     : "16-byte compares");
+        const OnlyTarget only(compares);
+        SCOPED_TRACE(hwy::TargetName(compares));
         SCOPED_TRACE(!check           ? "without a check"
                      : check == &no_x ? "with a check"
                                       : "with a check of few seconds");
-        const LineStartFinder finder(firsts, check, compares);
+        const LineStartFinder finder(firsts, check);
         for (std::size_t from = 0; from < 70; ++from) {
           const char* begin = text.data() + from;
           const char* end = text.data() + text.size() - 1 - (from * 7) % 65;
