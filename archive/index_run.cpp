@@ -361,7 +361,8 @@ class Builder {
       return unfit();
     area.Catalogue.Write(out);
     out.clear();
-    if (!AppendListEntry(out, {text, file.Size, date, first, second, source.Volume, shown, config_.RbbsLists}))
+    if (!AppendListEntry(out,
+                         {text, file.Size, date, first, second, source.Volume, shown, config_.RbbsLists}))
       return unfit();
     area.List.Write(out);
     // The map names the copy whose data the line shows: its path and its place on the volume.

@@ -57,8 +57,15 @@ struct ListEntryColumns {
 };
 
 constexpr ListEntryColumns ReadListEntry(std::string_view first, std::string_view second = {}) {
-  return {kListName.Of(first), kListSize.Of(first),   kListDate.Of(first), kListBar.Of(first),
-          kListCaption.Of(first), kListBar.Of(second), kListCaption.Of(second)};
+  ListEntryColumns entry;
+  entry.Name = kListName.Of(first);
+  entry.Size = kListSize.Of(first);
+  entry.Date = kListDate.Of(first);
+  entry.Bar = kListBar.Of(first);
+  entry.Caption = kListCaption.Of(first);
+  entry.MoreBar = kListBar.Of(second);
+  entry.MoreCaption = kListCaption.Of(second);
+  return entry;
 }
 
 // The name an entry gives: its name columns without their blanks.

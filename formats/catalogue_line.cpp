@@ -11,8 +11,9 @@ bool FitsName(std::string_view part, ColumnSpan span) {
 }  // namespace
 
 bool AppendCatalogueLine(std::string& out, const CatalogueLine& line) {
-  if (line.Stem.empty() || !FitsName(line.Stem, kCatalogueName) || !FitsName(line.Extension, kCatalogueExtension) ||
-      line.Size > kLargestCatalogueSize || line.Date.size() != kCatalogueDate.Width())
+  if (line.Stem.empty() || !FitsName(line.Stem, kCatalogueName) ||
+      !FitsName(line.Extension, kCatalogueExtension) || line.Size > kLargestCatalogueSize ||
+      line.Date.size() != kCatalogueDate.Width())
     return false;
   const std::size_t start = out.size();
   out += line.Stem;

@@ -19,7 +19,9 @@ bool MatchColumns(std::string_view columns, std::string_view name, std::size_t& 
   return true;
 }
 
-bool BlankColumns(std::string_view columns) { return columns.find_first_not_of(' ') == std::string_view::npos; }
+bool BlankColumns(std::string_view columns) {
+  return columns.find_first_not_of(' ') == std::string_view::npos;
+}
 
 // A name begins with the line's first byte unless that is a blank; a line of no bytes gives ".".
 // Only lines that begin so that their name can begin like the wanted one are looked at.

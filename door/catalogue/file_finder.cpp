@@ -438,7 +438,8 @@ class NameSums {
     std::uint32_t sum = Of('.');
     if (line.size() >= kCatalogueExtension.End()) {
       for (std::size_t i = kCatalogueName.Begin(); i < kCatalogueName.End(); ++i) sum += Of(line[i]);
-      for (std::size_t i = kCatalogueExtension.Begin(); i < kCatalogueExtension.End(); ++i) sum += Of(line[i]);
+      for (std::size_t i = kCatalogueExtension.Begin(); i < kCatalogueExtension.End(); ++i)
+        sum += Of(line[i]);
       return sum;
     }
     for (std::size_t i = 0; i < line.size(); ++i)
