@@ -39,7 +39,8 @@ std::string CatalogueName(std::string_view line) {
   if (extension.empty() && !name.empty()) return std::string(name);
   std::string given;
   given.reserve(name.size() + 1 + extension.size());
-  return given.append(name).append(1, '.').append(extension);
+  given.append(name).append(1, '.').append(extension);
+  return given;
 }
 
 std::string CatalogueSize(std::string_view line) {
