@@ -356,13 +356,23 @@ class Builder {
     };
     std::string& out = line_;
     out.clear();
-    if (!AppendCatalogueLine(out, {name.Stem, name.Ext, file.Size, date, source.Volume,
-                                   path != text ? std::string_view(shown) : std::string_view()}))
+    if (!AppendCatalogueLine(out, {.Stem = name.Stem,
+                                   .Extension = name.Ext,
+                                   .Size = file.Size,
+                                   .Date = date,
+                                   .Volume = source.Volume,
+                                   .OwnName = path != text ? std::string_view(shown) : std::string_view()}))
       return unfit();
     area.Catalogue.Write(out);
     out.clear();
-    if (!AppendListEntry(out,
-                         {text, file.Size, date, first, second, source.Volume, shown, config_.RbbsLists}))
+    if (!AppendListEntry(out, {.Name = text,
+                               .Size = file.Size,
+                               .Date = date,
+                               .Caption = first,
+                               .MoreCaption = second,
+                               .Volume = source.Volume,
+                               .OwnName = shown,
+                               .OneLine = config_.RbbsLists}))
       return unfit();
     area.List.Write(out);
     // The map names the copy whose data the line shows: its path and its place on the volume.
