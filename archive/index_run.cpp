@@ -22,7 +22,8 @@
 #include "archive/tape_map.hpp"
 #include "archive/volume_reader.hpp"
 #include "archive/volume_table.hpp"
-#include "formats/blanks.hpp"
+#include "formats/area_list_entry.hpp"
+#include "formats/catalogue_line.hpp"
 #include "formats/door_settings.hpp"
 #include "platform/file_names.hpp"
 #include "platform/letter_case.hpp"
@@ -34,10 +35,8 @@ namespace tardex::archive {
 namespace {
 
 constexpr std::size_t kListMax = 1 << 20;  // a FILES.BBS or DESCRIPT.ION longer than this is cut
-constexpr std::size_t kCaptionWidth = 40;  // columns 39-78 of a list line
-// The largest size a line can show: the area list's size column (19-28) is the narrower, the
-// catalogue's (13-23) holds one digit more.
-constexpr std::uint64_t kLargestListedSize = 9'999'999'999;
+// The largest size both lines of a file can show.
+constexpr std::uint64_t kLargestListedSize = std::min(kLargestCatalogueSize, kLargestListSize);
 
 struct AreaFiles {
   AtomicFile Catalogue, List;
@@ -93,16 +92,6 @@ void AppendDosDate(std::string& out, std::int64_t when) {
                         static_cast<char>('0' + day / 10),   static_cast<char>('0' + day % 10),   '-',
                         static_cast<char>('0' + yy / 10),    static_cast<char>('0' + yy % 10)};
   out.append(text, sizeof text);
-}
-
-void AppendPadded(std::string& out, const std::string& text, std::size_t width) {
-  out += text;
-  if (text.size() < width) out.append(width - text.size(), ' ');
-}
-
-void AppendRightAligned(std::string& out, const std::string& text, std::size_t width) {
-  if (text.size() < width) out.append(width - text.size(), ' ');
-  out += text;
 }
 
 // What one volume's scan collects besides its files.
@@ -466,37 +455,36 @@ class Builder {
     const std::string text = name.Text();
     const std::string path = ShownPath(file.Path);
     const std::string shown = path != text ? NameInCp437(path) : path;
-    const std::string size = std::to_string(file.Size);
+    std::string date;
+    AppendDosDate(date, file.ModTime);
+    const auto lines = WrapCaption(caption, kListCaption.Width(), config_.RbbsLists ? 1 : 2);
+    const std::string_view first = lines.size() > 0 ? std::string_view(lines[0]) : std::string_view();
+    const std::string_view second = lines.size() > 1 ? std::string_view(lines[1]) : std::string_view();
+    // The size was held to both size columns when the file was taken, and the name is a DOS name:
+    // a line that cannot hold them is a fault of this program, and the lists are not committed.
+    const auto unfit = [&] {
+      if (fault_.empty()) fault_ = path + ": the catalogue's or the list's columns cannot hold its line";
+    };
     std::string& out = line_;
-    // The catalogue: name 1-8, extension 10-12, size 13-23, then the date, the volume and, where
-    // the caller's name is not the file's own, the file's own name.
     out.clear();
-    AppendPadded(out, name.Stem, 8);
-    out += ' ';
-    AppendPadded(out, name.Ext, 3);
-    AppendRightAligned(out, size, 11);
-    out += "  ";
-    AppendDosDate(out, file.ModTime);
-    out += "  vol ";
-    out += source.Volume;
-    if (path != text) out.append("  ").append(shown);
-    out += "\r\n";
+    if (!AppendCatalogueLine(out, {.Stem = name.Stem,
+                                   .Extension = name.Ext,
+                                   .Size = file.Size,
+                                   .Date = date,
+                                   .Volume = source.Volume,
+                                   .OwnName = path != text ? std::string_view(shown) : std::string_view()}))
+      return unfit();
     area.Catalogue.Write(out);
-    // The list: name in 1-14, size in 19-28, date in 29-36, the caption from 39 on; its second
-    // line under it from 39; a third line the door does not show, naming the volume and file.
-    const auto lines = WrapCaption(caption, kCaptionWidth, config_.RbbsLists ? 1 : 2);
     out.clear();
-    AppendPadded(out, text, 18);
-    AppendRightAligned(out, size, 10);
-    AppendDosDate(out, file.ModTime);
-    out += "  ";
-    if (!lines.empty()) out += lines[0];
-    out.resize(WithoutBlanks(out, BlankEnds::Trailing).size());
-    out += "\r\n";
-    if (!config_.RbbsLists) {
-      if (lines.size() > 1) out.append(36, ' ').append("| ").append(lines[1]);
-      out.append("\r\n    Volume ").append(source.Volume).append(": ").append(shown).append("\r\n");
-    }
+    if (!AppendListEntry(out, {.Name = text,
+                               .Size = file.Size,
+                               .Date = date,
+                               .Caption = first,
+                               .MoreCaption = second,
+                               .Volume = source.Volume,
+                               .OwnName = shown,
+                               .OneLine = config_.RbbsLists}))
+      return unfit();
     area.List.Write(out);
     // The map names the copy whose data the line shows: its path and its place on the volume.
     const bool link = !file.Link.empty();
@@ -517,7 +505,7 @@ class Builder {
   std::string line_;
   std::size_t waiting_ = 0;  // the job whose volume is taken next
   std::uint64_t files_heard_ = 0, bytes_heard_ = 0;
-  std::string fault_;  // a sort that lost its scratch file: nothing may be committed
+  std::string fault_;  // a sort that lost its scratch file, or a line too wide: nothing may be committed
   bool skipped_ = false;
 };
 

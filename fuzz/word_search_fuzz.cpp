@@ -12,6 +12,7 @@
 #include "door/catalogue/file_finder.hpp"
 #include "door/catalogue/text_lines.hpp"
 #include "door/core/errors.hpp"
+#include "formats/area_list_entry.hpp"
 #include "fuzz/support/fuzz_support.hpp"
 
 using namespace tardex;
@@ -20,9 +21,9 @@ namespace {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-std::string Columns(std::string_view line, std::size_t first, std::size_t last) {
-  if (line.size() < first) return {};
-  return std::string(line.substr(first - 1, last - first + 1));
+std::string Columns(std::string_view line, ColumnSpan span) {
+  if (line.size() < span.First) return {};
+  return std::string(line.substr(span.First - 1, span.Last - span.First + 1));
 }
 
 bool Holds(const std::string& text, const std::string& word) {
@@ -34,7 +35,7 @@ bool Holds(const std::string& text, const std::string& word) {
 // The names of the entries that hold every word, or nothing when the list ends inside an entry.
 std::optional<std::vector<std::string>> ByEntries(const std::string& path, bool one_line,
                                                   const std::vector<std::string>& words, long& total) {
-  TextLineReader reader(path, 78);
+  TextLineReader reader(path, kListColumns);
   std::vector<std::string> names;
   std::string_view line;
   while (reader.Next(line)) {
@@ -46,13 +47,13 @@ std::optional<std::vector<std::string>> ByEntries(const std::string& path, bool 
       if (!reader.Next(line)) return std::nullopt;
     }
     const bool all = std::all_of(words.begin(), words.end(), [&](const std::string& word) {
-      return Holds(Columns(first, 1, 14), word) || Holds(Columns(first, 39, 78), word) ||
-             Holds(Columns(second, 39, 78), word);
+      return Holds(Columns(first, kListName), word) || Holds(Columns(first, kListCaption), word) ||
+             Holds(Columns(second, kListCaption), word);
     });
     if (!all) continue;
     ++total;
     std::string name;
-    for (const char c : Columns(first, 1, 14))
+    for (const char c : Columns(first, kListName))
       if (c != ' ') name += c;
     if (names.size() < kListedMatches) names.push_back(name);
   }

@@ -7,23 +7,16 @@
 #include "door/core/errors.hpp"
 #include "door/core/session.hpp"
 #include "door/core/terminal.hpp"
+#include "formats/area_list_entry.hpp"
 #include "platform/file_names.hpp"
 
 namespace tardex {
 
 namespace {
 
-// Nothing from column 79 on is ever shown.
-constexpr std::size_t kShownColumns = 78;
 constexpr int kFirstRow = 4;  // below the title
 constexpr int kLaterRow = 2;  // later pages have no title
 constexpr int kLastRow = 21;  // an entry that ends below this fills the page
-
-// Columns `first` to `last` (from 1) of a line; a short line gives what it has.
-std::string_view Columns(std::string_view line, std::size_t first, std::size_t last) {
-  if (line.size() < first) return {};
-  return line.substr(first - 1, last - first + 1);
-}
 
 // Centred on the top row; a name too wide for the row starts at its left edge.
 void ShowTitle(Session& s, const std::string& name) {
@@ -41,18 +34,21 @@ void SendListPiece(Session& s, TextColour colour, std::string_view lead, std::st
   SendColoured(s, text, Origin::Outside);
 }
 
-void ShowFirstLine(Session& s, int row, std::string_view line) {
-  SendListPiece(s, TextColour::BrightGreen, CursorTo(row, 2), Columns(line, 1, 14));
-  SendListPiece(s, TextColour::BrightMagenta, "", Columns(line, 19, 28));
-  SendListPiece(s, TextColour::BrightWhite, " ", Columns(line, 29, 36));
-  SendListPiece(s, TextColour::BrightMagenta, "", Columns(line, 37, 38));
-  SendListPiece(s, TextColour::Yellow, "", Columns(line, 39, 78));
+// The first line's pieces close up: the blanks between its name and size columns are not shown,
+// and one blank stands before the date.
+void ShowFirstLine(Session& s, int row, const ListEntryColumns& entry) {
+  SendListPiece(s, TextColour::BrightGreen, CursorTo(row, 2), entry.Name);
+  SendListPiece(s, TextColour::BrightMagenta, "", entry.Size);
+  SendListPiece(s, TextColour::BrightWhite, " ", entry.Date);
+  SendListPiece(s, TextColour::BrightMagenta, "", entry.Bar);
+  SendListPiece(s, TextColour::Yellow, "", entry.Caption);
 }
 
 // Under the same pieces of the first line.
-void ShowSecondLine(Session& s, int row, std::string_view line) {
-  SendListPiece(s, TextColour::BrightMagenta, CursorTo(row, 2) + std::string(33, ' '), Columns(line, 37, 38));
-  SendListPiece(s, TextColour::Yellow, "", Columns(line, 39, 78));
+void ShowSecondLine(Session& s, int row, const ListEntryColumns& entry) {
+  constexpr std::size_t kUnder = kListName.Width() + kListSize.Width() + 1 + kListDate.Width();
+  SendListPiece(s, TextColour::BrightMagenta, CursorTo(row, 2) + std::string(kUnder, ' '), entry.MoreBar);
+  SendListPiece(s, TextColour::Yellow, "", entry.MoreCaption);
 }
 
 std::string NextLineOfEntry(TextLineReader& list, const std::string& path) {
@@ -80,7 +76,7 @@ AreaChoice ChooseArea(const CallerValues& values, int area) {
 void ShowAreaList(Session& s, const AreaChoice& choice) {
   ClearScreen(s);
   const std::string path = ResolvePath(s.State.CurrentDir, choice.ListFile);
-  TextLineReader list(path, kShownColumns);
+  TextLineReader list(path, kListColumns);
   ShowTitle(s, choice.DisplayName);
   const bool three_lines = !s.State.RbbsLists;
   int row = kFirstRow;
@@ -93,8 +89,9 @@ void ShowAreaList(Session& s, const AreaChoice& choice) {
       second = NextLineOfEntry(list, path);
       NextLineOfEntry(list, path);  // the third line is read and not shown
     }
-    ShowFirstLine(s, row, first);
-    if (three_lines) ShowSecondLine(s, ++row, second);
+    const ListEntryColumns entry = ReadListEntry(first, second);
+    ShowFirstLine(s, row, entry);
+    if (three_lines) ShowSecondLine(s, ++row, entry);
     SendInColour(s, TextColour::BrightRed, CursorTo(++row, 1) + std::string(79, '*'));
     if (++row > kLastRow) {
       row = kLaterRow;

@@ -8,25 +8,19 @@ namespace tardex {
 
 namespace {
 
-constexpr std::size_t kNameStart = 0, kNameEnd = 8;             // columns 1-8
-constexpr std::size_t kExtensionStart = 9, kExtensionEnd = 12;  // columns 10-12
-constexpr std::size_t kSizeStart = 12, kSizeEnd = 23;           // columns 13-23
-
-// Only the blank is a filler: tabs and every other byte count as content.
-void AppendNonBlank(std::string& out, std::string_view line, std::size_t from, std::size_t to) {
-  for (std::size_t i = from; i < to && i < line.size(); ++i)
-    if (line[i] != ' ') out += line[i];
-}
-
-// Walks one column range of the line against the name, from position `at` of the name on.
-bool MatchColumns(std::string_view line, std::size_t from, std::size_t to, std::string_view name,
-                  std::size_t& at) {
-  for (std::size_t i = from; i < to && i < line.size(); ++i) {
-    if (line[i] == ' ') continue;
-    if (at == name.size() || UpperLetter(line[i]) != name[at]) return false;
+// Walks the line's columns against the name, from position `at` of the name on; only the blank
+// is a filler.
+bool MatchColumns(std::string_view columns, std::string_view name, std::size_t& at) {
+  for (const char c : columns) {
+    if (c == ' ') continue;
+    if (at == name.size() || UpperLetter(c) != name[at]) return false;
     ++at;
   }
   return true;
+}
+
+bool BlankColumns(std::string_view columns) {
+  return columns.find_first_not_of(' ') == std::string_view::npos;
 }
 
 // A name begins with the line's first byte unless that is a blank; a line of no bytes gives ".".
@@ -48,8 +42,7 @@ class NameStart final : public LineStartCheck {
   explicit NameStart(std::string_view upper_name) : name_(upper_name) {}
   bool MayBeWanted(std::string_view start) const override {
     std::size_t at = 0;
-    for (std::size_t i = kNameStart; i < kNameEnd && i < start.size(); ++i) {
-      const char c = start[i];
+    for (const char c : kCatalogueName.Of(start)) {
       if (c == '\n' || c == '\r' || c == kEndOfFileMark) return true;
       if (c == ' ') continue;
       if (at == name_.size() || UpperLetter(c) != name_[at]) return false;
@@ -64,53 +57,28 @@ class NameStart final : public LineStartCheck {
 
 }  // namespace
 
-// A file without an extension is named as the volume names it, without a dot: the tape utility
-// and the batch file are given that name. A line of blank name columns keeps its dot, so that no
-// answer of no characters can name it.
-std::string CatalogueName(std::string_view line) {
-  std::string name, extension;
-  AppendNonBlank(name, line, kNameStart, kNameEnd);
-  AppendNonBlank(extension, line, kExtensionStart, kExtensionEnd);
-  if (extension.empty() && !name.empty()) return name;
-  return name + '.' + extension;
-}
-
-std::string CatalogueSize(std::string_view line) {
-  std::string size;
-  AppendNonBlank(size, line, kSizeStart, kSizeEnd);
-  return size;
-}
-
-namespace {
-
-bool BlankColumns(std::string_view line, std::size_t from, std::size_t to) {
-  for (std::size_t i = from; i < to && i < line.size(); ++i)
-    if (line[i] != ' ') return false;
-  return true;
-}
-
-}  // namespace
-
 // Compares as it goes, so that most lines are turned down at their first character. A name
 // without an extension is found with its dot or without it, as the lists show it either way.
 bool NameMatches(std::string_view line, std::string_view upper_name) {
+  const CatalogueColumns columns = ReadCatalogueLine(line);
   std::size_t at = 0;
-  if (!MatchColumns(line, kNameStart, kNameEnd, upper_name, at)) return false;
-  if (at == upper_name.size()) return at > 0 && BlankColumns(line, kExtensionStart, kExtensionEnd);
+  if (!MatchColumns(columns.Name, upper_name, at)) return false;
+  if (at == upper_name.size()) return at > 0 && BlankColumns(columns.Extension);
   if (upper_name[at] != '.') return false;
   ++at;
-  if (!MatchColumns(line, kExtensionStart, kExtensionEnd, upper_name, at)) return false;
+  if (!MatchColumns(columns.Extension, upper_name, at)) return false;
   return at == upper_name.size();
 }
 
 bool CouldBeCatalogueName(std::string_view upper_name) {
-  if (upper_name.size() > kNameEnd + 1 + (kExtensionEnd - kExtensionStart)) return false;
+  constexpr std::size_t kName = kCatalogueName.Width(), kExtension = kCatalogueExtension.Width();
+  if (upper_name.size() > kName + 1 + kExtension) return false;
   if (upper_name.find(' ') != std::string_view::npos) return false;
   // Without its dot: a name of at most eight characters, its extension blank.
-  if (!upper_name.empty() && upper_name.size() <= kNameEnd) return true;
+  if (!upper_name.empty() && upper_name.size() <= kName) return true;
   // Some dot must have at most eight characters before it and at most three after it.
-  for (std::size_t dot = 0; dot < upper_name.size() && dot <= kNameEnd; ++dot)
-    if (upper_name[dot] == '.' && upper_name.size() - dot - 1 <= kExtensionEnd - kExtensionStart) return true;
+  for (std::size_t dot = 0; dot < upper_name.size() && dot <= kName; ++dot)
+    if (upper_name[dot] == '.' && upper_name.size() - dot - 1 <= kExtension) return true;
   return false;
 }
 

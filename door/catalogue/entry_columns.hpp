@@ -5,12 +5,15 @@
 #include <cstddef>
 #include <string_view>
 
+#include "formats/area_list_entry.hpp"
+
 namespace tardex {
 
 class EntryColumns {
  public:
   // The widest columns looked at: a description's 40.
-  static constexpr std::size_t kMost = 40;
+  static constexpr std::size_t kMost = kListCaption.Width();
+  static_assert(kListName.Width() <= kMost);
 
   // The first kMost bytes of `text`, letters a to z as their capitals.
   explicit EntryColumns(std::string_view text);

@@ -9,6 +9,8 @@
 #include "door/catalogue/letter_pairs.hpp"
 #include "door/catalogue/text_lines.hpp"
 #include "door/core/errors.hpp"
+#include "formats/area_list_entry.hpp"
+#include "formats/catalogue_line.hpp"
 #include "platform/letter_case.hpp"
 
 #if defined(__x86_64__)
@@ -29,9 +31,10 @@ struct LineNeeds {
   std::uint8_t extension_first = 0;
 };
 
-constexpr std::size_t kExtensionColumn = 9;  // column 10, from 0
+constexpr std::size_t kExtensionColumn = kCatalogueExtension.Begin();  // column 10, from 0
 
-constexpr std::size_t kNeedColumns = 12;
+constexpr std::size_t kNeedColumns = kCatalogueExtension.End();
+static_assert(kCatalogueName.First == 1 && kNeedColumns <= 16, "the name and extension fill one compare");
 
 bool HoldsNeedsOneByOne(const LineNeeds& needs, const char* line, std::size_t size) {
   const std::size_t look = std::min(size, kNeedColumns);
@@ -200,18 +203,11 @@ LineNeeds NeedsOf(std::string_view upper_pattern) {
   return needs;
 }
 
-constexpr std::size_t kListColumns = 78;  // nothing from column 79 on is shown or searched
-
 // A line's name can begin with its first byte, or after blanks.
 std::string FirstBytes(std::string_view literal_start) {
   std::string firsts = {literal_start[0], ' '};
   if (LowerLetter(literal_start[0]) != literal_start[0]) firsts += LowerLetter(literal_start[0]);
   return firsts;
-}
-
-std::string_view Columns(std::string_view line, std::size_t first, std::size_t last) {
-  if (line.size() < first) return {};
-  return line.substr(first - 1, last - first + 1);
 }
 
 }  // namespace
@@ -265,7 +261,7 @@ class WordPass {
  public:
   WordPass(const std::string& path, int n, bool one_line, const std::vector<std::string>& words,
            WordFinds& finds)
-      : path_(path), n_(n), per_entry_(one_line ? 1 : 3), words_(words), finds_(finds) {
+      : path_(path), n_(n), per_entry_(ListEntryLines(one_line)), words_(words), finds_(finds) {
     // A word that holds a line end stands in no line: then nothing is found, and the lines are
     // only counted, for the entries that end the list early.
     const bool any_line_end = std::any_of(words.begin(), words.end(), [](const std::string& word) {
@@ -382,9 +378,9 @@ class WordPass {
   }
 
   void Check(std::string_view first, std::string_view second) {
-    const std::string_view name = Columns(first, 1, 14);
-    const EntryColumns looked_at[] = {EntryColumns(name), EntryColumns(Columns(first, 39, 78)),
-                                      EntryColumns(Columns(second, 39, 78))};
+    const ListEntryColumns entry = ReadListEntry(first, second);
+    const EntryColumns looked_at[] = {EntryColumns(entry.Name), EntryColumns(entry.Caption),
+                                      EntryColumns(entry.MoreCaption)};
     const bool all = std::all_of(words_.begin(), words_.end(), [&](const std::string& word) {
       return std::any_of(std::begin(looked_at), std::end(looked_at),
                          [&](const EntryColumns& columns) { return columns.Holds(word); });
@@ -392,10 +388,7 @@ class WordPass {
     if (!all) return;
     ++finds_.total;
     if (finds_.listed.size() >= kListedMatches) return;
-    std::string file_name;
-    for (const char c : name)
-      if (c != ' ') file_name += c;
-    finds_.listed.push_back({file_name, n_, false, {}});
+    finds_.listed.push_back({ListedName(entry), n_, false, {}});
   }
 
   const std::string& path_;
@@ -440,16 +433,17 @@ class NameSums {
     return sum;
   }
 
-  // The sum of the name a catalogue line gives: its columns 1-8, the dot, its columns 10-12.
+  // The sum of the name a catalogue line gives: its name columns, the dot, its extension columns.
   std::uint32_t OfLine(std::string_view line) const {
     std::uint32_t sum = Of('.');
-    if (line.size() >= kExtensionColumn + 3) {
-      for (std::size_t i = 0; i < 8; ++i) sum += Of(line[i]);
-      for (std::size_t i = kExtensionColumn; i < kExtensionColumn + 3; ++i) sum += Of(line[i]);
+    if (line.size() >= kCatalogueExtension.End()) {
+      for (std::size_t i = kCatalogueName.Begin(); i < kCatalogueName.End(); ++i) sum += Of(line[i]);
+      for (std::size_t i = kCatalogueExtension.Begin(); i < kCatalogueExtension.End(); ++i)
+        sum += Of(line[i]);
       return sum;
     }
     for (std::size_t i = 0; i < line.size(); ++i)
-      if (i != 8) sum += Of(line[i]);
+      if (i < kCatalogueName.End() || i >= kCatalogueExtension.Begin()) sum += Of(line[i]);
     return sum;
   }
 
@@ -461,12 +455,11 @@ class NameSums {
 
 // Whether the line's extension columns are blank and its name columns are not.
 bool WithoutExtension(std::string_view line) {
-  const auto blank = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to && i < line.size(); ++i)
-      if (line[i] != ' ') return false;
-    return true;
+  const auto blank = [](std::string_view columns) {
+    return columns.find_first_not_of(' ') == std::string_view::npos;
   };
-  return blank(kExtensionColumn, kExtensionColumn + 3) && !blank(0, 8);
+  const CatalogueColumns columns = ReadCatalogueLine(line);
+  return blank(columns.Extension) && !blank(columns.Name);
 }
 
 }  // namespace

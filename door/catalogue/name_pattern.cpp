@@ -1,23 +1,13 @@
 #include "door/catalogue/name_pattern.hpp"
 
+#include "formats/catalogue_line.hpp"
 #include "platform/letter_case.hpp"
 
 namespace tardex {
 
 namespace {
 
-constexpr std::size_t kNameEnd = 8;                             // columns 1-8
-constexpr std::size_t kExtensionStart = 9, kExtensionEnd = 12;  // columns 10-12
-
 bool IsWild(char c) { return c == '*' || c == '?'; }
-
-// The non-blank characters of a column range, at most as many as the range is wide.
-std::string_view NonBlank(std::string_view line, std::size_t from, std::size_t to, char* out) {
-  std::size_t n = 0;
-  for (std::size_t i = from; i < to && i < line.size(); ++i)
-    if (line[i] != ' ') out[n++] = line[i];
-  return std::string_view(out, n);
-}
 
 }  // namespace
 
@@ -61,15 +51,15 @@ bool NamePattern::Matches(std::string_view name, std::string_view extension) con
 }
 
 bool NamePattern::MatchesLine(std::string_view line) const {
-  char name[kNameEnd], extension[kExtensionEnd - kExtensionStart];
-  return Matches(NonBlank(line, 0, kNameEnd, name),
-                 NonBlank(line, kExtensionStart, kExtensionEnd, extension));
+  const CatalogueColumns columns = ReadCatalogueLine(line);
+  char name[kCatalogueName.Width()], extension[kCatalogueExtension.Width()];
+  return Matches(NonBlank(columns.Name, name), NonBlank(columns.Extension, extension));
 }
 
 bool PatternStart::MayBeWanted(std::string_view line_start) const {
   std::size_t at = 0;
-  for (std::size_t i = 0; i < kNameEnd && i < line_start.size() && at < start_.size(); ++i) {
-    const char c = line_start[i];
+  for (const char c : kCatalogueName.Of(line_start)) {
+    if (at == start_.size()) break;
     if (c == '\n' || c == '\r' || c == kEndOfFileMark) return true;
     if (c == ' ') continue;
     if (UpperLetter(c) != start_[at]) return false;
