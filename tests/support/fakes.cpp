@@ -203,11 +203,14 @@ std::string MakeScratchFolder(const std::string& prefix) {
   struct stat st;
   const bool ram = ::stat(kRamDisk, &st) == 0 && S_ISDIR(st.st_mode) && ::access(kRamDisk, W_OK) == 0;
   std::string pattern = std::string(ram ? kRamDisk : "/tmp") + "/" + prefix + "-XXXXXX";
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make " + pattern + ": " + std::strerror(errno));
+  if (!::mkdtemp(pattern.data()))
+    throw std::runtime_error("cannot make " + pattern + ": " + std::strerror(errno));
   return pattern;
 }
 
-void RemoveScratchFolder(const std::string& path) { ::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
+void RemoveScratchFolder(const std::string& path) {
+  ::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
 
 Board::Board() {
   dir = MakeScratchFolder("tardex-board");
