@@ -23,7 +23,8 @@ for name in $names; do
   dict=""
   [ -f "$source/fuzz/dict/$name.dict" ] && dict="-dict=$source/fuzz/dict/$name.dict"
   echo "== $name for ${seconds}s"
-  # The fuzzed programs write their scratch files under /tmp; each target runs in its own folder.
+  # The fuzzed programs write their scratch files on the RAM disk (/dev/shm, else /tmp); each
+  # target runs in its own folder.
   if ! (cd "$work" && "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
           -print_final_stats=1 -artifact_prefix="$findings/$name-" $dict \
           "$work" "$source/fuzz/corpus/$name" 2>"$build/fuzz/$name.log"); then

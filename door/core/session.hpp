@@ -83,6 +83,30 @@ struct HotKeyBook {
   std::deque<Key> LocalKeys;  // keys from the sysop's keyboard that are not hot keys
 };
 
+// The steps of start-up in their order. A failure names the step that was running on the error
+// line (tardex.err and the sysop's screen) by its number, so each keeps the number the board's
+// sysops know it by; no step has 3 or 12.
+enum class StartStep : int {
+  None = 0,
+  ClearLocalScreen = 1,
+  ReadCommandLine = 2,
+  ReportFailures = 4,  // from here a failure is reported with its step
+  LocalStart = 5,
+  ReadSettings = 6,
+  SysopIsCaller = 7,  // a local start: the caller is the sysop
+  ReadDropFile = 8,
+  TakeCallerName = 9,
+  LocalLogin = 10,
+  OpenLine = 11,
+  StartClock = 13,        // the hot keys, the caller's time
+  PrepareDownloads = 14,  // the catalogues, the areas, the ledger and the day's counts
+  CheckAllowances = 15,
+  Started = 16,
+};
+
+// The number the error line shows for a step.
+constexpr int StepNumber(StartStep step) { return static_cast<int>(step); }
+
 // What the door does not know before it runs: its own bookkeeping of the visit.
 struct SessionState {
   bool LocalStart = false;
@@ -113,7 +137,8 @@ struct SessionState {
 
   bool Ending = false;        // the last messages are going out; the watchdogs stand down
   bool ClockStarted = false;  // no time checks before the caller's deadline is known
-  int StartStep = 0;          // the start-up step running, for the error line
+  // The start-up step running, for the error line.
+  StartStep Step = StartStep::None;
   // The caller's clock stands still while the sysop chats or visits the shell; the time since
   // ClockHeldSince is added to SessionDeadline whenever the held clock is brought up to date.
   bool ClockHeld = false;

@@ -44,7 +44,7 @@ void EnsureCatalogues(Session& s) {
   if (absent.empty()) return;
   RunError note = FileError(absent, reason);
   note.detail = absent + " could not be created (" + std::strerror(reason) + "): searched as empty";
-  note.location = s.State.StartStep;
+  note.location = StepNumber(s.State.Step);
   note.logged = true;
   AppendErrorLog(s, note);
 }

@@ -27,11 +27,17 @@ namespace tardex {
 
 namespace {
 
-void StartUp(Session& s, const std::string& command_line) {
+// Start-up goes through its steps in order; each phase below takes a few of them and marks the
+// one it is in, so that a failure can name it.
+void EnterStep(SessionState& st, StartStep step) { st.Step = step; }
+
+// The command line says whether the sysop starts the door at the console and where the settings
+// are; the settings file's path comes back.
+std::string TakeCommandLine(Session& s, const std::string& command_line) {
   SessionState& st = s.State;
-  st.StartStep = 1;
+  EnterStep(st, StartStep::ClearLocalScreen);
   ToLocal(s.Devices, "\x1b[2J\x1b[H");
-  st.StartStep = 2;
+  EnterStep(st, StartStep::ReadCommandLine);
   const std::string command = std::string(WithoutBlanks(command_line, BlankEnds::Leading));
   const std::string upper = UpperCase(command);
   st.LocalStart = upper == "LOCAL";
@@ -39,41 +45,62 @@ void StartUp(Session& s, const std::string& command_line) {
   const std::string settings_path = upper.empty() || st.LocalStart
                                         ? ResolvePath(s.State.CurrentDir, "tardex.cfg")
                                         : ResolvePath(s.State.CurrentDir, command);
-  st.StartStep = 4;
+  EnterStep(st, StartStep::ReportFailures);
   st.Trap = ErrorTrap::Report;
-  st.StartStep = 5;
+  EnterStep(st, StartStep::LocalStart);
   if (st.LocalStart) {
     st.LocalMode = true;
     st.ConnectSpeedText = "Local";
     s.Values.Caller[kMinutesLeft] = "999";
   }
-  st.StartStep = 6;
+  return settings_path;
+}
+
+void ReadBoardSettings(Session& s, const std::string& settings_path) {
+  EnterStep(s.State, StartStep::ReadSettings);
   s.Values.Settings = ReadSettings(settings_path);
   ResolveFolders(s.Values.Settings, s.State.CurrentDir);
+}
+
+// Who the caller is and how the door reaches them: the sysop at the console in a local start,
+// else whoever the drop file names, over the line unless the board says they sit at its console.
+void MeetCaller(Session& s) {
+  SessionState& st = s.State;
   if (st.LocalStart) {
-    st.StartStep = 7;
+    EnterStep(st, StartStep::SysopIsCaller);
     st.CallerName = s.Values.Settings.SysopFirstName + " " + s.Values.Settings.SysopLastName;
-  } else {
-    st.StartStep = 8;
-    ReadDropFile(s);
-    st.StartStep = 9;
-    st.CallerName = s.Values.Caller[kCallerName];
-    st.StartStep = 10;
-    if (s.Values.Caller[kLoginType] == "LOCAL") {
-      st.LocalMode = true;
-      st.ConnectSpeedText = "Local";
-    } else {
-      st.StartStep = 11;
-      s.Values.Caller[kGraphicsMode] = "COLOR";  // a caller over the modem always gets the colour screens
-      OpenSerialLink(s);
-    }
+    return;
   }
-  st.StartStep = 13;
-  InstallHotKeys(s.State.HotKeys);
+  EnterStep(st, StartStep::ReadDropFile);
+  ReadDropFile(s);
+  EnterStep(st, StartStep::TakeCallerName);
+  st.CallerName = s.Values.Caller[kCallerName];
+  EnterStep(st, StartStep::LocalLogin);
+  if (s.Values.Caller[kLoginType] == "LOCAL") {
+    st.LocalMode = true;
+    st.ConnectSpeedText = "Local";
+    return;
+  }
+  EnterStep(st, StartStep::OpenLine);
+  s.Values.Caller[kGraphicsMode] = "COLOR";  // a caller over the modem always gets the colour screens
+  OpenSerialLink(s);
+}
+
+// The sysop's keys are taken from here on, and the caller's time starts to run.
+void StartCallersClock(Session& s) {
+  SessionState& st = s.State;
+  EnterStep(st, StartStep::StartClock);
+  InstallHotKeys(st.HotKeys);
   st.EntryTime = SessionSeconds(s.Devices);
   st.SessionDeadline = st.EntryTime + 60.0 * NumericValue(s.Values.Caller[kMinutesLeft]) - 60;
   st.ClockStarted = true;
-  st.StartStep = 14;
+}
+
+// What the downloads need before the first screen: the catalogues, the areas the caller may
+// enter, the ledger and the day's counts, the limits of the caller's level.
+void PrepareDownloads(Session& s) {
+  SessionState& st = s.State;
+  EnterStep(st, StartStep::PrepareDownloads);
   s.Tally.SessionDownloads = 0;
   if (st.LocalStart) s.Values.Caller[kSecurityLevel] = "1000";
   EnsureCatalogues(s);
@@ -84,10 +111,22 @@ void StartUp(Session& s, const std::string& command_line) {
   AttachLedger(s);
   TakeDayCounts(s);
   PrepareDownloadLimits(s);
-  st.StartStep = 15;
+}
+
+void CheckAllowances(Session& s) {
+  EnterStep(s.State, StartStep::CheckAllowances);
   CheckLevelListed(s);
   CheckDailyAllowance(s);
-  st.StartStep = 16;
+}
+
+void StartUp(Session& s, const std::string& command_line) {
+  const std::string settings_path = TakeCommandLine(s, command_line);
+  ReadBoardSettings(s, settings_path);
+  MeetCaller(s);
+  StartCallersClock(s);
+  PrepareDownloads(s);
+  CheckAllowances(s);
+  EnterStep(s.State, StartStep::Started);
 }
 
 // Screens hand back where the caller goes next; nothing nests deeper as a visit goes on.
@@ -100,10 +139,10 @@ void StartDoor(Session& s, const std::string& command_line) {
   try {
     StartUp(s, command_line);
   } catch (RunError& error) {
-    if (error.location == 0) error.location = s.State.StartStep;
+    if (error.location == 0) error.location = StepNumber(s.State.Step);
     ReportError(s, error);
   } catch (const std::exception& failure) {
-    ReportError(s, RunError{kInternalError, failure.what(), s.State.StartStep});
+    ReportError(s, RunError{kInternalError, failure.what(), StepNumber(s.State.Step)});
   }
   s.State.Trap = ErrorTrap::Leave;
   try {

@@ -1,7 +1,6 @@
 #include "fuzz/support/fuzz_support.hpp"
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,15 +47,15 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
-
 struct Scratch {
   Scratch() {
-    char tmpl[] = "/tmp/tardex-fuzz-XXXXXX";
-    if (!::mkdtemp(tmpl)) Finding(std::string("cannot make a scratch folder: ") + std::strerror(errno));
-    path = tmpl;
+    try {
+      path = testing::MakeScratchFolder("tardex-fuzz");
+    } catch (const std::exception& e) {
+      Finding(e.what());
+    }
   }
-  ~Scratch() { ::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
+  ~Scratch() { testing::RemoveScratchFolder(path); }
   std::string path;
 };
 

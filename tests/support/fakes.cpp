@@ -1,11 +1,15 @@
 #include "tests/support/fakes.hpp"
 
 #include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -214,10 +218,31 @@ std::size_t Count(const std::string& haystack, const std::string& needle) {
   return n;
 }
 
+namespace {
+
+// Debian mounts a RAM disk here; a machine without one (or one the tests may not write) has
+// its scratch folders under /tmp.
+constexpr const char* kRamDisk = "/dev/shm";
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+}  // namespace
+
+std::string MakeScratchFolder(const std::string& prefix) {
+  struct stat st;
+  const bool ram = ::stat(kRamDisk, &st) == 0 && S_ISDIR(st.st_mode) && ::access(kRamDisk, W_OK) == 0;
+  std::string pattern = std::string(ram ? kRamDisk : "/tmp") + "/" + prefix + "-XXXXXX";
+  if (!::mkdtemp(pattern.data()))
+    throw std::runtime_error("cannot make " + pattern + ": " + std::strerror(errno));
+  return pattern;
+}
+
+void RemoveScratchFolder(const std::string& path) {
+  ::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
 Board::Board() {
-  char tmpl[] = "/tmp/tardex-board-XXXXXX";
-  if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
-  dir = tmpl;
+  dir = MakeScratchFolder("tardex-board");
   StockLines();
   Write("test.txt", "users.dat\r\n10,0,0,5\r\n20,0,0,5\r\n100,0,0,99\r\n");
   Write("users.dat", "");
@@ -260,10 +285,7 @@ void Board::StockLines() {
   callinfo[kLineSpeed - 1] = "2400";
 }
 
-Board::~Board() {
-  const std::string command = "rm -rf '" + dir + "'";
-  [[maybe_unused]] int rc = std::system(command.c_str());
-}
+Board::~Board() { RemoveScratchFolder(dir); }
 
 void Board::Write(const std::string& name, const std::string& content) const {
   std::ofstream(Path(name), std::ios::binary) << content;

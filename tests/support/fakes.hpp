@@ -175,6 +175,13 @@ std::vector<Key> Keys(std::string_view text);
 // How often `needle` stands in `haystack` (overlaps counted).
 std::size_t Count(const std::string& haystack, const std::string& needle);
 
+// A new empty folder for scratch files, named from `prefix`. It is made on the machine's RAM disk
+// where there is one, so that the door's syncs (the ledger's, a user file's) and its many small
+// files wait for no disk; else under /tmp.
+std::string MakeScratchFolder(const std::string& prefix);
+// Takes away a scratch folder and everything in it.
+void RemoveScratchFolder(const std::string& path);
+
 // A board in a scratch folder: the settings, a caller file, the limits file and an empty user
 // file, each replaceable before the session starts.
 class Board {
