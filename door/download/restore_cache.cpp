@@ -21,12 +21,15 @@ namespace tardex {
 
 namespace {
 
-bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameInode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // The descriptor still names the file at `path`: no trim removed it and no restore put another
 // one there since it was opened.
 bool StillAt(int fd, const std::string& path, bool follow_links) {
-  struct stat open_file {}, at_path {};
+  struct stat open_file {};
+  struct stat at_path {};
   if (::fstat(fd, &open_file) != 0) return false;
   const int found = follow_links ? ::stat(path.c_str(), &at_path) : ::lstat(path.c_str(), &at_path);
   return found == 0 && SameInode(open_file, at_path);
@@ -210,7 +213,8 @@ std::vector<std::string> RestoreFolders(const CallerValues& values, const Sessio
 namespace {
 
 bool SameFolder(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {};
+  struct stat sb {};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && SameInode(sa, sb);
 }
 
@@ -242,7 +246,8 @@ void KeepRestoreFoldersInSize(Session& s, const std::string& restored, const Fil
   TrimOutcome outcome = TrimRestoreFolders(folders, *settings.Cap);
   faults.insert(faults.end(), outcome.Faults.begin(), outcome.Faults.end());
   if (faults.empty()) return;
-  std::string note = "Keeping the restore folders to " + std::to_string(*settings.Cap) + " bytes: " + faults[0];
+  std::string note =
+      "Keeping the restore folders to " + std::to_string(*settings.Cap) + " bytes: " + faults[0];
   if (faults.size() > 1) note += " (and " + std::to_string(faults.size() - 1) + " more)";
   AppendErrorLog(s, RunError{kFileAccessError, note, 0, true});
 }

@@ -24,10 +24,14 @@ std::string_view WithoutRemark(std::string_view line) {
 
 std::int64_t UnitBytes(char unit) {
   switch (UpperLetter(unit)) {
-    case 'K': return std::int64_t{1} << 10;
-    case 'M': return std::int64_t{1} << 20;
-    case 'G': return std::int64_t{1} << 30;
-    default: return 0;
+    case 'K':
+      return std::int64_t{1} << 10;
+    case 'M':
+      return std::int64_t{1} << 20;
+    case 'G':
+      return std::int64_t{1} << 30;
+    default:
+      return 0;
   }
 }
 
@@ -68,9 +72,12 @@ std::string TakeSetting(std::string_view key, std::string_view value, RestoreSet
     return "";
   }
   if (EqualIgnoringCase(key, "tape")) {
-    if (EqualIgnoringCase(value, "several")) settings.TapeTakesSeveral = true;
-    else if (EqualIgnoringCase(value, "one")) settings.TapeTakesSeveral = false;
-    else return "tape \"" + shown + "\" is neither several nor one";
+    if (EqualIgnoringCase(value, "several"))
+      settings.TapeTakesSeveral = true;
+    else if (EqualIgnoringCase(value, "one"))
+      settings.TapeTakesSeveral = false;
+    else
+      return "tape \"" + shown + "\" is neither several nor one";
     return "";
   }
   return "the door knows no setting \"" + std::string(key) + "\" (only cap and tape)";
