@@ -19,6 +19,7 @@
 #include "door/core/watchdogs.hpp"
 #include "door/download/download_record.hpp"
 #include "door/download/eligibility.hpp"
+#include "door/download/restore_cache.hpp"
 #include "door/download/restored_file.hpp"
 #include "door/screens/screens.hpp"
 #include "formats/number_text.hpp"
@@ -173,6 +174,7 @@ std::optional<std::int64_t> RunRestore(Session& s, const TapeEntry& entry, const
   EnterDirectory(s.State, s.Values.Settings.TapeDir);
   ProgramCall call = RestoreCall(s, entry, restored);
   const std::vector<std::string> command = call.argv;
+  const FileStamp before = StampOf(restored);
   int status = 0;
   call.wait_status = &status;
   const auto failure = RunWatched(s, std::move(call), plan);
@@ -184,6 +186,7 @@ std::optional<std::int64_t> RunRestore(Session& s, const TapeEntry& entry, const
     AppendErrorLog(s, RunError{file.Bytes ? kFileAccessError : kFileNotFound, fault, 0, true});
     if (!failure) notes.push_back(std::move(fault));
   }
+  if (file.Bytes) KeepRestoreFoldersInSize(s, restored, before);
   return file.Bytes;
 }
 
@@ -329,6 +332,8 @@ Next RestoreAndSend(Session& s, const TapeEntry& listed, const TransferPlan& lis
       notes.push_back("Not restored: the catalogue name " + entry.FileName + " would leave the restore path.");
     } else if (const std::string path = RestoredFilePath(s.Values, s.State, entry);
                const auto bytes = RunRestore(s, entry, plan, path, notes)) {
+      // From the restore to the end of the batch file no node's trim takes the file.
+      const SendingHold hold(path);
       if (*bytes != plan.SizeBytes) {
         AppendErrorLog(s, RunError{kFileAccessError, SizeDifference(entry, plan, *bytes), 0, true});
         ChargeRestoredSize(s.Values, entry, plan, *bytes);
