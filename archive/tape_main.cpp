@@ -25,7 +25,7 @@ const char kUsage[] =
     "  --map FILE   the map to read (default tardex.map)\n"
     "  --help, --version\n"
     "Exit status: 0 every file is at its PATH, whole; 1 a file could not be restored (nothing at\n"
-    "its PATH changed; the others are restored); 2 a bad command line.\n";
+    "its PATH changed; the others are whole at theirs); 2 a bad command line.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);

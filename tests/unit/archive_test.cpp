@@ -165,7 +165,8 @@ TEST(TapeMap, FindsSeveralNamesInOneReadingEachAsAloneItWouldBe) {
   const std::string map = "/tmp/tardex-map-names-" + std::to_string(::getpid());
   std::ofstream(map) << MapHeader("/bbs/tardex.vol") << MapLine({"1", "A.TXT", "5", "a.txt", 3})
                      << MapLine({"2", "A.TXT", "6", "other/a.txt", 4})
-                     << MapLine({"1", "A.TXT", "5", "later.txt", 9}) << MapLine({"1", "COWSAY", "7", "bin/cowsay", 1});
+                     << MapLine({"1", "A.TXT", "5", "later.txt", 9})
+                     << MapLine({"1", "COWSAY", "7", "bin/cowsay", 1});
   // Asked twice, in other letters, without its dot, not there, and of another door volume.
   const std::vector<std::string> names = {"cowsay.", "A.TXT", "GONE.TXT", "a.txt", "COWSAY.X"};
   const auto found = LookUpMapNames(map, "1", names);
