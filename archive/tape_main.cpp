@@ -1,6 +1,7 @@
-// tardex-tape: the door's TAPE, run in its tape folder as TAPE RESTORE PATH /V=VOLUME.
+// tardex-tape: the door's TAPE, run in its tape folder as TAPE RESTORE PATH... /V=VOLUME.
 #include <clocale>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -15,14 +16,16 @@
 namespace {
 
 const char kUsage[] =
-    "usage: tardex-tape [--map FILE] RESTORE PATH /V=VOLUME\n"
-    "Restores the file the catalogues call by the last part of PATH to PATH, from the volume\n"
-    "tardex-index's map (tardex.map in the current folder) names for it on the door's volume\n"
-    "VOLUME. An existing PATH is replaced only when the answer read from standard input begins\n"
-    "with Y. The file is written under a scratch name and renamed when whole.\n"
+    "usage: tardex-tape [--map FILE] RESTORE PATH... /V=VOLUME\n"
+    "Restores the file the catalogues call by the last part of each PATH to that PATH, from the\n"
+    "volume tardex-index's map (tardex.map in the current folder) names for it on the door's\n"
+    "volume VOLUME; each volume is read once, from its start, for all the files it holds. An\n"
+    "existing PATH is replaced only when its answer, a line read from standard input in the order\n"
+    "of the PATHs, begins with Y. Each file is written under a scratch name and renamed when whole.\n"
     "  --map FILE   the map to read (default tardex.map)\n"
     "  --help, --version\n"
-    "Exit status: 0 the file is at PATH, whole; 1 it could not be restored; 2 a bad command line.\n";
+    "Exit status: 0 every file is at its PATH, whole; 1 a file could not be restored (nothing at\n"
+    "its PATH changed; the others are whole at theirs); 2 a bad command line.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -48,15 +51,17 @@ int main(int argc, char** argv) {
     request.Map = argv[i + 1];
     i += 2;
   }
-  if (argc - i != 3 || !tardex::EqualIgnoringCase(argv[i], "RESTORE")) return Usage();
-  request.Path = argv[i + 1];
-  const std::string volume = argv[i + 2];
+  if (argc - i < 3 || !tardex::EqualIgnoringCase(argv[i], "RESTORE")) return Usage();
+  request.Paths.assign(argv + i + 1, argv + argc - 1);
+  const std::string volume = argv[argc - 1];
   if (volume.size() < 4 || !tardex::EqualIgnoringCase(volume.substr(0, 3), "/V=")) return Usage();
   request.Volume = volume.substr(3);
   // The map is read only once a switch a killed tardex-index left is finished: never the map of
   // one run beside the lists of another. Scratch files a killed restore left go first.
   tardex::archive::AtomicFile::NameScratchFiles("tape");
-  tardex::archive::AtomicFile::RemoveLeftScratch(tardex::FolderOf(tardex::LinkTarget(request.Path)));
+  std::set<std::string> folders;
+  for (const std::string& path : request.Paths) folders.insert(tardex::FolderOf(tardex::LinkTarget(path)));
+  for (const std::string& folder : folders) tardex::archive::AtomicFile::RemoveLeftScratch(folder);
   std::string fault;
   if (!tardex::SettleSwitch(tardex::FolderOf(request.Map), fault)) {
     std::fprintf(stderr, "TAPE: %s\n", tardex::ShownEscaped(fault).c_str());

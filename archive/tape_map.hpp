@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tardex::archive {
 
@@ -42,5 +43,14 @@ std::string_view WithoutLoneDot(std::string_view name);
 
 std::optional<MapLookup> LookUpMap(const std::string& map_path, std::string_view door_volume,
                                    std::string_view name);
+
+struct MapLookups {
+  std::string Table;
+  std::vector<std::optional<MapEntry>> Entries;  // one for each name asked for, in that order
+};
+
+// LookUpMap for several names in one read of the map, which stops once every name is found.
+std::optional<MapLookups> LookUpMapNames(const std::string& map_path, std::string_view door_volume,
+                                         const std::vector<std::string>& names);
 
 }  // namespace tardex::archive

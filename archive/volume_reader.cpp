@@ -67,20 +67,22 @@ bool VolumeReader::ReadSome(std::string& out, std::size_t max) {
   return true;
 }
 
-bool VolumeReader::CopyTo(int fd, std::uint64_t& copied) {
+bool VolumeReader::CopyTo(const std::vector<int>& fds, std::uint64_t& copied) {
   std::vector<char>& buffer = Buffer();
   copied = 0;
   while (true) {
     const ssize_t k = Read(buffer.data(), buffer.size());
     if (k < 0) return false;
     if (k == 0) return true;
-    if (!WriteFully(fd, std::string_view(buffer.data(), static_cast<std::size_t>(k)), -1)) {
-      error_ = std::strerror(errno);
-      return false;
+    for (const int fd : fds) {
+      if (!WriteFully(fd, std::string_view(buffer.data(), static_cast<std::size_t>(k)), -1)) {
+        error_ = std::strerror(errno);
+        return false;
+      }
+      // The disk starts writing what is copied while the rest is read, so that the sync at the
+      // end finds little left to write (a pipe or a terminal ignores it).
+      ::sync_file_range(fd, static_cast<off_t>(copied), k, SYNC_FILE_RANGE_WRITE);
     }
-    // The disk starts writing what is copied while the rest is read, so that the sync at the
-    // end finds little left to write (a pipe or a terminal ignores it).
-    ::sync_file_range(fd, static_cast<off_t>(copied), k, SYNC_FILE_RANGE_WRITE);
     copied += static_cast<std::uint64_t>(k);
   }
 }

@@ -20,7 +20,7 @@ namespace tardex::archive {
 struct Member {
   std::string Path;  // as the volume spells it; the tape utility looks for exactly this
   std::uint64_t Size = 0;
-  bool SizeKnown = true;  // false: its header gives none (a zip streamed from a tape), its data tells
+  bool SizeKnown = true;     // false: its header gives none (a zip streamed from a tape), its data tells
   std::int64_t ModTime = 0;  // seconds since 1970, UTC
   // A hard link without data of its own (a tar's, or a second name of one file on a CD): the
   // path of the member before it whose data it has. Its size is that member's.
@@ -50,7 +50,9 @@ class VolumeReader {
   // The member as an archive: the text of the FILE_ID.DIZ or DESC.SDI it holds, if it can tell.
   virtual std::optional<std::string> InnerCaption();
   // Copies the member's data to `fd`; false with Error() set on a read or write error.
-  bool CopyTo(int fd, std::uint64_t& copied);
+  bool CopyTo(int fd, std::uint64_t& copied) { return CopyTo(std::vector<int>{fd}, copied); }
+  // The same to every one of `fds` as the data passes, for a member wanted at several paths.
+  bool CopyTo(const std::vector<int>& fds, std::uint64_t& copied);
   // Done with the member: false when its data cannot be read to the end (the member is
   // unreadable, Error() says why). `whole`: its data is read to the end whatever the format
   // could skip, so that every check of the format is made (the CRCs of a zip or 7z, a codec

@@ -9,6 +9,7 @@ import random
 import shutil
 import subprocess
 import tarfile
+import threading
 
 import pexpect
 import pytest
@@ -104,8 +105,11 @@ class Board:
         return (self.folder / name).read_bytes().decode("cp437")
 
     def restore(self, path, volume, answers=b""):
-        return subprocess.run([program("tardex-tape"), "RESTORE", str(path), f"/V={volume}"],
-                              cwd=self.folder / "tape", input=answers, env=TOOLS, capture_output=True)
+        return self.restore_all([path], volume, answers)
+
+    def restore_all(self, paths, volume, answers=b""):
+        return subprocess.run([program("tardex-tape"), "RESTORE", *map(str, paths), f"/V={volume}"],
+                              cwd=self.folder / "tape", input=answers, env=TOOLS, capture_output=True, timeout=60)
 
 
 @pytest.fixture
@@ -797,3 +801,111 @@ def test_a_file_whose_header_gives_no_size_is_listed_with_the_bytes_it_holds(arc
     done = archive_board.restore(target, 1)
     assert done.returncode == 0, done.stderr
     assert target.read_bytes() == data
+
+
+def test_several_paths_of_one_volume_are_restored_in_one_reading_of_it(archive_board, tmp_path):
+    files = {f"F{n:02d}.TXT": random.Random(n).randbytes(3000 + n) for n in range(1, 9)}
+    assert one_volume(archive_board, tmp_path, "tar.gz", files).returncode == 0
+    # The volume becomes a pipe the test fills once: a second reading of it would wait for ever.
+    packed = tmp_path / "vol1.tar.gz"
+    data = packed.read_bytes()
+    packed.unlink()
+    os.mkfifo(packed)
+
+    def fill():
+        with open(packed, "wb") as pipe:
+            try:
+                pipe.write(data)
+            except BrokenPipeError:  # all it wanted was found before the volume's end
+                pass
+
+    writer = threading.Thread(target=fill, daemon=True)
+    writer.start()
+    restored = tmp_path / "restored"
+    restored.mkdir()
+    (restored / "F02.TXT").write_bytes(b"the caller's own")
+    (restored / "F05.TXT").write_bytes(b"stale")
+    paths = [restored / name for name in ("F07.TXT", "F02.TXT", "F05.TXT", "F01.TXT")]
+    try:
+        done = archive_board.restore_all(paths, 1, b"N\r\nY\r\n")
+    finally:
+        if writer.is_alive():  # the reader never came: let the writer go
+            os.close(os.open(packed, os.O_RDONLY | os.O_NONBLOCK))
+    assert done.returncode == 0, done.stderr
+    # The questions in the order of the paths, the files in the order of the volume.
+    assert done.stdout.decode().splitlines() == [
+        f"TAPE: {restored}/F02.TXT exists. Overwrite (Y/N)? kept",
+        f"kept {restored}/F02.TXT: the file there stays",
+        f"TAPE: {restored}/F05.TXT exists. Overwrite (Y/N)? replaced",
+        f"restored {restored}/F01.TXT from volume 1",
+        f"restored {restored}/F05.TXT from volume 1",
+        f"restored {restored}/F07.TXT from volume 1"]
+    assert {p.name: p.read_bytes() for p in restored.iterdir()} == {
+        "F01.TXT": files["F01.TXT"], "F02.TXT": b"the caller's own", "F05.TXT": files["F05.TXT"],
+        "F07.TXT": files["F07.TXT"]}
+
+
+def test_paths_over_two_volumes_load_the_tape_once_and_each_path_ends_on_its_own(archive_board, tmp_path):
+    stock(tmp_path / "one", {"A.TXT": b"a from the file\n", "B.TXT": b"b from the file\n", "E.TXT": b"e"})
+    archive_board.add(1, 1, volume("tar.gz", tmp_path / "one", tmp_path / "vol1"))
+    stock(tmp_path / "seven", {"C.TXT": b"c from the tape\n", "D.TXT": b"d from the tape\n" * 500})
+    packed = volume("tar", tmp_path / "seven", tmp_path / "vol7")
+    drive, loads = tmp_path / "nst0", tmp_path / "loads"
+    archive_board.add(7, 1, f"tape:{drive}", f'load=sh -c "echo loaded >> {loads}; cp {packed} {drive}"')
+    assert archive_board.index().returncode == 0
+    drive.unlink()
+    loads.unlink()
+    restored, other = tmp_path / "restored", tmp_path / "other"
+    (restored / "E.TXT" / "inside").mkdir(parents=True)
+    paths = [restored / "D.TXT", restored / "A.TXT", restored / "MISSING.TXT", restored / "E.TXT",
+             restored / "C.TXT", restored / "B.TXT", other / "A.TXT"]
+    done = archive_board.restore_all(paths, 1)
+    assert done.returncode == 1
+    assert loads.read_text() == "loaded\n"
+    assert done.stdout.decode().splitlines() == [
+        f"not restored {restored}/E.TXT: {restored}/E.TXT is a folder, not a file: nothing restored",
+        f"restored {restored}/A.TXT from volume 1",
+        f"restored {other}/A.TXT from volume 1",
+        f"restored {restored}/B.TXT from volume 1",
+        f"not restored {restored}/MISSING.TXT: MISSING.TXT is not on volume 1",
+        f"restored {restored}/C.TXT from volume 7",
+        f"restored {restored}/D.TXT from volume 7"]
+    assert done.stderr.decode().splitlines() == [
+        f"TAPE: {restored}/E.TXT is a folder, not a file: nothing restored",
+        "TAPE: MISSING.TXT is not on volume 1"]
+    assert {str(p.relative_to(tmp_path)): p.read_bytes() for p in (restored, other) for p in p.rglob("*.TXT")
+            if p.is_file()} == {"restored/A.TXT": b"a from the file\n", "restored/B.TXT": b"b from the file\n",
+                                "restored/C.TXT": b"c from the tape\n",
+                                "restored/D.TXT": b"d from the tape\n" * 500, "other/A.TXT": b"a from the file\n"}
+    assert [p.name for p in (restored / "E.TXT").iterdir()] == ["inside"]
+
+
+def test_a_member_cut_short_fails_its_path_and_those_before_it_stay_restored(archive_board, tmp_path):
+    source = tmp_path / "source"
+    stock(source, {"A.TXT": b"a" * 100, "B.TXT": b"b" * 20000, "C.TXT": b"c"})
+    path = volume("tar", source, tmp_path / "vol1")
+    archive_board.add(1, 1, path)
+    assert archive_board.index().returncode == 0
+    with open(path, "r+b") as tape:  # cut off in the middle of B.TXT's data
+        tape.truncate(512 + 512 + 512 + 4096)
+    restored = tmp_path / "restored"
+    done = archive_board.restore_all([restored / "C.TXT", restored / "B.TXT", restored / "A.TXT"], 1)
+    assert done.returncode == 1
+    said = done.stdout.decode().splitlines()
+    assert said[0] == f"restored {restored}/A.TXT from volume 1"
+    assert said[1].startswith(f"not restored {restored}/B.TXT: B.TXT on volume 1: ")
+    assert said[2].startswith(f"not restored {restored}/C.TXT: C.TXT is not on volume 1")
+    assert len(said) == 3
+    assert [p.name for p in restored.iterdir()] == ["A.TXT"]  # no scratch file left either
+
+
+@pytest.mark.parametrize("words, says", [
+    (["RESTORE", "/V=1"], b"usage: tardex-tape "),
+    (["RESTORE", "here/A.TXT", "here/..", "/V=1"], b"TAPE: here/.. names no file"),
+    (["RESTORE", "here/A.TXT", "here/B.TXT"], b"usage: tardex-tape "),
+])
+def test_a_bad_restore_command_restores_nothing(archive_board, tmp_path, words, says):
+    one_volume(archive_board, tmp_path, "tar", {"A.TXT": b"a"})
+    done = subprocess.run([program("tardex-tape"), *words], cwd=tmp_path, env=TOOLS, capture_output=True)
+    assert done.returncode == 2 and says in done.stderr
+    assert not (tmp_path / "here").exists()

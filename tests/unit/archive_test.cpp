@@ -161,5 +161,31 @@ TEST(TapeMap, AddressesACopyAndReadsAnOlderMapAsTheFirstCopy) {
   std::remove(map.c_str());
 }
 
+TEST(TapeMap, FindsSeveralNamesInOneReadingEachAsAloneItWouldBe) {
+  const std::string map = "/tmp/tardex-map-names-" + std::to_string(::getpid());
+  std::ofstream(map) << MapHeader("/bbs/tardex.vol") << MapLine({"1", "A.TXT", "5", "a.txt", 3})
+                     << MapLine({"2", "A.TXT", "6", "other/a.txt", 4})
+                     << MapLine({"1", "A.TXT", "5", "later.txt", 9})
+                     << MapLine({"1", "COWSAY", "7", "bin/cowsay", 1});
+  // Asked twice, in other letters, without its dot, not there, and of another door volume.
+  const std::vector<std::string> names = {"cowsay.", "A.TXT", "GONE.TXT", "a.txt", "COWSAY.X"};
+  const auto found = LookUpMapNames(map, "1", names);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->Table, "/bbs/tardex.vol");
+  ASSERT_EQ(found->Entries.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const auto alone = LookUpMap(map, "1", names[i]);
+    ASSERT_EQ(found->Entries[i].has_value(), alone->Entry.has_value()) << names[i];
+    if (alone->Entry) {
+      EXPECT_EQ(found->Entries[i]->Member, alone->Entry->Member) << names[i];
+    }
+  }
+  EXPECT_EQ(found->Entries[1]->Member, "a.txt");
+  EXPECT_EQ(found->Entries[0]->Place, 1u);
+  EXPECT_FALSE(found->Entries[2]);
+  EXPECT_FALSE(LookUpMapNames(map + ".none", "1", names));
+  std::remove(map.c_str());
+}
+
 }  // namespace
 }  // namespace tardex::archive
