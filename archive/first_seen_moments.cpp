@@ -45,7 +45,8 @@ FirstSeen LineOf(const Entry& e) {
 }  // namespace
 
 FirstSeenMoments::FirstSeenMoments(std::int64_t now, std::size_t memory, std::string folder)
-    : now_(now), budget_{memory, 0}, folder_(std::move(folder)), lines_(ByFile, budget_, folder_) {}
+    : now_(now), budgets_{{memory, 0}, {memory, 0}, {memory, 0}}, folder_(std::move(folder)),
+      lines_(ByFile, budgets_[0], folder_) {}
 
 bool FirstSeenMoments::Open(const std::string& path, std::string& fault) {
   path_ = path;
@@ -66,7 +67,7 @@ void FirstSeenMoments::Add(int area, const std::string& name, const std::string&
 }
 
 bool FirstSeenMoments::Finish(std::vector<std::string>& report, bool& incomplete, std::string& fault) {
-  EntryRuns previous(ByFile, budget_, folder_);
+  EntryRuns previous(ByFile, budgets_[1], folder_);
   FirstSeenReader reader(path_);
   const bool known = reader.Opened() == FirstSeenReader::State::Open;
   for (FirstSeen line; reader.Next(line);) {
@@ -91,7 +92,7 @@ bool FirstSeenMoments::Finish(std::vector<std::string>& report, bool& incomplete
 
   // The previous file's line of a file comes just before this run's lines of it; of two previous
   // lines of one file (a sysop's edit) the earlier moment holds.
-  EntryRuns in_order(ByCatalogue, budget_, folder_);
+  EntryRuns in_order(ByCatalogue, budgets_[2], folder_);
   Entry seen;
   bool have_seen = false;
   EntryRuns::Merge({&lines_, &previous}, [&](Entry& e) {

@@ -24,7 +24,7 @@ namespace tardex::archive {
 
 class FirstSeenMoments {
  public:
-  // `now`: the run's moment; `memory`: what the sort may hold before it goes to scratch files
+  // `now`: the run's moment; `memory`: what the sorts may hold before they go to scratch files
   // in `folder`.
   FirstSeenMoments(std::int64_t now, std::size_t memory, std::string folder);
 
@@ -40,7 +40,10 @@ class FirstSeenMoments {
 
  private:
   std::int64_t now_;
-  SortBudget budget_;
+  // The memory of a sort each for this run's lines, the previous file's and the lines in the
+  // catalogue's order again: each goes to its scratch file when it fills its own, never on
+  // every line because another holds the memory.
+  SortBudget budgets_[3];
   std::string folder_;
   std::string path_;
   AtomicFile file_;
