@@ -45,7 +45,9 @@ FirstSeen LineOf(const Entry& e) {
 }  // namespace
 
 FirstSeenMoments::FirstSeenMoments(std::int64_t now, std::size_t memory, std::string folder)
-    : now_(now), budgets_{{memory, 0}, {memory, 0}, {memory, 0}}, folder_(std::move(folder)),
+    : now_(now),
+      budgets_{{memory, 0}, {memory, 0}, {memory, 0}},
+      folder_(std::move(folder)),
       lines_(ByFile, budgets_[0], folder_) {}
 
 bool FirstSeenMoments::Open(const std::string& path, std::string& fault) {

@@ -5,7 +5,7 @@
 // volume's files by name), tab-separated; in the volume and the path a byte below 0x20, 0x7F and
 // "%" are written as %XX:
 //     # tardex first seen 1: area, name, first seen (seconds since 1970, UTC), ...
-//     3	SUNSET~1.GIF	1798950000	2027-01-03T04:20:00Z	5	pics/Sunset over the bay.gif	88304	741398400
+//     3	A.GIF	1798950000	2027-01-03T04:20:00Z	5	a.gif	88304	741398400
 // The moment is the seconds; the readable form beside it is for the sysop and is not read back.
 #include <cstdint>
 #include <cstdio>

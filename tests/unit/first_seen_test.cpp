@@ -1,5 +1,7 @@
 // When each file came onto the board: tardex.new's lines, and the moments tardex-index keeps for
 // them from one rebuild to the next.
+#include "formats/first_seen.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "archive/index_run.hpp"
-#include "formats/first_seen.hpp"
 
 namespace tardex {
 namespace {
@@ -23,8 +24,9 @@ namespace fs = std::filesystem;
 TEST(FirstSeenLine, GivesBackWhatItWroteWhateverBytesTheNamesHold) {
   const FirstSeen line{3, "SUNSET~1.GIF", 1798950000, "vol 5", "pics/tab\there\nand 100%\x7f", 88304, -86400};
   const std::string text = FirstSeenLine(line);
-  EXPECT_EQ(text, "3\tSUNSET~1.GIF\t1798950000\t2027-01-03T04:20:00Z\tvol 5\tpics/tab%09here%0Aand 100%25%7F\t"
-                  "88304\t-86400\n");
+  EXPECT_EQ(text,
+            "3\tSUNSET~1.GIF\t1798950000\t2027-01-03T04:20:00Z\tvol 5\tpics/tab%09here%0Aand 100%25%7F\t"
+            "88304\t-86400\n");
   const auto back = ParseFirstSeenLine(text.substr(0, text.size() - 1));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->Area, 3);
@@ -37,11 +39,11 @@ TEST(FirstSeenLine, GivesBackWhatItWroteWhateverBytesTheNamesHold) {
 }
 
 TEST(FirstSeenLine, ALineOfNoFileIsNone) {
-  for (const char* bad : {"", "1\tA.TXT\t5\tx\t1\ta.txt\t3",  // a field short
-                          "5\tA.TXT\t5\tx\t1\ta.txt\t3\t0",   // no such area
-                          "1\tA.TXT\tsoon\tx\t1\ta.txt\t3\t0", "1\tA.TXT\t5\tx\t1\ta.txt\t-3\t0",
-                          "1\t\t5\tx\t1\ta.txt\t3\t0", "1\tA.TXT\t5\tx\t1\t\t3\t0",
-                          "1\tA.TXT\t5\tx\t1\ta.txt\t3\t0\textra"})
+  for (const char* bad :
+       {"", "1\tA.TXT\t5\tx\t1\ta.txt\t3",  // a field short
+        "5\tA.TXT\t5\tx\t1\ta.txt\t3\t0",   // no such area
+        "1\tA.TXT\tsoon\tx\t1\ta.txt\t3\t0", "1\tA.TXT\t5\tx\t1\ta.txt\t-3\t0", "1\t\t5\tx\t1\ta.txt\t3\t0",
+        "1\tA.TXT\t5\tx\t1\t\t3\t0", "1\tA.TXT\t5\tx\t1\ta.txt\t3\t0\textra"})
     EXPECT_FALSE(ParseFirstSeenLine(bad)) << bad;
   EXPECT_TRUE(ParseFirstSeenLine("1\tA.TXT\t5\t-\t1\ta.txt\t3\t0\r"));  // the readable form is not read
 }
@@ -53,8 +55,8 @@ struct Board {
     root = ::mkdtemp(tmpl) ? tmpl : "";
     fs::create_directories(root + "/tape");
     std::ofstream cfg(root + "/tardex.cfg");
-    for (const char* line : {"Board", ".", "-", "-", "-", "Pat", "Operator", "NO", "tape", ".", ".", "WILDCAT",
-                             "One,0,r,1", "Two,0,r,2", "Three,0,r,3", "Four,0,r,4"})
+    for (const char* line : {"Board", ".", "-", "-", "-", "Pat", "Operator", "NO", "tape", ".", ".",
+                             "WILDCAT", "One,0,r,1", "Two,0,r,2", "Three,0,r,3", "Four,0,r,4"})
       cfg << line << "\r\n";
   }
   ~Board() {
@@ -127,7 +129,9 @@ TEST_P(FirstSeenRebuilds, AreKeptForTheSameFileAndTheRunsForANewOne) {
        {{"v1/a.txt", "a"}, {"v1/b.txt", "b"}, {"v1/sub/Long name.gif", "gif"}},
        {},
        "1 1 v1\n",
-       {{"1:a.txt", "A.TXT 1 " + old}, {"1:b.txt", "B.TXT 1 " + old}, {"1:sub/Long name.gif", "LONGNA~1.GIF 1 " + old}}},
+       {{"1:a.txt", "A.TXT 1 " + old},
+        {"1:b.txt", "B.TXT 1 " + old},
+        {"1:sub/Long name.gif", "LONGNA~1.GIF 1 " + old}}},
       {"a volume added: its files are the run's, the others keep theirs",
        kRun2,
        {{"v2/c.txt", "c"}, {"v2/a.txt", "another a"}},
@@ -169,7 +173,8 @@ TEST_P(FirstSeenRebuilds, AreKeptForTheSameFileAndTheRunsForANewOne) {
     EXPECT_EQ(board.Moments(), step.moments) << step.what;
   }
   // The catalogue's date column stays the file's own.
-  EXPECT_NE(board.Read("TLIST2.TXT").find("B        TXT          1  11-02-93  vol 1  b.txt\r\n"), std::string::npos)
+  EXPECT_NE(board.Read("TLIST2.TXT").find("B        TXT          1  11-02-93  vol 1  b.txt\r\n"),
+            std::string::npos)
       << board.Read("TLIST2.TXT");
 }
 
@@ -182,8 +187,9 @@ TEST(FirstSeenMoments, OnAFirstRunAreNoLaterThanTheRunNorBefore1970) {
   board.Table("1 1 v1\n");
   std::vector<std::string> report;
   ASSERT_EQ(board.Index(kRun1, 4 << 20, report), archive::kIndexDone);
-  EXPECT_EQ(board.Moments(), (std::map<std::string, std::string>{{"1:ancient.txt", "ANCIENT.TXT 1 0"},
-                                                                 {"1:future.txt", "FUTURE.TXT 1 " + std::to_string(kRun1)}}));
+  EXPECT_EQ(board.Moments(),
+            (std::map<std::string, std::string>{{"1:ancient.txt", "ANCIENT.TXT 1 0"},
+                                                {"1:future.txt", "FUTURE.TXT 1 " + std::to_string(kRun1)}}));
 }
 
 // A previous file that is not one, or has lines that are not: said, the exit status 1, and what
@@ -210,8 +216,9 @@ TEST(FirstSeenMoments, APreviousFileThatCannotBeReadIsSaidAndTheRunStillBuilds) 
   ASSERT_EQ(board.Index(kRun2, 4 << 20, report), archive::kIndexSkipped);
   ASSERT_EQ(report.size(), 1u);
   EXPECT_NE(report[0].find("1 line of no file passed over"), std::string::npos) << report[0];
-  EXPECT_EQ(board.Moments(), (std::map<std::string, std::string>{{"1:a.txt", "A.TXT 1 " + std::to_string(kRun2)},
-                                                                 {"1:b.txt", "B.TXT 1 " + old}}));
+  EXPECT_EQ(board.Moments(),
+            (std::map<std::string, std::string>{{"1:a.txt", "A.TXT 1 " + std::to_string(kRun2)},
+                                                {"1:b.txt", "B.TXT 1 " + old}}));
 }
 
 }  // namespace
