@@ -7,43 +7,13 @@
 #include <ctime>
 #include <vector>
 
+#include "formats/tab_separated.hpp"
+
 namespace tardex {
 
 namespace {
 
 constexpr std::string_view kHeader = "# tardex first seen 1";
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// A tab or a line end in a name would split the line: such bytes go as %XX.
-void AppendEscaped(std::string& out, std::string_view name) {
-  static const char hex[] = "0123456789ABCDEF";
-  for (const char ch : name) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7f || c == '%')
-      out.append({'%', hex[c >> 4], hex[c & 15]});
-    else
-      out += ch;
-  }
-}
-
-std::string Unescaped(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 // 2027-01-04T03:57:00Z; "-" for a moment no calendar holds.
 std::string Readable(std::int64_t moment) {
@@ -58,18 +28,6 @@ template <typename Number>
 bool NumberOf(std::string_view text, Number& n) {
   const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), n);
   return fault == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  std::size_t start = 0;
-  while (true) {
-    const auto tab = line.find('\t', start);
-    fields.push_back(
-        line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-    if (tab == std::string_view::npos) return fields;
-    start = tab + 1;
-  }
 }
 
 }  // namespace
@@ -89,9 +47,9 @@ std::string FirstSeenLine(const FirstSeen& line) {
   out += '\t';
   out += Readable(line.Moment);
   out += '\t';
-  AppendEscaped(out, line.Volume);
+  AppendEscapedName(out, line.Volume);
   out += '\t';
-  AppendEscaped(out, line.Path);
+  AppendEscapedName(out, line.Path);
   out += '\t';
   out += std::to_string(line.Size);
   out += '\t';
@@ -102,7 +60,7 @@ std::string FirstSeenLine(const FirstSeen& line) {
 
 std::optional<FirstSeen> ParseFirstSeenLine(std::string_view text) {
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-  const auto f = Fields(text);
+  const auto f = TabFields(text);
   if (f.size() != 8) return std::nullopt;
   FirstSeen line;
   if (!NumberOf(f[0], line.Area) || line.Area < 1 || line.Area > 4 || f[1].empty() ||
@@ -110,8 +68,8 @@ std::optional<FirstSeen> ParseFirstSeenLine(std::string_view text) {
       !NumberOf(f[7], line.Date))
     return std::nullopt;
   line.Name = f[1];
-  line.Volume = Unescaped(f[4]);
-  line.Path = Unescaped(f[5]);
+  line.Volume = UnescapedName(f[4]);
+  line.Path = UnescapedName(f[5]);
   return line;
 }
 
