@@ -65,7 +65,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 using Wide = hn::CappedTag<std::uint8_t, 64>;
 using Narrow = hn::CappedTag<std::uint8_t, 16>;
 
-// A LF's next line has its column 10 eleven bytes on.
+// A LF's next line has its column 10 ten bytes on.
 constexpr std::size_t kAhead = kExtensionColumn + 1;
 
 template <class D>

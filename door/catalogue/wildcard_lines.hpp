@@ -11,7 +11,7 @@
 
 namespace tardex {
 
-// Column 10 (from 0) holds the extension's first character.
+// Column 10 (9 from 0) holds the extension's first character.
 constexpr std::size_t kExtensionColumn = kCatalogueExtension.Begin();
 
 // The name and extension columns, where the bytes a line needs are looked for.
