@@ -14,8 +14,10 @@
 #define TARDEX_WILDCARD_LINES_SHARED
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 namespace tardex {
 
@@ -78,52 +80,72 @@ hn::Vec<D> Byte(D d, int c) {
   return hn::Set(d, static_cast<hn::TFromD<D>>(c));
 }
 
-// Bit i for byte i of the vector.
+// Bit i for byte i of the vector: the mask's bytes hold the bits in that order, the first byte
+// the lowest. They are read back in one word of their own size, so that the read is served
+// straight from the write.
 template <class D>
 std::uint64_t BitsOf(D d, hn::Mask<D> mask) {
-  std::uint8_t bytes[8] = {};
+  constexpr std::size_t kBytes = (hn::MaxLanes(D()) + 7) / 8;
+  using Word = std::conditional_t<kBytes <= 2, std::uint16_t,
+                                  std::conditional_t<kBytes <= 4, std::uint32_t, std::uint64_t>>;
+  std::uint8_t bytes[sizeof(Word)];
   hn::StoreMaskBits(d, mask, bytes);
-  std::uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = bits << 8 | bytes[i];
+  Word bits;
+  std::memcpy(&bits, bytes, sizeof bits);
+  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits) >> (64 - 8 * sizeof bits);
   return bits;
 }
 
-// The line at `line`, whose column 10 the compares let through, holds the bytes needed among its
+// Whether a line, whose column 10 the compares let through, holds the bytes needed among its
 // first twelve: one compare of its first sixteen, where they can be read.
-bool HoldsNeeds(const LineNeeds& needs, const char* line, const char* to) {
-  if (needs.count == 0) return true;
-  if (to - line < 16) return MayHoldOneByOne(needs, line, static_cast<std::size_t>(to - line));
-  const Narrow d;
-  const auto bytes = hn::Or(BytesAt(d, line), Byte(d, kFold));
-  const auto columns = hn::FirstN(d, kNeedColumns);
-  for (int i = 0; i < needs.count; ++i)
-    if (hn::AllFalse(d, hn::And(hn::Eq(bytes, Byte(d, needs.folded[i])), columns))) return false;
-  return true;
-}
+struct NeedCompares {
+  using D = Narrow;
+
+  explicit NeedCompares(const LineNeeds& needs)
+      : needs(needs),
+        fold(Byte(D(), kFold)),
+        columns(hn::FirstN(D(), kNeedColumns)),
+        folded{Byte(D(), needs.folded[0]), Byte(D(), needs.folded[1])} {}
+
+  bool Held(const char* line, const char* to) const {
+    if (needs.count == 0) return true;
+    if (to - line < 16) return MayHoldOneByOne(needs, line, static_cast<std::size_t>(to - line));
+    const D d;
+    const auto bytes = hn::Or(BytesAt(d, line), fold);
+    for (int i = 0; i < needs.count; ++i)
+      if (hn::AllFalse(d, hn::And(hn::Eq(bytes, folded[i]), columns))) return false;
+    return true;
+  }
+
+  const LineNeeds& needs;
+  hn::Vec<D> fold;
+  hn::Mask<D> columns;
+  hn::Vec<D> folded[2];
+};
 
 // The first line of interest after the LFs whose compares set the bits of `masks` (`lanes` bytes
 // to each, from `p`); kept out of the stride, so that the turns without a hit keep everything in
 // registers.
 __attribute__((noinline)) const char* HitInTurn(const LineNeeds& needs, const char* p, std::size_t lanes,
                                                 std::initializer_list<std::uint64_t> masks, const char* to) {
+  const NeedCompares held(needs);
   for (const std::uint64_t bits : masks) {
     for (std::uint64_t left = bits; left; left &= left - 1)
-      if (const char* line = p + __builtin_ctzll(left) + 1; HoldsNeeds(needs, line, to)) return line;
+      if (const char* line = p + __builtin_ctzll(left) + 1; held.Held(line, to)) return line;
     p += lanes;
   }
   return nullptr;
 }
 
 // For each byte of a vector, whether it is a LF whose next line may be of interest by its
-// column 10 (every LF, without a column to go by).
-template <class D, bool kByColumn>
+// column 10.
+template <class D>
 struct Compares {
   Compares(D d, const LineNeeds& needs)
       : lf(Byte(d, '\n')), fold(Byte(d, kFold)), first(Byte(d, needs.extension_first)), blank(Byte(d, ' ')) {}
 
   hn::Mask<D> Hits(D d, const char* at) const {
     const auto ends = hn::Eq(BytesAt(d, at), lf);
-    if constexpr (!kByColumn) return ends;
     const auto column = hn::Or(BytesAt(d, at + kAhead), fold);
     return hn::And(ends, hn::Or(hn::Eq(column, first), hn::Eq(column, blank)));
   }
@@ -133,10 +155,9 @@ struct Compares {
 
 // Four vectors a turn, whose bits are looked at only when one is set. Returns the first line of
 // interest, or nullptr with `from` where too few bytes are left for a turn.
-template <bool kByColumn>
 const char* FindWide(const LineNeeds& needs, const char*& from, const char* to) {
   const Wide d;
-  const Compares<Wide, kByColumn> compares(d, needs);
+  const Compares<Wide> compares(d, needs);
   const std::size_t lanes = hn::Lanes(d);
   // A copy of the position the compiler can keep in a register.
   const char* p = from;
@@ -152,10 +173,9 @@ const char* FindWide(const LineNeeds& needs, const char*& from, const char* to) 
 }
 
 // The same 16 bytes a turn, for what the wide turns leave.
-template <bool kByColumn>
 const char* FindNarrow(const LineNeeds& needs, const char*& from, const char* to) {
   const Narrow d;
-  const Compares<Narrow, kByColumn> compares(d, needs);
+  const Compares<Narrow> compares(d, needs);
   const std::size_t lanes = hn::Lanes(d);
   const char* p = from;
   for (; static_cast<std::size_t>(to - p) >= lanes + kAhead; p += lanes) {
@@ -167,23 +187,35 @@ const char* FindNarrow(const LineNeeds& needs, const char*& from, const char* to
   return nullptr;
 }
 
-template <bool kByColumn>
-const char* FindInTurns(const LineNeeds& needs, const char* from, const char* to) {
+const char* FindByColumn(const LineNeeds& needs, const char* from, const char* to) {
   const char* p = from;
-  if (const char* found = FindWide<kByColumn>(needs, p, to)) return found;
-  if (const char* found = FindNarrow<kByColumn>(needs, p, to)) return found;
+  if (const char* found = FindWide(needs, p, to)) return found;
+  if (const char* found = FindNarrow(needs, p, to)) return found;
   return FindOneByOne(needs, p, to);
+}
+
+// Without a column to go by, every line is looked at: line end by line end, its bytes in one
+// compare.
+const char* FindByNeeds(const LineNeeds& needs, const char* p, const char* to) {
+  const NeedCompares held(needs);
+  while (p < to) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(to - p)));
+    if (!lf || lf + 1 >= to) return nullptr;
+    if (held.Held(lf + 1, to)) return lf + 1;
+    p = lf + 1;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
-// The wide compares take the block in whole turns; what is left goes 16 bytes at a time, and the
-// last bytes line by line.
+// By column 10 the wide compares take the block in whole turns; what is left goes 16 bytes at a
+// time, and the last bytes line by line.
 const char* FindWildcardLine(const LineNeeds& needs, const char* from, const char* to) {
   // A processor without the byte shuffles has vectors of one byte here: that is the pass that
   // looks at every line.
   if (HWY_TARGET == HWY_SCALAR) return FindOneByOne(needs, from, to);
-  return needs.extension_first ? FindInTurns<true>(needs, from, to) : FindInTurns<false>(needs, from, to);
+  return needs.extension_first ? FindByColumn(needs, from, to) : FindByNeeds(needs, from, to);
 }
 
 }  // namespace HWY_NAMESPACE
