@@ -42,7 +42,8 @@ void ScanLines(TextLineReader& reader, std::size_t width, const LineNeeds& needs
       const char* lf =
           static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
       const char* line_end = lf ? lf : end;
-      if (needs.extension_first && static_cast<std::size_t>(line_end - start) <= kExtensionColumn) return true;
+      if (needs.extension_first && static_cast<std::size_t>(line_end - start) <= kExtensionColumn)
+        return true;
       return look(LineUpTo(start, line_end, width));
     };
     if (begin < end && finder.MayHold(begin, static_cast<std::size_t>(end - begin)) && !take(begin)) return;

@@ -92,12 +92,13 @@ std::uint64_t BitsOf(D d, hn::Mask<D> mask) {
   hn::StoreMaskBits(d, mask, bytes);
   Word bits;
   std::memcpy(&bits, bytes, sizeof bits);
-  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits) >> (64 - 8 * sizeof bits);
+  if constexpr (std::endian::native == std::endian::big)
+    bits = __builtin_bswap64(bits) >> (64 - 8 * sizeof bits);
   return bits;
 }
 
-// Whether a line, whose column 10 the compares let through, holds the bytes needed among its
-// first twelve: one compare of its first sixteen, where they can be read.
+// Whether a line holds the bytes needed among its first twelve: one compare of its first
+// sixteen, where they can be read (its column 10 was looked at before, where it tells).
 struct NeedCompares {
   using D = Narrow;
 
@@ -165,7 +166,8 @@ const char* FindWide(const LineNeeds& needs, const char*& from, const char* to) 
     const auto a = compares.Hits(d, p), b = compares.Hits(d, p + lanes);
     const auto c = compares.Hits(d, p + 2 * lanes), e = compares.Hits(d, p + 3 * lanes);
     if (__builtin_expect(hn::AllFalse(d, hn::Or(hn::Or(a, b), hn::Or(c, e))), 1)) continue;
-    if (const char* line = HitInTurn(needs, p, lanes, {BitsOf(d, a), BitsOf(d, b), BitsOf(d, c), BitsOf(d, e)}, to))
+    if (const char* line =
+            HitInTurn(needs, p, lanes, {BitsOf(d, a), BitsOf(d, b), BitsOf(d, c), BitsOf(d, e)}, to))
       return line;
   }
   from = p;

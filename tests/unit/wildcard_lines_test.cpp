@@ -28,7 +28,8 @@ bool LineHolds(const LineNeeds& needs, const char* line, std::size_t size) {
     return false;
   for (int i = 0; i < needs.count; ++i) {
     bool held = false;
-    for (std::size_t j = 0; j < kNeedColumns && j < size; ++j) held = held || Folded(line[j]) == needs.folded[i];
+    for (std::size_t j = 0; j < kNeedColumns && j < size; ++j)
+      held = held || Folded(line[j]) == needs.folded[i];
     if (!held) return false;
   }
   return true;
