@@ -118,6 +118,9 @@ template <class... Routines>
 struct Overloaded : Routines... {
   using Routines::operator()...;
 };
+// Spelled out for the compilers that do not deduce an aggregate's arguments themselves.
+template <typename... Routines>
+Overloaded(Routines...) -> Overloaded<Routines...>;
 
 // A wildcard name, or words after "/": the list of what they found, or the not-found message.
 Next SearchForAnswer(Session& s, const std::string& requested) {
