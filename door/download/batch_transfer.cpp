@@ -291,6 +291,8 @@ Next RestoreAndSendBatch(Session& s, const std::vector<TapeEntry>& entries, cons
     // listed before it was ended arrived, and are counted; the rest stay interrupted. No result
     // screen follows to show the sysop a ledger that refused a row: tardex.err has it.
     std::vector<std::string> faults;
+    // The user file and tardex.err are found from the home folder, whatever program was running.
+    s.State.CurrentDir = ResolvePath(s.State.CurrentDir, s.Values.Settings.HomeDir);
     if (list) {
       const auto arrived = ArrivedFiles(PathsOf(sending), ReadSentList(*list), true, true);
       if (CountBatch(s, sending, arrived, DownloadOutcome::Interrupted, faults) > 0)
@@ -298,8 +300,9 @@ Next RestoreAndSendBatch(Session& s, const std::vector<TapeEntry>& entries, cons
     }
     for (BatchFile& file : files)
       if (!file.Settled) Settle(s, file, DownloadOutcome::Interrupted, faults);
-    if (s.Devices.Ledger)
-      for (const std::string& fault : faults) AppendErrorLog(s, RunError{kFileAccessError, fault, 0, true});
+    for (const std::string& fault : faults)
+      if (s.Devices.Ledger || fault.rfind("Not in the ledger", 0) != 0)
+        AppendErrorLog(s, RunError{kFileAccessError, fault, 0, true});
     throw;
   }
   return AskAnotherFile(s, notes);
