@@ -679,6 +679,39 @@ TEST_F(FileRequestSession, AWildcardListsTheMatchesOfTheAreasTheCallerMayEnter) 
   EXPECT_EQ(caller.find("was not found"), std::string::npos);
 }
 
+// Several names make a batch: each found name with its size and area, each the caller may not have
+// left out with the single file's reason; Q takes none, and nothing is restored.
+TEST_F(FileRequestSession, SeveralNamesMakeABatchThatShowsWhatIsLeftOut) {
+  const std::string caller = Request("games.zip sunset.gif empty.txt nosuch.zip other.zip",
+                                     {{"Your choice: ", "Q\r"}, {kFilePrompt, "Q\r"}});
+  const auto rows = RenderRows(caller.substr(0, caller.find("Your choice: ") + 13));
+  EXPECT_NE(rows[1].find("****** Your batch: 5 files ******"), std::string::npos);
+  EXPECT_EQ(rows[3], Pad("    1  GAMES.ZIP          12,345  Games", 80));
+  EXPECT_EQ(rows[4], Pad("    2  SUNSET.GIF                 left out: SECURITY LEVEL TOO LOW FOR ITS AREA", 80));
+  EXPECT_EQ(rows[5], Pad("    3  EMPTY.TXT                  left out: is found to be EMPTY", 80));
+  EXPECT_EQ(rows[6], Pad("    4  nosuch.zip                 left out: was not found", 80));
+  EXPECT_EQ(rows[7], Pad("    5  OTHER.ZIP              10  Games", 80));
+  // A size reads as the single file's plan reads it: "12,345" is 12 bytes.
+  EXPECT_NE(rows[16].find("Total: 2 files, 22 bytes"), std::string::npos) << rows[16];
+  EXPECT_NE(rows[21].find("Y to take them, Q to take none"), std::string::npos);
+  EXPECT_EQ(caller.find(kProtocolPrompt), std::string::npos);
+  EXPECT_EQ(caller.find("PLEASE WAIT"), std::string::npos);
+  EXPECT_EQ(Count(caller, kFilePrompt), 2u);
+}
+
+// Several numbers under a wildcard's list make a batch of those entries, in the caller's order; a
+// number past the list shows the page again.
+TEST_F(FileRequestSession, SeveralNumbersUnderAListMakeABatch) {
+  const std::string caller = Request(
+      "*.zip", {{kPagePrompt, "1 3\r"}, {kPagePrompt, "2,1\r"}, {"Your choice: ", "Q\r"}, {kFilePrompt, "Q\r"}});
+  EXPECT_EQ(Count(caller, kPagePrompt), 2u);
+  const auto rows = RenderRows(caller.substr(0, caller.find("Your choice: ") + 13));
+  EXPECT_NE(rows[1].find("Your batch: 2 files"), std::string::npos);
+  EXPECT_EQ(rows[3], Pad("    1  GAMES.ZIP          12,345  Games", 80));
+  EXPECT_EQ(rows[4], Pad("    2  OTHER.ZIP              10  Games", 80));
+  EXPECT_EQ(caller.find(kProtocolPrompt), std::string::npos);
+}
+
 TEST_F(FileRequestSession, TheListIsPagedAndEnterAfterTheLastPageGoesBack) {
   std::vector<std::string> lines;
   for (int i = 1; i <= 520; ++i) lines.push_back(Entry("F" + std::to_string(i), "ZIP", std::to_string(i)));
