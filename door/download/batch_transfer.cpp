@@ -179,7 +179,8 @@ void ShowBatchReadyBox(Session& s, const std::vector<BatchFile*>& sending, const
   for (const BatchFile* file : sending) bytes = SaturatedSum(bytes, file->Plan.SizeBytes);
   ClearScreen(s);
   ShowReadyToSend(s);
-  const std::string what = std::to_string(sending.size()) + " FILES, " + std::to_string(bytes) + " BYTES";
+  const std::string what =
+      std::to_string(sending.size()) + (sending.size() == 1 ? " FILE, " : " FILES, ") + std::to_string(bytes) + " BYTES";
   SendInColour(s, TextColour::WhiteOnBlue, CursorTo(9, CentredColumn(what.size())) + what);
   const std::string via = "VIA  " + std::string(protocol.Label);
   SendInColour(s, TextColour::WhiteOnBlue, CursorTo(10, CentredColumn(via.size())) + via);
@@ -233,8 +234,8 @@ std::vector<bool> RunBatchSend(Session& s, const std::vector<BatchFile*>& sendin
 
 void ShowBatchResult(Session& s, const std::vector<BatchFile>& files, std::size_t sent, std::int64_t bytes) {
   ShowTransferResult(s, sent == files.size());
-  const std::string what = std::to_string(sent) + " OF " + std::to_string(files.size()) + " FILES SENT, " +
-                           std::to_string(bytes) + " BYTES";
+  const std::string what = std::to_string(sent) + " OF " + std::to_string(files.size()) +
+                           (files.size() == 1 ? " FILE SENT, " : " FILES SENT, ") + std::to_string(bytes) + " BYTES";
   SendInColour(s, TextColour::BrightWhite, CursorTo(kResultRow, CentredColumn(what.size())) + what);
   std::string left;
   for (const BatchFile& file : files)

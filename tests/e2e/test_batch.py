@@ -6,6 +6,8 @@ import os
 import re
 import sqlite3
 
+import pytest
+
 from conftest import expected_contents, set_lines, user_counters
 from lines import (ANOTHER_FILE, FILE_PROMPT, MENU_PROMPT, PRESS_ANY_KEY, PROTOCOL_PROMPT, RECEIVE_NOW, Caller,
                    leave, run_rz)
@@ -19,9 +21,10 @@ SIZES = {"TANKWAR.ZIP": 73119, "TREKDOS.ZIP": 142650, "TETRAD.ZIP": 27005, "TERM
          "MAZERUN.ZIP": 48213, "MEMCHK.COM": 4096, "MYGAME.ZIP": 31877}
 
 
-def tape_that_logs(board):
+def tape_that_logs(board, tape_line="tape several"):
     """TAPE as a stand-in that takes several paths: each command line goes to tape.log, then each
-    path is restored by the demo's own TAPE (tardex-tape), one at a time."""
+    path is restored by the demo's own TAPE (tardex-tape), one at a time. `tape_line` goes into
+    restore.cfg (None: no restore.cfg)."""
     tape = board / "tape" / "TAPE"
     tape.rename(board / "tape" / "TAPE.one")
     tape.write_text(f"""#!/bin/sh
@@ -35,7 +38,8 @@ done
 exit $status
 """)
     tape.chmod(0o755)
-    (board / "restore.cfg").write_text("tape several\n")
+    if tape_line:
+        (board / "restore.cfg").write_text(tape_line + "\n")
 
 
 def tape_runs(board):
@@ -98,8 +102,9 @@ def ledger_rows(board):
         return db.execute("SELECT id, file, bytes, outcome, batch FROM downloads ORDER BY id").fetchall()
 
 
-def test_three_files_of_two_volumes_come_in_one_batch(board, door_factory, tmp_path):
-    tape_that_logs(board)
+@pytest.mark.parametrize("tape_line", ["tape several", None])
+def test_three_files_of_two_volumes_come_in_one_batch(board, door_factory, tmp_path, tape_line):
+    tape_that_logs(board, tape_line)
     before = user_counters(board)
     door = door_factory(board)
     caller = Caller(door)
@@ -129,8 +134,13 @@ def test_three_files_of_two_volumes_come_in_one_batch(board, door_factory, tmp_p
     assert f"TODAYS D/L STATS ARE :  3 DOWNLOADS       {20000 + total} TOTAL BYTES ".encode() in after
     for name in names:
         assert (inbox / name).read_bytes() == expected_contents(name, SIZES[name])
-    # One run a volume, its files in the caller's order.
-    assert sorted(tape_runs(board)) == [("1", ["MAZERUN.ZIP", "MYGAME.ZIP"]), ("2", ["MEMCHK.COM"])]
+    if tape_line:  # one run a volume, its files in the caller's order
+        assert sorted(tape_runs(board)) == [("1", ["MAZERUN.ZIP", "MYGAME.ZIP"]), ("2", ["MEMCHK.COM"])]
+    else:  # a TAPE of before: one run a file
+        assert tape_runs(board) == [("1", ["MAZERUN.ZIP"]), ("2", ["MEMCHK.COM"]), ("1", ["MYGAME.ZIP"])]
+    # The sysop's console followed the batch.
+    console = door.local_output()
+    assert b"Restoring file 1 of 3" in console and b"Sending file 1 of 3" in console
     rows = ledger_rows(board)
     assert [(file, size, outcome) for _, file, size, outcome, _ in rows] == [
         (name, SIZES[name], "sent") for name in names]

@@ -699,6 +699,26 @@ TEST_F(FileRequestSession, SeveralNamesMakeABatchThatShowsWhatIsLeftOut) {
   EXPECT_EQ(Count(caller, kFilePrompt), 2u);
 }
 
+// A batch longer than a page is shown twelve files a page, Enter for the next and round again.
+TEST_F(FileRequestSession, ALongBatchIsPaged) {
+  std::string names;
+  for (int i = 1; i <= 14; ++i) names += (i == 1 ? "" : " ") + std::string(i % 2 ? "games.zip" : "n" + std::to_string(i));
+  const std::string caller =
+      Request(names, {{"Your choice: ", "\r"}, {"Your choice: ", "\r"}, {"Your choice: ", "Q\r"}, {kFilePrompt, "Q\r"}});
+  EXPECT_EQ(Count(caller, "Your choice: "), 3u);
+  const auto pages = Screens(caller);
+  std::vector<std::vector<std::string>> shown;
+  for (const auto& screen : pages)
+    if (screen.find("Your batch: 14 files") != std::string::npos) shown.push_back(RenderRows(screen));
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0][14].substr(0, 6), "   12 ");
+  EXPECT_EQ(shown[1][3].substr(0, 6), "   13 ");
+  EXPECT_EQ(shown[1][4].substr(0, 6), "   14 ");
+  EXPECT_EQ(shown[1][5], std::string(80, ' '));
+  EXPECT_EQ(shown[2][3].substr(0, 6), "    1 ");
+  for (const auto& rows : shown) EXPECT_NE(rows[21].find("Enter for more"), std::string::npos);
+}
+
 // Several numbers under a wildcard's list make a batch of those entries, in the caller's order; a
 // number past the list shows the page again.
 TEST_F(FileRequestSession, SeveralNumbersUnderAListMakeABatch) {
