@@ -74,7 +74,8 @@ SearchOutcome SearchByWords(Session& s, const SearchPlace& place, const std::str
   if (picked.empty()) return ListShown{};
   if (picked.size() == 1) return NameFromList{files[picked[0]].FileName};
   PicksFromList batch;
-  for (const std::size_t i : picked) batch.Picks.push_back({std::nullopt, files[i].FileName, files[i].OnTape});
+  for (const std::size_t i : picked)
+    batch.Picks.push_back({std::nullopt, files[i].FileName, files[i].OnTape});
   return batch;
 }
 

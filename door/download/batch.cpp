@@ -50,10 +50,14 @@ std::string WhyNot(const Session& s, const BatchPick& pick) {
 
 std::string AllowanceWords(Allowance over) {
   switch (over) {
-    case Allowance::DayFiles: return "your files a day";
-    case Allowance::RunFiles: return "your files for this call";
-    case Allowance::DayBytes: return "your daily KB limit";
-    case Allowance::Time: return "your time left";
+    case Allowance::DayFiles:
+      return "your files a day";
+    case Allowance::RunFiles:
+      return "your files for this call";
+    case Allowance::DayBytes:
+      return "your daily KB limit";
+    case Allowance::Time:
+      return "your time left";
   }
   return "";
 }
@@ -100,7 +104,8 @@ void ShowLine(Session& s, int row, std::size_t number, const BatchView& view, co
     SendInColour(s, TextColour::BrightRed, "left out: " + reason);
     return;
   }
-  SendColoured(s, Fitted(s.Values.Settings.Areas[line.Entry.CatalogueNumber].Name, 45, false), Origin::Outside);
+  SendColoured(s, Fitted(s.Values.Settings.Areas[line.Entry.CatalogueNumber].Name, 45, false),
+               Origin::Outside);
 }
 
 void ShowSums(Session& s, const BatchView& view) {
@@ -109,15 +114,16 @@ void ShowSums(Session& s, const BatchView& view) {
   const std::string total = "Total: " + std::to_string(taken) + (taken == 1 ? " file, " : " files, ") +
                             std::to_string(fit.Bytes) + " bytes";
   SendInColour(s, TextColour::BrightWhite, CursorTo(kTotalRow, CentredColumn(total.size())) + total);
-  const std::string estimate = "About " + MinutesText(fit.Minutes) + " minutes at " + view.Speed +
-                               " baud, at Zmodem's rate";
+  const std::string estimate =
+      "About " + MinutesText(fit.Minutes) + " minutes at " + view.Speed + " baud, at Zmodem's rate";
   SendInColour(s, TextColour::Yellow, CursorTo(kTotalRow + 1, CentredColumn(estimate.size())) + estimate);
   const BatchRoom& room = view.Room;
   const auto files = static_cast<std::int64_t>(taken);
-  const std::string left = "Left after them: " + std::to_string(std::max<std::int64_t>(0, room.FilesToday - files)) +
-                           " files today, " + std::to_string(std::max<std::int64_t>(0, room.FilesThisRun - files)) +
-                           " this call, " + std::to_string(std::max<std::int64_t>(0, room.BytesToday - fit.Bytes)) +
-                           " bytes today, " + MinutesText(std::max(0.0f, room.Minutes - fit.Minutes)) + " minutes";
+  const std::string left =
+      "Left after them: " + std::to_string(std::max<std::int64_t>(0, room.FilesToday - files)) +
+      " files today, " + std::to_string(std::max<std::int64_t>(0, room.FilesThisRun - files)) +
+      " this call, " + std::to_string(std::max<std::int64_t>(0, room.BytesToday - fit.Bytes)) +
+      " bytes today, " + MinutesText(std::max(0.0f, room.Minutes - fit.Minutes)) + " minutes";
   SendInColour(s, TextColour::BrightGreen, CursorTo(kTotalRow + 2, CentredColumn(left.size())) + left);
   if (fit.Left.empty()) return;
   std::vector<Allowance> over;
@@ -190,7 +196,8 @@ const ProtocolChoice* AskBatchProtocol(Session& s) {
   const bool rewritten = LineEndsRewritten(s.Values, s.State);
   const auto offered = OfferedBatchProtocols(rewritten);
   std::string menu;
-  for (const ProtocolChoice* choice : offered) menu += (menu.empty() ? "" : "  ") + std::string(choice->MenuEntry);
+  for (const ProtocolChoice* choice : offered)
+    menu += (menu.empty() ? "" : "  ") + std::string(choice->MenuEntry);
   const std::string_view why = rewritten ? kWhyNoXYmodem : kWhyNoXmodem;
   while (true) {
     ClearScreen(s);
@@ -217,7 +224,8 @@ BatchRoom RoomForBatch(Session& s, const ProtocolChoice& protocol) {
   room.FilesToday = Whole(NumericValue(caller[kDownloadsAllowed]) - NumericValue(caller[kDownloadsToday])) -
                     t.SessionDownloads;
   room.FilesThisRun = Whole(NumericValue(s.Values.Limits.MatchedRow.SessionAllowance)) - t.SessionDownloads;
-  room.FilesThisRun = std::min(room.FilesThisRun, Whole(NumericValue(caller[kDownloadsAllowed])) - t.SessionDownloads);
+  room.FilesThisRun =
+      std::min(room.FilesThisRun, Whole(NumericValue(caller[kDownloadsAllowed])) - t.SessionDownloads);
   // What the day has taken: the bytes before the door as well, from the first file on.
   const std::int64_t used = std::max(t.BytesToday, WholeValue(caller[kDownloadedToday]));
   room.BytesToday = SaturatedSum(t.DailyByteLimit, -std::max(used, -INT64_MAX));

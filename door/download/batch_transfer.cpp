@@ -52,13 +52,17 @@ void LeaveOut(Session& s, BatchFile& file, const std::string& why, std::vector<s
   Settle(s, file, DownloadOutcome::Failed, notes);
 }
 
-std::vector<BatchFile> PlanFiles(Session& s, const std::vector<TapeEntry>& entries, const ProtocolChoice& protocol,
-                                 std::vector<std::string>& notes) {
+std::vector<BatchFile> PlanFiles(Session& s, const std::vector<TapeEntry>& entries,
+                                 const ProtocolChoice& protocol, std::vector<std::string>& notes) {
   std::vector<BatchFile> files;
   long long mark = kStartsBatch;
   for (const TapeEntry& entry : entries) {
-    BatchFile file{entry, BuildPlan(s.Values, s.State, entry, protocol),
-                   RestoredFilePath(s.Values, s.State, entry), {}, false, ""};
+    BatchFile file{entry,
+                   BuildPlan(s.Values, s.State, entry, protocol),
+                   RestoredFilePath(s.Values, s.State, entry),
+                   {},
+                   false,
+                   ""};
     file.Row.Batch = mark;
     if (std::string note = BeginDownload(s, file.Entry, file.Plan, file.Row); !note.empty() && notes.empty())
       notes.push_back(std::move(note));
@@ -98,7 +102,8 @@ void LookAtRun(Session& s, const std::vector<BatchFile*>& run, const std::vector
       continue;
     }
     if (*restored.Bytes != file->Plan.SizeBytes) {
-      AppendErrorLog(s, RunError{kFileAccessError, SizeDifference(file->Entry, file->Plan, *restored.Bytes), 0, true});
+      AppendErrorLog(
+          s, RunError{kFileAccessError, SizeDifference(file->Entry, file->Plan, *restored.Bytes), 0, true});
       ChargeRestoredSize(s.Values, file->Entry, file->Plan, *restored.Bytes);
     }
   }
@@ -115,7 +120,8 @@ void RunBatchRestore(Session& s, std::vector<BatchFile>& files, const ProtocolCh
   for (BatchFile& file : files) {
     if (file.Settled) continue;
     if (!RestorableName(file.Entry.FileName)) {
-      notes.push_back("Not restored: the catalogue name " + file.Entry.FileName + " would leave the restore path.");
+      notes.push_back("Not restored: the catalogue name " + file.Entry.FileName +
+                      " would leave the restore path.");
       LeaveOut(s, file, "not restored", notes);
       continue;
     }
@@ -179,8 +185,8 @@ void ShowBatchReadyBox(Session& s, const std::vector<BatchFile*>& sending, const
   for (const BatchFile* file : sending) bytes = SaturatedSum(bytes, file->Plan.SizeBytes);
   ClearScreen(s);
   ShowReadyToSend(s);
-  const std::string what =
-      std::to_string(sending.size()) + (sending.size() == 1 ? " FILE, " : " FILES, ") + std::to_string(bytes) + " BYTES";
+  const std::string what = std::to_string(sending.size()) + (sending.size() == 1 ? " FILE, " : " FILES, ") +
+                           std::to_string(bytes) + " BYTES";
   SendInColour(s, TextColour::WhiteOnBlue, CursorTo(9, CentredColumn(what.size())) + what);
   const std::string via = "VIA  " + std::string(protocol.Label);
   SendInColour(s, TextColour::WhiteOnBlue, CursorTo(10, CentredColumn(via.size())) + via);
@@ -195,8 +201,9 @@ std::vector<std::string> PathsOf(const std::vector<BatchFile*>& files) {
 
 // The batch file once with every file: BATCH SPEED PORT FILE1 FILE2 ... The sysop's console
 // follows the list of files that arrived as the batch file writes it.
-std::vector<bool> RunBatchSend(Session& s, const std::vector<BatchFile*>& sending, const ProtocolChoice& protocol,
-                               const std::string& list, std::vector<std::string>& notes) {
+std::vector<bool> RunBatchSend(Session& s, const std::vector<BatchFile*>& sending,
+                               const ProtocolChoice& protocol, const std::string& list,
+                               std::vector<std::string>& notes) {
   ShowBatchReadyBox(s, sending, protocol);
   PressAnyKey(s);
   ClearScreen(s);
@@ -235,11 +242,13 @@ std::vector<bool> RunBatchSend(Session& s, const std::vector<BatchFile*>& sendin
 void ShowBatchResult(Session& s, const std::vector<BatchFile>& files, std::size_t sent, std::int64_t bytes) {
   ShowTransferResult(s, sent == files.size());
   const std::string what = std::to_string(sent) + " OF " + std::to_string(files.size()) +
-                           (files.size() == 1 ? " FILE SENT, " : " FILES SENT, ") + std::to_string(bytes) + " BYTES";
+                           (files.size() == 1 ? " FILE SENT, " : " FILES SENT, ") + std::to_string(bytes) +
+                           " BYTES";
   SendInColour(s, TextColour::BrightWhite, CursorTo(kResultRow, CentredColumn(what.size())) + what);
   std::string left;
   for (const BatchFile& file : files)
-    if (!file.LeftOut.empty()) left += (left.empty() ? "Left out: " : ", ") + file.Entry.FileName + " (" + file.LeftOut + ")";
+    if (!file.LeftOut.empty())
+      left += (left.empty() ? "Left out: " : ", ") + file.Entry.FileName + " (" + file.LeftOut + ")";
   if (left.size() > 78) left = left.substr(0, 75) + "...";
   if (!left.empty()) {
     SendInColour(s, TextColour::Yellow, CursorTo(kResultRow + 1, CentredColumn(left.size())));

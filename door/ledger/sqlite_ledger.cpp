@@ -31,9 +31,9 @@ constexpr const char* kSchema =
     " protocol TEXT NOT NULL,"
     " started TEXT NOT NULL,"
     " ended TEXT NOT NULL,"
-    " succeeded INTEGER NOT NULL,"         // 1 when the file reached the caller
+    " succeeded INTEGER NOT NULL,"        // 1 when the file reached the caller
     " outcome TEXT NOT NULL DEFAULT '',"  // "sent", "failed" or "interrupted"
-    " batch INTEGER);"                     // the id of the batch's first row; NULL for a file alone
+    " batch INTEGER);"                    // the id of the batch's first row; NULL for a file alone
     "CREATE INDEX IF NOT EXISTS downloads_by_day ON downloads (day, user_number, caller);";
 
 // Ledgers made before downloads had an outcome get the column, their rows the outcome their

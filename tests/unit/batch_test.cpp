@@ -70,12 +70,12 @@ TEST(ArrivedFiles, TheListSaysWhichAndWithoutOneTheMarkerSaysForAll) {
   } cases[] = {
       {"/r/A.ZIP\n/r/B.ZIP\n/r/C.ZIP\n", true, false, {true, true, true}},
       {"/r/A.ZIP\n/r/C.ZIP\n", true, false, {true, false, true}},
-      {"/r/A.ZIP\n", true, true, {true, false, false}},      // the marker does not undo the list
+      {"/r/A.ZIP\n", true, true, {true, false, false}},            // the marker does not undo the list
       {"/r/C.ZIP\r\n/r/A.ZIP", true, false, {true, false, true}},  // any order, DOS line ends, no last end
       {"/r/A.ZIP\n/r/A.ZIP\n/x/B.ZIP\nB.ZIP\n", true, false, {true, false, false}},  // only the batch's paths
-      {"", true, false, {false, false, false}},              // a list with nothing in it
-      {std::nullopt, true, false, {true, true, true}},       // a batch file of before: no marker, all
-      {std::nullopt, true, true, {false, false, false}},     // marker: none
+      {"", true, false, {false, false, false}},             // a list with nothing in it
+      {std::nullopt, true, false, {true, true, true}},      // a batch file of before: no marker, all
+      {std::nullopt, true, true, {false, false, false}},    // marker: none
       {"/r/A.ZIP\n", false, false, {false, false, false}},  // the batch file never ran
   };
   for (const auto& c : cases) {
