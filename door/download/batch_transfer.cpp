@@ -133,29 +133,37 @@ void RunBatchRestore(Session& s, std::vector<BatchFile>& files, const ProtocolCh
   std::vector<std::string> volumes;
   for (const BatchFile* file : restoring) volumes.push_back(file->Entry.Volume);
   const float estimate = EstimateFor(s, restoring, protocol);
+  // What each run left is looked at from the home folder, where tardex.err is written.
+  struct RunEnd {
+    std::vector<BatchFile*> Files;
+    std::vector<std::string> Command;
+    std::optional<std::string> Failure;
+    int Status = 0;
+  };
+  std::vector<RunEnd> ends;
   EnterDirectory(s.State, s.Values.Settings.TapeDir);
   std::size_t done = 0;
   for (const RestoreRun& run : RestoreRuns(volumes, several)) {
-    std::vector<BatchFile*> in_run;
+    RunEnd end;
     std::vector<std::string> paths;
     for (const std::size_t i : run.Files) {
-      in_run.push_back(restoring[i]);
+      end.Files.push_back(restoring[i]);
       paths.push_back(restoring[i]->Path);
     }
     NoteForSysop(s.Devices.Console, kProgressRow,
                  "Restoring file " + std::to_string(done + 1) + " of " + std::to_string(restoring.size()) +
                      " (volume " + run.Volume + ")");
     ProgramCall call = RestoreCall(s, run.Volume, paths);
-    const std::vector<std::string> command = call.argv;
-    int status = 0;
-    call.wait_status = &status;
-    const auto failure = RunWatched(s, std::move(call), estimate);
-    if (failure) notes.push_back("TAPE did not run: " + *failure);
-    LookAtRun(s, in_run, command, failure, status, notes);
-    done += in_run.size();
+    end.Command = call.argv;
+    call.wait_status = &end.Status;
+    end.Failure = RunWatched(s, std::move(call), estimate);
+    if (end.Failure) notes.push_back("TAPE did not run: " + *end.Failure);
+    done += end.Files.size();
+    ends.push_back(std::move(end));
   }
   ClearScreen(s);
   EnterDirectory(s.State, s.Values.Settings.HomeDir);
+  for (const RunEnd& end : ends) LookAtRun(s, end.Files, end.Command, end.Failure, end.Status, notes);
 }
 
 // The checks made again on the restored sizes: a file that no longer fits is not sent.
