@@ -994,6 +994,33 @@ TEST_F(DownloadSession, ABatchTakesTheRestoredSizesAndLeavesOutWhatTheTapeDidNot
   EXPECT_NE(log.find("left no file at " + Restored("DEMO.ZIP")), std::string::npos) << log;
 }
 
+// The allowances are checked again on the restored sizes: a file that no longer fits is named and
+// not sent, and the rest of the batch goes on.
+TEST_F(DownloadSession, ABatchFileThatNoLongerFitsOnItsRestoredSizeIsLeftOut) {
+  door->runner.restores = [this](const ProgramCall& call) {
+    for (std::size_t i = 2; i + 1 < call.argv.size(); ++i)
+      board.Write(call.argv[i].substr(board.dir.size() + 1),
+                  std::string(call.argv[i] == Restored("SMALL.TXT") ? 2100000 : 1048576, 'x'));
+  };
+  CallerAnswers(*door, {"d\r"});
+  door->waiter.CallerTypes(kFilePrompt, "small.txt demo.zip\r");
+  door->waiter.CallerTypes("Your choice: ", "y\r");
+  door->waiter.CallerTypes(kProtocolPrompt, "z\r");
+  ThenSends();
+  ThenAnswers("x");
+  EXPECT_EQ(door->Run(), 0);
+  ASSERT_EQ(door->runner.calls.size(), 3u);
+  EXPECT_EQ(Call(2).argv,
+            (std::vector<std::string>{board.Path("protocols/ztapeup"), "2400", "1", Restored("DEMO.ZIP")}));
+  const std::string caller = Caller();
+  EXPECT_NE(caller.find("1 OF 2 FILES SENT, 1048576 BYTES"), std::string::npos);
+  EXPECT_NE(caller.find("Left out: SMALL.TXT (no longer fits)"), std::string::npos);
+  // The sysop reads why below the result.
+  EXPECT_NE(door->console.screen.find("SMALL.TXT was left out: at its restored size of 2100000 bytes it no"),
+            std::string::npos);
+  EXPECT_EQ(door->session.Tally.SessionBytes, 1048576);
+}
+
 TEST_F(DownloadSession, SizeAndRemainingBytesRefuseAndOfferAnotherFile) {
   Requests("big.zip", "z");
   door->waiter.CallerTypes(kAnyKey, " ");
