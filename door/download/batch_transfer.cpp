@@ -42,7 +42,9 @@ struct BatchFile {
 };
 
 void Settle(Session& s, BatchFile& file, DownloadOutcome outcome, std::vector<std::string>& notes) {
-  if (std::string note = RecordDownload(s, file.Entry, file.Plan, outcome, file.Row); !note.empty())
+  // A ledger that is not there says so once for the batch, not once a file.
+  std::string note = RecordDownload(s, file.Entry, file.Plan, outcome, file.Row);
+  if (!note.empty() && std::find(notes.begin(), notes.end(), note) == notes.end())
     notes.push_back(std::move(note));
   file.Settled = true;
 }
@@ -256,7 +258,7 @@ void ShowBatchResult(Session& s, const std::vector<BatchFile>& files, std::size_
   std::string left;
   for (const BatchFile& file : files)
     if (!file.LeftOut.empty())
-      left += (left.empty() ? "Left out: " : ", ") + file.Entry.FileName + " (" + file.LeftOut + ")";
+      left += (left.empty() ? "Not sent: " : ", ") + file.Entry.FileName + " (" + file.LeftOut + ")";
   if (left.size() > 78) left = left.substr(0, 75) + "...";
   if (!left.empty()) {
     SendInColour(s, TextColour::Yellow, CursorTo(kResultRow + 1, CentredColumn(left.size())));

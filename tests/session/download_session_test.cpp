@@ -986,7 +986,7 @@ TEST_F(DownloadSession, ABatchTakesTheRestoredSizesAndLeavesOutWhatTheTapeDidNot
   const std::string caller = Caller();
   EXPECT_NE(caller.find("1 FILE, 4000 BYTES"), std::string::npos);
   EXPECT_NE(caller.find("1 OF 2 FILES SENT, 4000 BYTES"), std::string::npos);
-  EXPECT_NE(caller.find("Left out: DEMO.ZIP (not restored)"), std::string::npos);
+  EXPECT_NE(caller.find("Not sent: DEMO.ZIP (not restored)"), std::string::npos);
   EXPECT_EQ(door->session.Tally.SessionBytes, 4000);
   const std::string log = board.Read("tardex.err");
   EXPECT_NE(log.find("SMALL.TXT of volume 1 was restored at 4000 bytes, not the catalogue's 5000"), std::string::npos)
@@ -1014,7 +1014,7 @@ TEST_F(DownloadSession, ABatchFileThatNoLongerFitsOnItsRestoredSizeIsLeftOut) {
             (std::vector<std::string>{board.Path("protocols/ztapeup"), "2400", "1", Restored("DEMO.ZIP")}));
   const std::string caller = Caller();
   EXPECT_NE(caller.find("1 OF 2 FILES SENT, 1048576 BYTES"), std::string::npos);
-  EXPECT_NE(caller.find("Left out: SMALL.TXT (no longer fits)"), std::string::npos);
+  EXPECT_NE(caller.find("Not sent: SMALL.TXT (no longer fits)"), std::string::npos);
   // The sysop reads why below the result.
   EXPECT_NE(door->console.screen.find("SMALL.TXT was left out: at its restored size of 2100000 bytes it no"),
             std::string::npos);
