@@ -124,14 +124,17 @@ void ShowSums(Session& s, const BatchView& view) {
       " files today, " + std::to_string(std::max<std::int64_t>(0, room.FilesThisRun - files)) +
       " this call, " + std::to_string(std::max<std::int64_t>(0, room.BytesToday - fit.Bytes)) +
       " bytes today, " + MinutesText(std::max(0.0f, room.Minutes - fit.Minutes)) + " minutes";
-  SendInColour(s, TextColour::BrightGreen, CursorTo(kTotalRow + 2, CentredColumn(left.size())) + left);
+  // Large allowances (a local start's) must not push the line onto the next row.
+  SendInColour(
+      s, TextColour::BrightGreen,
+      CursorTo(kTotalRow + 2, CentredColumn(std::min<std::size_t>(left.size(), 79))) + left.substr(0, 79));
   if (fit.Left.empty()) return;
   std::vector<Allowance> over;
   for (const LeftOut& left_out : fit.Left)
     if (std::find(over.begin(), over.end(), left_out.Over) == over.end()) over.push_back(left_out.Over);
   std::string words;
   for (const Allowance a : over) words += (words.empty() ? "" : ", ") + AllowanceWords(a);
-  const std::string text = "The batch goes over " + words;
+  const std::string text = ("The batch goes over " + words).substr(0, 79);
   SendInColour(s, TextColour::BrightRed, CursorTo(kTotalRow + 3, CentredColumn(text.size())) + text);
 }
 
