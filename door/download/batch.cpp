@@ -166,8 +166,15 @@ std::string ShowPage(Session& s, const BatchView& view, std::size_t first) {
 
 BatchView ViewOf(Session& s, const std::vector<BatchPick>& picks) {
   BatchView view;
+  // A file asked for twice would be sent twice to one name and counted twice: the first stands.
+  std::vector<std::string> paths;
   for (const BatchPick& pick : picks) {
     BatchLine line{pick.Entry, WhyNot(s, pick), view.Sizes.size()};
+    if (line.LeftOut.empty()) {
+      const std::string path = RestoredFilePath(s.Values, s.State, pick.Entry);
+      if (std::find(paths.begin(), paths.end(), path) != paths.end()) line.LeftOut = "named twice";
+      paths.push_back(path);
+    }
     if (line.LeftOut.empty()) view.Sizes.push_back(WholeValue(pick.Entry.SizeText));
     view.Lines.push_back(std::move(line));
   }

@@ -682,15 +682,16 @@ TEST_F(FileRequestSession, AWildcardListsTheMatchesOfTheAreasTheCallerMayEnter) 
 // Several names make a batch: each found name with its size and area, each the caller may not have
 // left out with the single file's reason; Q takes none, and nothing is restored.
 TEST_F(FileRequestSession, SeveralNamesMakeABatchThatShowsWhatIsLeftOut) {
-  const std::string caller = Request("games.zip sunset.gif empty.txt nosuch.zip other.zip",
+  const std::string caller = Request("games.zip sunset.gif empty.txt nosuch.zip other.zip GAMES.ZIP",
                                      {{"Your choice: ", "Q\r"}, {kFilePrompt, "Q\r"}});
   const auto rows = RenderRows(caller.substr(0, caller.find("Your choice: ") + 13));
-  EXPECT_NE(rows[1].find("****** Your batch: 5 files ******"), std::string::npos);
+  EXPECT_NE(rows[1].find("****** Your batch: 6 files ******"), std::string::npos);
   EXPECT_EQ(rows[3], Pad("    1  GAMES.ZIP          12,345  Games", 80));
   EXPECT_EQ(rows[4], Pad("    2  SUNSET.GIF                 left out: SECURITY LEVEL TOO LOW FOR ITS AREA", 80));
   EXPECT_EQ(rows[5], Pad("    3  EMPTY.TXT                  left out: is found to be EMPTY", 80));
   EXPECT_EQ(rows[6], Pad("    4  nosuch.zip                 left out: was not found", 80));
   EXPECT_EQ(rows[7], Pad("    5  OTHER.ZIP              10  Games", 80));
+  EXPECT_EQ(rows[8], Pad("    6  GAMES.ZIP                  left out: named twice", 80));
   // A size reads as the single file's plan reads it: "12,345" is 12 bytes.
   EXPECT_NE(rows[16].find("Total: 2 files, 22 bytes"), std::string::npos) << rows[16];
   EXPECT_NE(rows[21].find("Y to take them, Q to take none"), std::string::npos);
