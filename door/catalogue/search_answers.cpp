@@ -39,9 +39,15 @@ SearchOutcome SearchByPattern(Session& s, const SearchPlace& place, const std::s
     files.push_back(
         {find.match.FileName, find.match.SizeText, place.settings.Areas[find.CatalogueNumber].Name, true});
   const auto picked = ChooseFromMatches(s, answer, files, finds.total);
-  if (!picked) return ListShown{};
-  const CatalogueFind& find = finds.listed[*picked];
-  return EntryFromList{MakeTapeEntry(find.match, find.CatalogueNumber, place.settings, find.match.FileName)};
+  if (picked.empty()) return ListShown{};
+  const auto entry_of = [&](std::size_t i) {
+    const CatalogueFind& find = finds.listed[i];
+    return MakeTapeEntry(find.match, find.CatalogueNumber, place.settings, find.match.FileName);
+  };
+  if (picked.size() == 1) return EntryFromList{entry_of(picked[0])};
+  PicksFromList batch;
+  for (const std::size_t i : picked) batch.Picks.push_back({entry_of(i), files[i].FileName, true});
+  return batch;
 }
 
 SearchOutcome SearchByWords(Session& s, const SearchPlace& place, const std::string& answer) {
@@ -65,8 +71,12 @@ SearchOutcome SearchByWords(Session& s, const SearchPlace& place, const std::str
   for (const ListFind& find : finds.listed)
     files.push_back({find.FileName, find.SizeText, place.settings.Areas[find.AreaNumber].Name, find.OnTape});
   const auto picked = ChooseFromMatches(s, answer, files, finds.total);
-  if (!picked) return ListShown{};
-  return NameFromList{files[*picked].FileName};
+  if (picked.empty()) return ListShown{};
+  if (picked.size() == 1) return NameFromList{files[picked[0]].FileName};
+  PicksFromList batch;
+  for (const std::size_t i : picked)
+    batch.Picks.push_back({std::nullopt, files[i].FileName, files[i].OnTape});
+  return batch;
 }
 
 }  // namespace tardex

@@ -30,7 +30,12 @@ struct DownloadRecord {
   ClockReading Started;
   std::optional<ClockReading> Ended;
   DownloadOutcome Result = DownloadOutcome::Failed;
+  // The files of one batch share a mark: the row of its first file. 0: a file on its own;
+  // kStartsBatch: this row is a batch's first, and its own row is the mark.
+  long long Batch = 0;
 };
+
+inline constexpr long long kStartsBatch = -1;
 
 // A day of the board's calendar: what a caller's allowance is counted by.
 struct CalendarDay {

@@ -22,6 +22,9 @@ struct ProtocolChoice {
   // Whether a line that turns LF into CR LF lets it through: its sender can escape every control
   // character (Zmodem's), so that no byte of the transfer is one the board changes.
   bool PassesRewrittenLineEnds;
+  // Whether its sender takes several files in one transfer (Ymodem's and Zmodem's do); Xmodem
+  // sends one file at a time and is not offered for a batch.
+  bool CarriesSeveral;
 };
 
 struct TransferPlan {

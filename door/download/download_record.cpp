@@ -21,7 +21,7 @@ namespace tardex {
 namespace {
 
 DownloadRecord RecordOf(Session& s, const TapeEntry& entry, const TransferPlan& plan, DownloadOutcome outcome,
-                        const ClockReading& started) {
+                        const DownloadRow& row) {
   DownloadRecord record;
   record.Caller = s.State.CallerName;
   record.UserNumber = std::max(0LL, RoundHalfEven(NumericValue(s.Values.Caller[kUserNumber])));
@@ -30,9 +30,10 @@ DownloadRecord RecordOf(Session& s, const TapeEntry& entry, const TransferPlan& 
   record.Area = entry.CatalogueNumber;
   record.Bytes = plan.SizeBytes;
   record.Protocol = plan.Protocol ? std::string(plan.Protocol->ShownName) : "";
-  record.Started = started;
+  record.Started = row.Started;
   record.Ended = s.Devices.Clock.WallTime();
   record.Result = outcome;
+  record.Batch = row.Batch;
   return record;
 }
 
@@ -43,10 +44,11 @@ std::string NoLedger(const Session& s) {
 }  // namespace
 
 std::string BeginDownload(Session& s, const TapeEntry& entry, const TransferPlan& plan, DownloadRow& row) {
-  row = DownloadRow{s.Devices.Clock.WallTime(), 0};
+  row = DownloadRow{s.Devices.Clock.WallTime(), 0, row.Batch};
   if (!s.Devices.Ledger) return "";  // the end says so, once
   try {
-    row.Row = s.Devices.Ledger->Begin(RecordOf(s, entry, plan, DownloadOutcome::Interrupted, row.Started));
+    row.Row = s.Devices.Ledger->Begin(RecordOf(s, entry, plan, DownloadOutcome::Interrupted, row));
+    if (row.Batch == kStartsBatch) row.Batch = row.Row;
   } catch (const RunError& error) {
     return "Not in the ledger from its start: " + error.detail;
   }
@@ -56,7 +58,7 @@ std::string BeginDownload(Session& s, const TapeEntry& entry, const TransferPlan
 std::string RecordDownload(Session& s, const TapeEntry& entry, const TransferPlan& plan,
                            DownloadOutcome outcome, const DownloadRow& row) {
   if (!s.Devices.Ledger) return NoLedger(s);
-  const DownloadRecord record = RecordOf(s, entry, plan, outcome, row.Started);
+  const DownloadRecord record = RecordOf(s, entry, plan, outcome, row);
   try {
     if (row.Row > 0)
       s.Devices.Ledger->Finish(row.Row, record);

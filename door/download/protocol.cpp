@@ -23,10 +23,10 @@ namespace {
 // clang-format off
 const std::array<ProtocolChoice, 4> kChoices{{
     // bytes a minute at 300, 1200, 2400, 9600, 19200 and 38400
-    {'X', "(X) Xmodem", " X-MODEM", "Xmodem", "xtapeup ", {1635.328f, 6481.92f, 11980.8f, 48947.2f, 98304.0f, 184320.0f}, false},
-    {'Y', "(Y) Ymodem", " Y-MODEM", "Ymodem", "ytapeup ", {1635.328f, 6481.92f, 12288.0f, 48947.2f, 98304.0f, 184320.0f}, false},
-    {'Z', "(Z) Zmodem", " Z-MODEM", "Zmodem", "ztapeup ", {1635.328f, 6481.92f, 12800.0f, 48947.2f, 98304.0f, 184320.0f}, true},
-    {'M', "(M) Zmax",   " Z-MAX",   "Zmax",   "mtapeup ", {1740.8f,   6993.92f, 13312.0f, 49356.8f, 99840.0f, 194560.0f}, true},
+    {'X', "(X) Xmodem", " X-MODEM", "Xmodem", "xtapeup ", {1635.328f, 6481.92f, 11980.8f, 48947.2f, 98304.0f, 184320.0f}, false, false},
+    {'Y', "(Y) Ymodem", " Y-MODEM", "Ymodem", "ytapeup ", {1635.328f, 6481.92f, 12288.0f, 48947.2f, 98304.0f, 184320.0f}, false, true},
+    {'Z', "(Z) Zmodem", " Z-MODEM", "Zmodem", "ztapeup ", {1635.328f, 6481.92f, 12800.0f, 48947.2f, 98304.0f, 184320.0f}, true, true},
+    {'M', "(M) Zmax",   " Z-MAX",   "Zmax",   "mtapeup ", {1740.8f,   6993.92f, 13312.0f, 49356.8f, 99840.0f, 194560.0f}, true, true},
 }};
 // clang-format on
 
@@ -61,6 +61,13 @@ std::vector<const ProtocolChoice*> OfferedProtocols(bool rewritten_line_ends) {
   std::vector<const ProtocolChoice*> offered;
   for (const auto& choice : kChoices)
     if (!rewritten_line_ends || choice.PassesRewrittenLineEnds) offered.push_back(&choice);
+  return offered;
+}
+
+std::vector<const ProtocolChoice*> OfferedBatchProtocols(bool rewritten_line_ends) {
+  std::vector<const ProtocolChoice*> offered;
+  for (const ProtocolChoice* choice : OfferedProtocols(rewritten_line_ends))
+    if (choice->CarriesSeveral) offered.push_back(choice);
   return offered;
 }
 

@@ -20,6 +20,8 @@ const ProtocolChoice* FindProtocol(char letter);
 // What the menu offers, in its order: all four, or on a line that rewrites line ends only those
 // that pass it.
 std::vector<const ProtocolChoice*> OfferedProtocols(bool rewritten_line_ends);
+// What the menu offers for a batch: those of OfferedProtocols that carry several files.
+std::vector<const ProtocolChoice*> OfferedBatchProtocols(bool rewritten_line_ends);
 // The row of an upper-case letter the menu offers; null for any other.
 const ProtocolChoice* FindOfferedProtocol(char letter, bool rewritten_line_ends);
 

@@ -30,6 +30,10 @@ std::string WaitStatusText(int wait_status);
 std::string RestoreFault(const std::vector<std::string>& command, const std::optional<std::string>& not_started,
                          int wait_status, const RestoredFile& file);
 
+// The same for one `path` of a run that restored several.
+std::string RestoreFault(const std::vector<std::string>& command, const std::optional<std::string>& not_started,
+                         int wait_status, const RestoredFile& file, const std::string& path);
+
 // The sysop's word when the file restored is not the size the catalogue gives it.
 std::string SizeDifference(const TapeEntry& entry, const TransferPlan& plan, std::int64_t bytes);
 

@@ -40,12 +40,18 @@ bool CallerStillThere(Session& s, double estimate_ends) {
   return !s.State.ClockStarted || now <= s.State.SessionDeadline || now <= estimate_ends;
 }
 
-// Runs one program of the transfer, watched. A program the watch had to end ends the session
-// the way its cause does, before anything is counted.
-std::optional<std::string> RunWatched(Session& s, ProgramCall call, const TransferPlan& plan) {
-  const double estimate_ends = SessionSeconds(s.Devices) + plan.EstimateMinutes * 60;
+bool IsZmodem(const TransferPlan& plan) {
+  return plan.Protocol && (plan.Protocol->Letter == 'Z' || plan.Protocol->Letter == 'M');
+}
+
+}  // namespace
+
+std::optional<std::string> RunWatched(Session& s, ProgramCall call, float estimate_minutes,
+                                      const std::function<void()>& each_second) {
+  const double estimate_ends = SessionSeconds(s.Devices) + estimate_minutes * 60;
   bool stopped = false;
-  call.keep_running = [&s, &stopped, estimate_ends] {
+  call.keep_running = [&s, &stopped, estimate_ends, &each_second] {
+    if (each_second) each_second();
     stopped = !CallerStillThere(s, estimate_ends);
     return !stopped;
   };
@@ -59,12 +65,9 @@ std::optional<std::string> RunWatched(Session& s, ProgramCall call, const Transf
   return failure;
 }
 
-bool IsZmodem(const TransferPlan& plan) {
-  return plan.Protocol && (plan.Protocol->Letter == 'Z' || plan.Protocol->Letter == 'M');
-}
-
-// The batch file talks to the caller on a descriptor of its own, after everything the door sent.
-std::optional<std::string> RunBatchFile(Session& s, const TransferPlan& plan) {
+std::optional<std::string> RunBatchFile(Session& s, const TransferPlan& plan,
+                                        const std::vector<std::string>& environment,
+                                        const std::function<void()>& each_second) {
   std::unique_ptr<LineHandOff> hand_off;
   if (!s.State.LocalMode && s.Devices.Line) {
     FinishSending(s);
@@ -76,14 +79,17 @@ std::optional<std::string> RunBatchFile(Session& s, const TransferPlan& plan) {
              std::string(errno != 0 ? std::strerror(errno) : "the line is gone");
   }
   ProgramCall call = SendCall(s.Values, s.State, plan, hand_off ? hand_off->ProgramDescriptor() : -1);
+  call.environment.insert(call.environment.end(), environment.begin(), environment.end());
   // On a connection the program writes to the door's relay, which carries it to the caller.
   if (hand_off) call.relay = hand_off->Relay();
   if (call.relay && call.relay->ProgramOutput() >= 0) call.stdout_fd = call.relay->ProgramOutput();
-  auto failure = RunWatched(s, std::move(call), plan);
+  auto failure = RunWatched(s, std::move(call), plan.EstimateMinutes, each_second);
   // A program that never started has no "OO" owing, but the line is the door's again all the same.
   if (hand_off) hand_off->Ended(!failure && IsZmodem(plan));
   return failure;
 }
+
+namespace {
 
 // The sysop's notes stand below the result screens, above the "another file?" question.
 constexpr int kNoteRow = 15;
@@ -93,7 +99,8 @@ bool IsExecutableFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// The tape utility of the tape directory, else the first one on the search path.
+}  // namespace
+
 std::string FindTapeUtility(const Session& s) {
   const std::string here = ResolvePath(s.State.CurrentDir, "TAPE");
   if (IsExecutableFile(here)) return here;
@@ -112,6 +119,8 @@ std::string FindTapeUtility(const Session& s) {
   return here;
 }
 
+namespace {
+
 void SendCentredName(Session& s, int row, TextColour colour, const std::string& text) {
   SendInColour(s, colour, CursorTo(row, CentredColumn(text.size())));
   SendColoured(s, text, Origin::Outside);
@@ -122,11 +131,15 @@ std::string StatisticsText(const DownloadTally& tally) {
          WholeNumberText(tally.BytesToday) + " TOTAL BYTES ";
 }
 
+}  // namespace
+
 void ShowStatistics(Session& s) {
   const std::string text = StatisticsText(s.Tally);
   SendInColour(s, TextColour::BrightMagenta, CursorTo(22, CentredColumn(text.size())) + text);
   SendLine(s, "");
 }
+
+namespace {
 
 void ShowReadyToSendBox(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
   ClearScreen(s);
@@ -138,8 +151,8 @@ void ShowReadyToSendBox(Session& s, const TapeEntry& entry, const TransferPlan& 
   SendLine(s, CursorTo(22, 1));
 }
 
-// A node's restored files go into a folder of its own in the restore path, made (with the folders
-// above it) when missing: a tape utility need not make folders.
+}  // namespace
+
 std::optional<std::string> MakeNodeFolder(const CallerValues& values, const SessionState& state,
                                           const TapeEntry& entry) {
   if (state.Node == 0) return std::nullopt;
@@ -150,6 +163,8 @@ std::optional<std::string> MakeNodeFolder(const CallerValues& values, const Sess
   if (::mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST) return std::nullopt;
   return "Cannot make " + folder + ": " + std::strerror(errno);
 }
+
+namespace {
 
 // What the programs the door runs learn of it: the node, where a failed transfer leaves its
 // marker, so that a batch file serves every node, the kind of line the caller is on, and whether
@@ -177,7 +192,7 @@ std::optional<std::int64_t> RunRestore(Session& s, const TapeEntry& entry, const
   const FileStamp before = StampOf(restored);
   int status = 0;
   call.wait_status = &status;
-  const auto failure = RunWatched(s, std::move(call), plan);
+  const auto failure = RunWatched(s, std::move(call), plan.EstimateMinutes);
   if (failure) notes.push_back("TAPE did not run: " + *failure);
   ClearScreen(s);
   EnterDirectory(s.State, s.Values.Settings.HomeDir);
@@ -200,7 +215,7 @@ bool RunSend(Session& s, const TapeEntry& entry, const TransferPlan& plan, std::
       CursorTo(20, 1) + "  If using a protocol other than ZMODEM, Then activate your recieve Key Now!");
   RemoveTransferMarker(s.Values, s.State);
   EnterDirectory(s.State, s.Values.Settings.ProtocolDir);
-  const auto failure = RunBatchFile(s, plan);
+  const auto failure = RunBatchFile(s, plan, {});
   EnterDirectory(s.State, s.Values.Settings.HomeDir);
   if (failure) notes.push_back("The protocol batch file did not run: " + *failure);
   return !failure;
@@ -224,8 +239,14 @@ bool RestorableName(const std::string& file_name) {
 }
 
 ProgramCall RestoreCall(const Session& s, const TapeEntry& entry, const std::string& restored_path) {
+  return RestoreCall(s, entry.Volume, {restored_path});
+}
+
+ProgramCall RestoreCall(const Session& s, const std::string& volume, const std::vector<std::string>& paths) {
   ProgramCall call;
-  call.argv = {FindTapeUtility(s), "RESTORE", restored_path, "/V=" + entry.Volume};
+  call.argv = {FindTapeUtility(s), "RESTORE"};
+  call.argv.insert(call.argv.end(), paths.begin(), paths.end());
+  call.argv.push_back("/V=" + volume);
   call.directory = s.State.CurrentDir;
   call.stdin_path = ResolvePath(s.State.CurrentDir, "NO.TXT");
   call.stdout_to_null = true;
@@ -282,24 +303,30 @@ bool CheckTransferMarker(const CallerValues& values, const SessionState& state, 
 // The count and the user file come before anything is sent: a caller who hangs up as soon as the
 // file is in, or whose time ran out during a long transfer, ends the session at the first line
 // of the result screen, and the download must be on the record by then.
+void CountArrived(Session& s, std::int64_t bytes) {
+  DownloadTally& t = s.Tally;
+  t.SessionDownloads += 1;
+  t.SessionBytes = SaturatedSum(t.SessionBytes, bytes);
+  // The day's checks count what the caller had fetched today before the door from the first
+  // file of the run on; the user file is given only what was sent (SessionBytes).
+  if (t.SessionDownloads == 1)
+    t.BytesToday = SaturatedSum(WholeValue(s.Values.Caller[kDownloadedToday]), bytes);
+  else
+    t.BytesToday = SaturatedSum(t.BytesToday, bytes);
+}
+
 Next FinishTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan, bool transfer_failed,
                     std::vector<std::string> notes, const DownloadRow& row) {
-  DownloadTally& t = s.Tally;
-  if (!transfer_failed) {
-    t.SessionDownloads += 1;
-    t.SessionBytes = SaturatedSum(t.SessionBytes, plan.SizeBytes);
-    // The day's checks count what the caller had fetched today before the door from the first
-    // file of the run on; the user file is given only what was sent (SessionBytes).
-    if (t.SessionDownloads == 1)
-      t.BytesToday = SaturatedSum(WholeValue(s.Values.Caller[kDownloadedToday]), plan.SizeBytes);
-    else
-      t.BytesToday = SaturatedSum(t.BytesToday, plan.SizeBytes);
-  }
+  if (!transfer_failed) CountArrived(s, plan.SizeBytes);
   const DownloadOutcome outcome = transfer_failed ? DownloadOutcome::Failed : DownloadOutcome::Sent;
   if (std::string note = RecordDownload(s, entry, plan, outcome, row); !note.empty())
     notes.push_back(std::move(note));
   if (std::string note = UpdateUserRecord(s); !note.empty()) notes.push_back(std::move(note));
   ShowTransferResult(s, !transfer_failed);
+  return AskAnotherFile(s, notes);
+}
+
+Next AskAnotherFile(Session& s, const std::vector<std::string>& notes) {
   for (std::size_t i = 0; i < notes.size(); ++i)
     NoteForSysop(s.Devices.Console, kNoteRow + static_cast<int>(i), notes[i]);
   ShowStatistics(s);

@@ -908,6 +908,119 @@ TEST_F(DownloadSession, ALineThatRewritesLineEndsIsOfferedWhatPassesItAndToldWhy
   }
 }
 
+// A batch is restored in one run of the tape where restore.cfg says it takes several, sent in one
+// run of the batch file with every file, and counted as the batch file's list says; without a list
+// its marker decides for every file.
+TEST_F(DownloadSession, ABatchIsCountedAsTheBatchFilesListSays) {
+  const std::string small = Restored("SMALL.TXT"), demo = Restored("DEMO.ZIP");
+  struct Case {
+    std::string name;
+    std::optional<std::string> list;  // what the batch file writes at TARDEX_BATCH_SENT
+    bool marker;
+    std::int64_t files, bytes;
+    std::string result;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"both listed", small + "\n" + demo + "\n", false, 2, 1053576, "2 OF 2 FILES SENT, 1053576 BYTES"},
+           {"one listed, marker", small + "\n", true, 1, 5000, "1 OF 2 FILES SENT, 5000 BYTES"},
+           {"no list, no marker", std::nullopt, false, 2, 1053576, "2 OF 2 FILES SENT, 1053576 BYTES"},
+           {"no list, marker", std::nullopt, true, 0, 0, "0 OF 2 FILES SENT, 0 BYTES"},
+       }) {
+    SCOPED_TRACE(c.name);
+    board.Write("users.dat", users);
+    ::unlink(small.c_str());
+    ::unlink(demo.c_str());
+    board.Write("restore.cfg", "tape several\n");
+    door = std::make_unique<DoorRun>(board);
+    std::string sent_list;
+    door->runner.effect = [&](const ProgramCall& call) {
+      if (call.argv.at(0).find("tapeup") == std::string::npos) return;
+      for (const std::string& variable : call.environment)
+        if (variable.rfind("TARDEX_BATCH_SENT=", 0) == 0) sent_list = variable.substr(18);
+      if (c.list) board.Write("protocols/batch.sent", *c.list);
+      if (c.marker) board.Write("protocols/transfer.bad", "");
+    };
+    CallerAnswers(*door, {"d\r"});
+    door->waiter.CallerTypes(kFilePrompt, "small.txt demo.zip\r");
+    door->waiter.CallerTypes("Your choice: ", "y\r");
+    door->waiter.CallerTypes(kProtocolPrompt, "z\r");
+    ThenSends();
+    ThenAnswers("x");
+    EXPECT_EQ(door->Run(), 0);
+    ASSERT_EQ(door->runner.calls.size(), 2u);
+    EXPECT_EQ(Call(0).argv, (std::vector<std::string>{board.Path("tape/TAPE"), "RESTORE", small, demo, "/V=1"}));
+    EXPECT_EQ(Call(1).argv,
+              (std::vector<std::string>{board.Path("protocols/ztapeup"), "2400", "1", small, demo}));
+    EXPECT_EQ(sent_list, board.Path("protocols/batch.sent"));
+    EXPECT_FALSE(board.Exists("protocols/batch.sent"));
+    EXPECT_FALSE(board.Exists("protocols/transfer.bad"));
+    const std::string caller = Caller();
+    EXPECT_NE(caller.find("2 FILES, 1053576 BYTES"), std::string::npos);
+    EXPECT_NE(caller.find(c.result), std::string::npos);
+    EXPECT_EQ(door->session.Tally.SessionDownloads, c.files);
+    EXPECT_EQ(door->session.Tally.SessionBytes, c.bytes);
+    const UserRecordBytes r = Record();
+    EXPECT_EQ(ReadReal(r, 89), static_cast<float>(c.files));
+    EXPECT_EQ(ReadReal(r, 93), static_cast<float>(c.bytes));
+  }
+}
+
+// The files are looked at once restored: one at another size is counted at its own, one the tape
+// did not leave is left out and named, and without restore.cfg the tape runs once a file.
+TEST_F(DownloadSession, ABatchTakesTheRestoredSizesAndLeavesOutWhatTheTapeDidNotGive) {
+  door->runner.restores = [this](const ProgramCall& call) {
+    if (call.argv.at(2) == Restored("SMALL.TXT")) board.Write("restored/games/SMALL.TXT", std::string(4000, 'x'));
+  };
+  CallerAnswers(*door, {"d\r"});
+  door->waiter.CallerTypes(kFilePrompt, "small.txt demo.zip\r");
+  door->waiter.CallerTypes("Your choice: ", "y\r");
+  door->waiter.CallerTypes(kProtocolPrompt, "z\r");
+  ThenSends();
+  ThenAnswers("x");
+  EXPECT_EQ(door->Run(), 0);
+  ASSERT_EQ(door->runner.calls.size(), 3u);
+  EXPECT_EQ(Call(0).argv.at(2), Restored("SMALL.TXT"));
+  EXPECT_EQ(Call(1).argv.at(2), Restored("DEMO.ZIP"));
+  EXPECT_EQ(Call(2).argv,
+            (std::vector<std::string>{board.Path("protocols/ztapeup"), "2400", "1", Restored("SMALL.TXT")}));
+  const std::string caller = Caller();
+  EXPECT_NE(caller.find("1 FILE, 4000 BYTES"), std::string::npos);
+  EXPECT_NE(caller.find("1 OF 2 FILES SENT, 4000 BYTES"), std::string::npos);
+  EXPECT_NE(caller.find("Not sent: DEMO.ZIP (not restored)"), std::string::npos);
+  EXPECT_EQ(door->session.Tally.SessionBytes, 4000);
+  const std::string log = board.Read("tardex.err");
+  EXPECT_NE(log.find("SMALL.TXT of volume 1 was restored at 4000 bytes, not the catalogue's 5000"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("left no file at " + Restored("DEMO.ZIP")), std::string::npos) << log;
+}
+
+// The allowances are checked again on the restored sizes: a file that no longer fits is named and
+// not sent, and the rest of the batch goes on.
+TEST_F(DownloadSession, ABatchFileThatNoLongerFitsOnItsRestoredSizeIsLeftOut) {
+  door->runner.restores = [this](const ProgramCall& call) {
+    for (std::size_t i = 2; i + 1 < call.argv.size(); ++i)
+      board.Write(call.argv[i].substr(board.dir.size() + 1),
+                  std::string(call.argv[i] == Restored("SMALL.TXT") ? 2100000 : 1048576, 'x'));
+  };
+  CallerAnswers(*door, {"d\r"});
+  door->waiter.CallerTypes(kFilePrompt, "small.txt demo.zip\r");
+  door->waiter.CallerTypes("Your choice: ", "y\r");
+  door->waiter.CallerTypes(kProtocolPrompt, "z\r");
+  ThenSends();
+  ThenAnswers("x");
+  EXPECT_EQ(door->Run(), 0);
+  ASSERT_EQ(door->runner.calls.size(), 3u);
+  EXPECT_EQ(Call(2).argv,
+            (std::vector<std::string>{board.Path("protocols/ztapeup"), "2400", "1", Restored("DEMO.ZIP")}));
+  const std::string caller = Caller();
+  EXPECT_NE(caller.find("1 OF 2 FILES SENT, 1048576 BYTES"), std::string::npos);
+  EXPECT_NE(caller.find("Not sent: SMALL.TXT (no longer fits)"), std::string::npos);
+  // The sysop reads why below the result.
+  EXPECT_NE(door->console.screen.find("SMALL.TXT was left out: at its restored size of 2100000 bytes it no"),
+            std::string::npos);
+  EXPECT_EQ(door->session.Tally.SessionBytes, 1048576);
+}
+
 TEST_F(DownloadSession, SizeAndRemainingBytesRefuseAndOfferAnotherFile) {
   Requests("big.zip", "z");
   door->waiter.CallerTypes(kAnyKey, " ");

@@ -115,10 +115,9 @@ std::optional<std::string> FakeRunner::Run(const ProgramCall& call) {
 
 namespace {
 
-// The tape gives the file its catalogue size: the first catalogue of the board that holds the
+// The tape gives each file its catalogue size: the first catalogue of the board that holds the
 // name says it. A file already there is kept, as NO.TXT answers the tape's question.
-void RestoreAtCatalogueSize(const Board& board, const ProgramCall& call) {
-  const std::string& path = call.argv[2];
+void RestoreOneAtCatalogueSize(const Board& board, const std::string& path) {
   if (::access(path.c_str(), F_OK) == 0) return;
   const std::string name = path.substr(path.rfind('/') + 1);
   for (int n = 1; n <= 4; ++n) {
@@ -133,6 +132,12 @@ void RestoreAtCatalogueSize(const Board& board, const ProgramCall& call) {
     if (!sized) ::unlink(path.c_str());
     return;
   }
+}
+
+// Every path of the call, up to its /V=VOLUME.
+void RestoreAtCatalogueSize(const Board& board, const ProgramCall& call) {
+  for (std::size_t i = 2; i < call.argv.size() && call.argv[i].rfind("/V=", 0) != 0; ++i)
+    RestoreOneAtCatalogueSize(board, call.argv[i]);
 }
 
 }  // namespace

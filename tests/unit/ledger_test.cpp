@@ -274,6 +274,36 @@ TEST_F(LedgerTest, ADownloadIsARowFromItsStartAndInterruptedUntilItEnds) {
   sqlite3_close(db);
 }
 
+// The files of a batch share the row of its first as their mark, whatever rows other nodes write
+// between them; a file alone has none. A ledger of before batches gets the column, its rows alone.
+TEST_F(LedgerTest, TheFilesOfABatchShareTheirFirstRowAsTheirMark) {
+  Sql(kLedgerWithoutOutcomes);
+  SqliteLedger ledger(path_);
+  DownloadRecord first = Download("Jane Caller", 12, 1, "ONE.ZIP", 10, {2026, 12, 22, 10, 0, 0});
+  first.Batch = kStartsBatch;
+  const long long mark = ledger.Begin(first);
+  ledger.Record(Download("Jim Other", 13, 2, "ALONE.ZIP", 20, {2026, 12, 22, 10, 0, 1}));
+  DownloadRecord second = Download("Jane Caller", 12, 1, "TWO.ZIP", 30, {2026, 12, 22, 10, 0, 2});
+  second.Batch = mark;
+  const long long second_row = ledger.Begin(second);
+  ledger.Finish(second_row, second);
+  first.Batch = mark;
+  ledger.Finish(mark, first);
+  SqliteLedger(path_).Day({2026, 12, 22}, 12, "");  // a second opening changes nothing
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* query = nullptr;
+  sqlite3_prepare_v2(db, "SELECT file || ' ' || IFNULL(batch, '-') FROM downloads ORDER BY id", -1, &query, nullptr);
+  std::vector<std::string> rows;
+  while (query && sqlite3_step(query) == SQLITE_ROW)
+    rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
+  sqlite3_finalize(query);
+  sqlite3_close(db);
+  const std::string m = std::to_string(mark);
+  EXPECT_EQ(mark, 3);
+  EXPECT_EQ(rows, (std::vector<std::string>{"A.ZIP -", "B.ZIP -", "ONE.ZIP " + m, "ALONE.ZIP -", "TWO.ZIP " + m}));
+}
+
 // What the door never writes is refused with the row that holds it, and totals beyond 64 bits
 // are refused rather than wrapped round.
 TEST_F(LedgerTest, ADamagedLedgerIsNamedNotAddedUp) {
