@@ -98,7 +98,8 @@ std::string RowStart(int row) { return "\x1b[" + std::to_string(row) + "H"; }
 int AddressRows(const std::string& address) { return std::max<int>(1, (address.size() + 79) / 80); }
 
 void DrawQr(Session& s, const std::vector<std::string>& rows, int first_row) {
-  const int column = 80 - static_cast<int>(rows.front().size()) + 1;
+  // It ends a column short of the edge: some terminals wrap as soon as the last column is written.
+  const int column = 80 - static_cast<int>(rows.front().size());
   for (std::size_t i = 0; i < rows.size(); ++i)
     SendAt(s, first_row + static_cast<int>(i), Column(column), TextColour::BrightWhite, rows[i]);
 }
