@@ -9,9 +9,9 @@ import subprocess
 
 import pytest
 
-from conftest import expected_contents, user_counters
+from conftest import expected_contents, set_lines, user_counters
 from lines import ANOTHER_FILE, Caller, leave, to_protocol_menu
-from termscreen import text_rows
+from termscreen import render, text_rows
 from test_web import Server, curl, wait_for
 
 WAITING = b"Waiting for your browser..."
@@ -39,13 +39,14 @@ def menu_rows(caller, name=b"starfall.zip"):
     return rows[18].strip(), rows[19].strip()
 
 
-def pick_link(caller):
+def pick_link(caller, utf8=False):
     """From the title screen to the link's waiting screen; returns the screen's rows."""
     menu, _ = menu_rows(caller)
     assert menu == ALL_FOUR + "  (W) Web link"
     caller.line.send(b"w\r")
     caller.wait(WAITING, timeout=30)
-    return text_rows(caller.line.screen())
+    received = caller.line.received
+    return text_rows(render(received.decode("utf-8")) if utf8 else caller.line.screen())
 
 
 def shown_link(rows, base):
@@ -77,12 +78,14 @@ def qr_on_screen(rows):
     return f"P1\n{len(pixels[0])} {len(pixels)}\n" + "\n".join(pixels) + "\n"
 
 
-def test_a_link_is_taken_by_curl_and_counted_as_a_transfer(web_board, door_factory, tmp_path):
+# In code page 437, and as UTF-8 for a caller whose terminal speaks it.
+@pytest.mark.parametrize("utf8", [False, True], ids=["cp437", "utf8"])
+def test_a_link_is_taken_by_curl_and_counted_as_a_transfer(web_board, door_factory, tmp_path, utf8):
     board, server = web_board
     before = user_counters(board)
-    door = door_factory(board)
+    door = door_factory(board, ["--utf8"] if utf8 else [])
     caller = Caller(door)
-    rows = pick_link(caller)
+    rows = pick_link(caller, utf8)
     link = shown_link(rows, server.base)
     assert link.endswith("/STARFALL.ZIP")
     # The code beside it reads back as the same address (zbar-tools reads it).
@@ -94,7 +97,7 @@ def test_a_link_is_taken_by_curl_and_counted_as_a_transfer(web_board, door_facto
     status, _, body = curl(link)
     assert status == 200 and body == expected_contents(*STARFALL)
     caller.wait(ANOTHER_FILE, timeout=30)
-    rows = text_rows(caller.line.screen())
+    rows = text_rows(render(caller.line.received.decode("utf-8")) if utf8 else caller.line.screen())
     assert any("YOUR FILE TRANSFER" in row for row in rows) and any("WAS  SUCCESSFUL" in row for row in rows)
     assert ledger_rows(board) == [("STARFALL.ZIP", STARFALL[1], "web", 1, "sent")]
     files, bytes_a, bytes_b, word = user_counters(board)
@@ -138,6 +141,18 @@ def test_a_caller_who_hangs_up_while_waiting_leaves_a_dead_link(web_board, door_
     assert user_counters(board) == before
     with sqlite3.connect(board / "tardex.db") as db:
         assert db.execute("SELECT state FROM web_links").fetchall() == [("closed",)]
+
+
+def test_a_plain_text_caller_gets_the_link_without_the_code(web_board, door_factory):
+    board, server = web_board
+    set_lines(board / "CALLINFO.BBS", {6: "MONO"})  # the board says his terminal shows plain text
+    door = door_factory(board)
+    caller = Caller(door)
+    rows = pick_link(caller)
+    shown_link(rows, server.base)
+    assert not any(block in row for row in rows for block in "\u2588\u2580\u2584")
+    caller.line.send(b"q")
+    caller.wait(ANOTHER_FILE, timeout=30)
 
 
 def test_without_web_cfg_the_menu_is_as_before(board, door_factory):
