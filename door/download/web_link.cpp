@@ -169,6 +169,19 @@ void ShowProgressOfSeveral(Session& s, std::size_t i, ShownLink& link) {
          (link.Taken ? "taken: " : "sent: ") + BytesText(link.ShownBytes) + "   ");
 }
 
+// A link the caller no longer waits for closes; one whose download ended in the moment before
+// stays complete, and is taken.
+void CloseAndSettle(LinkTable& table, ShownLink& link, std::size_t i, const std::function<void(std::size_t)>& taken) {
+  std::string fault;
+  table.Close(link.Id, fault);
+  link.Done = true;
+  if (const auto progress = table.Progress(link.Id, fault); progress && progress->State == LinkState::Complete) {
+    link.Progress = *progress;
+    link.Taken = true;
+    if (taken) taken(i);
+  }
+}
+
 // Reads each open link's progress; true once none is left to wait for.
 bool ReadProgress(LinkTable& table, std::vector<ShownLink>& shown, std::vector<std::string>& notes,
                   const std::function<void(std::size_t)>& taken) {
@@ -190,7 +203,7 @@ bool ReadProgress(LinkTable& table, std::vector<ShownLink>& shown, std::vector<s
       link.Taken = link.Done = true;
       if (taken) taken(i);
     } else if (progress->Expired || progress->State == LinkState::Closed) {
-      link.Done = true;
+      CloseAndSettle(table, link, i, taken);
     } else {
       waiting = true;
     }
@@ -198,20 +211,10 @@ bool ReadProgress(LinkTable& table, std::vector<ShownLink>& shown, std::vector<s
   return !waiting;
 }
 
-// The caller gave up: each link still open closes, and one whose download ended in the moment
-// before stays taken.
+// The caller gave up: each link still open closes.
 void CloseRest(LinkTable& table, std::vector<ShownLink>& shown, const std::function<void(std::size_t)>& taken) {
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    ShownLink& link = shown[i];
-    if (link.Done) continue;
-    std::string fault;
-    table.Close(link.Id, fault);
-    link.Done = true;
-    if (const auto progress = table.Progress(link.Id, fault); progress && progress->State == LinkState::Complete) {
-      link.Taken = true;
-      if (taken) taken(i);
-    }
-  }
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    if (!shown[i].Done) CloseAndSettle(table, shown[i], i, taken);
 }
 
 void WaitForBrowsers(Session& s, LinkTable& table, const std::vector<LinkedFile>& files,
@@ -254,6 +257,11 @@ std::optional<std::string> WebLinkBase(Session& s) {
 std::vector<bool> ServeByLinks(Session& s, const std::vector<LinkedFile>& files, std::vector<std::string>& notes,
                                const std::function<void(std::size_t)>& taken) {
   std::vector<bool> result(files.size(), false);
+  if (files.empty()) return result;
+  if (files.size() > kMostLinksShown) {
+    notes.push_back("No links: " + std::to_string(files.size()) + " files do not fit one screen");
+    return result;
+  }
   const auto base = WebLinkBase(s);
   std::string fault;
   const std::unique_ptr<LinkTable> table = base ? OpenTable(s, fault) : nullptr;

@@ -32,7 +32,10 @@ struct LinkedFile {
   std::string Description;  // code page 437; may be empty
 };
 
-// Makes a link for each file, shows them on one screen and waits until each one's download is
+// The most links one screen lists (two rows each).
+inline constexpr std::size_t kMostLinksShown = 9;
+
+// Makes a link for each file (at most kMostLinksShown; more get none, with a note), shows them on one screen and waits until each one's download is
 // complete, the caller gives up (Q) or the links expire. `taken(i)` is called as soon as file i
 // has been taken whole, so that a batch counts each file as it arrives. Returns for each file
 // whether it was taken whole; every link is closed on every way out (a hang-up or the caller's
