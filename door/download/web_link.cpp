@@ -1,6 +1,6 @@
 #include "door/download/web_link.hpp"
 
-#include <climits>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -30,6 +30,10 @@ using links::LinkTable;
 constexpr int kLastRow = 23;
 // The waiting screen reads the table about once a second, while it also reads keys.
 constexpr double kProgressEvery = 1.0;
+// The rows of the one-file screen, counted from the first below the address.
+constexpr int kWaitingRow = 8;
+constexpr int kProgressRow = 10;
+constexpr int kGiveUpRow = 12;
 
 std::string DoorFolderOf(const SessionState& state) {
   return state.DoorFolder.empty() ? state.CurrentDir : state.DoorFolder;
@@ -114,28 +118,40 @@ void SendAddress(Session& s, int row, const std::string& address) {
 
 // One file: the address across the top, the code at the right below it, the file and its
 // progress at the left of the code.
+// The first row of the text below the address.
+int TextRow(const std::string& address) { return 3 + AddressRows(address); }
+
+std::string LifetimeText() {
+  return std::to_string(std::chrono::duration_cast<std::chrono::minutes>(links::kDefaultLinkLifetime).count()) +
+         " minutes";
+}
+
 void ShowOneFile(Session& s, const LinkedFile& file, const ShownLink& link) {
   ClearScreen(s);
   const std::string title = "YOUR DOWNLOAD LINK";
   SendAt(s, 1, CentredColumn(title.size()), TextColour::Yellow, title);
   SendAddress(s, 2, link.Address);
-  const int below = 2 + AddressRows(link.Address);
-  if (CanDrawBlocks(s))
-    if (const auto qr = QrDrawing(link.Address, kLastRow - below + 1)) DrawQr(s, *qr, below);
-  const int row = below + 1;
+  const int row = TextRow(link.Address);
+  bool drawn = false;
+  if (CanDrawBlocks(s)) {
+    if (const auto qr = QrDrawing(link.Address, kLastRow - row + 2)) {
+      DrawQr(s, *qr, row - 1);
+      drawn = true;
+    }
+  }
   SendAt(s, row, Column(2), TextColour::BrightMagenta, "FILE  ");
   SendColoured(s, file.Name, Origin::Outside);
   SendAt(s, row + 1, Column(2), TextColour::BrightMagenta, "SIZE  " + BytesText(file.SizeBytes));
-  SendAt(s, row + 3, Column(2), TextColour::BrightGreen, "Open the link in your browser");
-  SendAt(s, row + 4, Column(2), TextColour::BrightGreen, "(or scan the code with a phone).");
+  SendAt(s, row + 3, Column(2), TextColour::BrightGreen,
+         drawn ? "Open the link in your browser" : "Open the link in your browser.");
+  if (drawn) SendAt(s, row + 4, Column(2), TextColour::BrightGreen, "(or scan the code with a phone).");
   SendAt(s, row + 5, Column(2), TextColour::BrightGreen, "It serves the file once, for");
-  SendAt(s, row + 6, Column(2), TextColour::BrightGreen,
-         "15 minutes at most, while you wait.");
-  SendAt(s, row + 8, Column(2), TextColour::Yellow, "Waiting for your browser...");
-  SendAt(s, row + 12, Column(2), TextColour::BrightRed, "Press Q to give up");
+  SendAt(s, row + 6, Column(2), TextColour::BrightGreen, LifetimeText() + " at most, while you wait.");
+  SendAt(s, row + kWaitingRow, Column(2), TextColour::Yellow, "Waiting for your browser...");
+  SendAt(s, row + kGiveUpRow, Column(2), TextColour::BrightRed, "Press Q to give up");
 }
 
-int ProgressRow(const std::string& address) { return 2 + AddressRows(address) + 1 + 10; }
+int ProgressRow(const std::string& address) { return TextRow(address) + kProgressRow; }
 
 void ShowProgressOfOne(Session& s, ShownLink& link) {
   if (link.Progress.BytesSent == link.ShownBytes) return;
@@ -150,7 +166,7 @@ void ShowSeveral(Session& s, const std::vector<LinkedFile>& files, const std::ve
   const std::string title = "YOUR DOWNLOAD LINKS";
   SendAt(s, 1, CentredColumn(title.size()), TextColour::Yellow, title);
   SendAt(s, 2, Column(2), TextColour::BrightGreen,
-         "Open each link in your browser: once each, 15 minutes at most, while you wait.");
+         "Open each link in your browser: once each, " + LifetimeText() + " at most, while you wait.");
   for (std::size_t i = 0; i < files.size(); ++i) {
     const int row = 4 + 2 * static_cast<int>(i);
     SendAddress(s, row, shown[i].Address);

@@ -99,6 +99,8 @@ def test_a_link_is_taken_by_curl_and_counted_as_a_transfer(web_board, door_facto
     caller.wait(ANOTHER_FILE, timeout=30)
     rows = text_rows(render(caller.line.received.decode("utf-8")) if utf8 else caller.line.screen())
     assert any("YOUR FILE TRANSFER" in row for row in rows) and any("WAS  SUCCESSFUL" in row for row in rows)
+    # The caller file says 20000 bytes were fetched today before the door, as for a Zmodem download.
+    assert b"TODAYS D/L STATS ARE :  1 DOWNLOADS       174210 TOTAL BYTES " in caller.line.received
     assert ledger_rows(board) == [("STARFALL.ZIP", STARFALL[1], "web", 1, "sent")]
     files, bytes_a, bytes_b, word = user_counters(board)
     assert files == before[0] + 1 and word == before[3] + 1
