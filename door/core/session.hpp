@@ -64,6 +64,9 @@ struct DropFileFacts {
   bool FileCounts = true;
   bool ByteCounts = true;
   bool LevelListed = true;  // off: the allowance table has no row for the caller's level
+  // The board said the caller's terminal shows plain text: the colour screens go to every caller
+  // on a line all the same, but nothing is drawn in block characters for such a one.
+  bool PlainText = false;
 };
 
 // Where a screen sends the caller next; one loop of the session flow dispatches.
@@ -131,6 +134,9 @@ struct SessionState {
   // marker and restored files carry its number, so that the nodes of a board never share them.
   int Node = 0;
   std::string CurrentDir = ".";  // where bare file names are opened
+  // The folder the door was started in, where its ledger, web.cfg and the links' table are, once
+  // the current directory has moved on; empty: the current directory.
+  std::string DoorFolder;
   // Catalogues that were missing at start-up and could not be made (a read-only folder): searched
   // as empty. [1..4]
   std::array<bool, 5> AbsentCatalogues{};

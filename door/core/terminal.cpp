@@ -253,6 +253,23 @@ Key GetKey(Session& s) {
   }
 }
 
+std::optional<Key> KeyBefore(Session& s, double until) {
+  while (true) {
+    CheckCarrier(s);
+    CheckEndRequest(s);
+    s.Devices.Sysop->PollHotKeys(s);
+    if (!s.State.HotKeys.LocalKeys.empty()) {
+      const Key key = s.State.HotKeys.LocalKeys.front();
+      s.State.HotKeys.LocalKeys.pop_front();
+      return key;
+    }
+    if (!s.State.LocalMode && s.Devices.Line)
+      if (auto c = s.Devices.Line->ReadByte()) return Key::Char(*c);
+    if (s.Devices.Clock.Now() >= until) return std::nullopt;
+    s.Devices.Waiter.WaitForInput(until, s.State.LocalMode ? nullptr : s.Devices.Line.get());
+  }
+}
+
 void PressAnyKey(Session& s) {
   s.Devices.Sysop->DrawStatusBar(s);
   SendInColour(s, TextColour::BrightGreen, CursorTo(kWindowFoot, 30) + "<<<Press any Key>>>");

@@ -1,6 +1,7 @@
 #pragma once
 // Every screen is sent and every answer read through these; they keep the watchdogs going (time
 // checks after each output, carrier and hot keys at every wait).
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ void SendText(Session& s, std::string_view text, Origin origin = Origin::Door);
 void SendColoured(Session& s, std::string_view text, Origin origin = Origin::Door);
 std::string ReadLine(Session& s, std::string_view prompt);
 Key GetKey(Session& s);
+// A key from the caller or the sysop's keyboard, waiting (without the inactivity limit: the screen
+// that waits so has an end of its own) until the clock reads `until`; nothing when none came.
+std::optional<Key> KeyBefore(Session& s, double until);
 void PressAnyKey(Session& s);
 void PressEnterToContinue(Session& s);
 void ClearScreen(Session& s);

@@ -7,6 +7,7 @@
 #include "door/core/session.hpp"
 #include "door/core/terminal.hpp"
 #include "door/download/eligibility.hpp"
+#include "door/download/web_link.hpp"
 #include "platform/letter_case.hpp"
 #include "formats/number_text.hpp"
 #include "formats/numeric_value.hpp"
@@ -57,23 +58,26 @@ const ProtocolChoice* FindProtocol(char letter) {
   return nullptr;
 }
 
-std::vector<const ProtocolChoice*> OfferedProtocols(bool rewritten_line_ends) {
+std::vector<const ProtocolChoice*> OfferedProtocols(bool rewritten_line_ends, bool web_link) {
   std::vector<const ProtocolChoice*> offered;
+  if (web_link && rewritten_line_ends) offered.push_back(&WebLinkChoice());
   for (const auto& choice : kChoices)
     if (!rewritten_line_ends || choice.PassesRewrittenLineEnds) offered.push_back(&choice);
+  if (web_link && !rewritten_line_ends) offered.push_back(&WebLinkChoice());
   return offered;
 }
 
-std::vector<const ProtocolChoice*> OfferedBatchProtocols(bool rewritten_line_ends) {
+std::vector<const ProtocolChoice*> OfferedBatchProtocols(bool rewritten_line_ends, bool web_link) {
   std::vector<const ProtocolChoice*> offered;
-  for (const ProtocolChoice* choice : OfferedProtocols(rewritten_line_ends))
+  for (const ProtocolChoice* choice : OfferedProtocols(rewritten_line_ends, web_link))
     if (choice->CarriesSeveral) offered.push_back(choice);
   return offered;
 }
 
-const ProtocolChoice* FindOfferedProtocol(char letter, bool rewritten_line_ends) {
-  const ProtocolChoice* choice = FindProtocol(letter);
-  return choice && (!rewritten_line_ends || choice->PassesRewrittenLineEnds) ? choice : nullptr;
+const ProtocolChoice* FindOfferedProtocol(char letter, bool rewritten_line_ends, bool web_link) {
+  for (const ProtocolChoice* choice : OfferedProtocols(rewritten_line_ends, web_link))
+    if (choice->Letter == letter) return choice;
+  return nullptr;
 }
 
 // The size goes in whole: a file above 16 MiB is not rounded before its minutes are worked out.
@@ -116,17 +120,17 @@ TransferPlan BuildPlan(const CallerValues& values, const SessionState& state, co
 
 namespace {
 
-std::string MenuLine(bool rewritten_line_ends) {
+std::string MenuLine(bool rewritten_line_ends, bool web_link) {
   std::string line;
-  for (const ProtocolChoice* choice : OfferedProtocols(rewritten_line_ends))
+  for (const ProtocolChoice* choice : OfferedProtocols(rewritten_line_ends, web_link))
     line += (line.empty() ? "" : "  ") + std::string(choice->MenuEntry);
   return line;
 }
 
 // The prompt stands below the file information box, which stays on the screen around it.
-std::string AskProtocol(Session& s, bool rewritten_line_ends) {
+std::string AskProtocol(Session& s, bool rewritten_line_ends, bool web_link) {
   SendInColour(s, TextColour::BrightMagenta, CursorTo(17, 26) + "SELECT  PROTOCOL OR Q TO QUIT");
-  const std::string menu = MenuLine(rewritten_line_ends);
+  const std::string menu = MenuLine(rewritten_line_ends, web_link);
   SendInColour(s, TextColour::BrightMagenta, CursorTo(19, CentredColumn(menu.size())) + menu);
   if (rewritten_line_ends)
     SendInColour(s, TextColour::Yellow,
@@ -152,15 +156,16 @@ void ShowPlan(Session& s, const TransferPlan& plan) {
 
 Next SelectProtocol(Session& s, const TapeEntry& entry) {
   const bool rewritten_line_ends = LineEndsRewritten(s.Values, s.State);
+  const bool web_link = WebLinkBase(s).has_value();
   const ProtocolChoice* protocol = nullptr;
   while (!protocol) {
-    std::string answer = AskProtocol(s, rewritten_line_ends);
+    std::string answer = AskProtocol(s, rewritten_line_ends, web_link);
     // A local run is estimated, and its batch file called, as if at 2400.
     if (s.State.LocalStart) s.Values.Caller[kLineSpeed] = "2400";
     answer = UpperCase(answer);
     if (answer == "Q") return Next::MainMenu;
     // A protocol the menu does not show is a wrong key like any other.
-    if (answer.size() == 1) protocol = FindOfferedProtocol(answer[0], rewritten_line_ends);
+    if (answer.size() == 1) protocol = FindOfferedProtocol(answer[0], rewritten_line_ends, web_link);
   }
   const TransferPlan plan = BuildPlan(s.Values, s.State, entry, *protocol);
   ShowPlan(s, plan);

@@ -21,6 +21,7 @@
 #include "door/download/eligibility.hpp"
 #include "door/download/restore_cache.hpp"
 #include "door/download/restored_file.hpp"
+#include "door/download/web_link.hpp"
 #include "door/screens/screens.hpp"
 #include "formats/number_text.hpp"
 #include "formats/numeric_value.hpp"
@@ -352,6 +353,7 @@ Next RestoreAndSend(Session& s, const TapeEntry& listed, const TransferPlan& lis
   if (std::string note = BeginDownload(s, entry, plan, row); !note.empty()) notes.push_back(std::move(note));
   bool batch_ran = false;
   bool failed = true;
+  std::optional<bool> taken_by_link;
   // A download that never reaches its result (a hang-up, the board's signal, the caller's time,
   // a failing file operation) is still an attempt the sysop sees in the ledger.
   try {
@@ -371,9 +373,12 @@ Next RestoreAndSend(Session& s, const TapeEntry& listed, const TransferPlan& lis
           return *refused;
         }
       }
-      batch_ran = RunSend(s, entry, plan, notes);
+      if (IsWebLink(plan))
+        taken_by_link = SendByWebLink(s, entry.FileName, plan, path, notes);
+      else
+        batch_ran = RunSend(s, entry, plan, notes);
     }
-    failed = CheckTransferMarker(s.Values, s.State, batch_ran);
+    failed = taken_by_link ? !*taken_by_link : CheckTransferMarker(s.Values, s.State, batch_ran);
     // A hang-up can end the batch file, marker and all, before the watch sees the line go: a
     // transfer that failed with the caller gone is interrupted, whichever noticed first.
     if (failed) CheckCarrier(s);

@@ -15,6 +15,7 @@
 #include "door/core/watchdogs.hpp"
 #include "door/download/day_counts.hpp"
 #include "door/download/eligibility.hpp"
+#include "door/download/web_link.hpp"
 #include "door/flow/ledger_attach.hpp"
 #include "door/screens/screens.hpp"
 #include "door/sysop/hot_keys.hpp"
@@ -82,6 +83,7 @@ void MeetCaller(Session& s) {
     return;
   }
   EnterStep(st, StartStep::OpenLine);
+  s.Values.Drop.PlainText = s.Values.Caller[kGraphicsMode] != "COLOR";
   s.Values.Caller[kGraphicsMode] = "COLOR";  // a caller over the modem always gets the colour screens
   OpenSerialLink(s);
 }
@@ -162,10 +164,13 @@ void StartDoor(Session& s, const std::string& command_line) {
 
 int RunDoor(Session& s, const std::string& command_line) {
   AttachSysopConsole(s.Devices);
+  if (s.State.DoorFolder.empty()) s.State.DoorFolder = s.State.CurrentDir;
   try {
     StartDoor(s, command_line);
   } catch (SessionEnd&) {
   }
+  // A link must not outlive the caller's visit, however it ended.
+  CloseDoorLinks(s);
   if (s.Devices.Line) s.Devices.Line->Close();
   return 0;
 }

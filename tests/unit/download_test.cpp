@@ -13,6 +13,7 @@
 #include "door/download/download_record.hpp"
 #include "door/download/protocol.hpp"
 #include "door/download/transfer.hpp"
+#include "door/download/web_link.hpp"
 #include "formats/number_text.hpp"
 #include "formats/user_record.hpp"
 #include "tests/support/fakes.hpp"
@@ -114,22 +115,29 @@ TEST_F(DownloadTest, ProtocolTableAndLetters) {
   EXPECT_EQ(FindProtocol('z'), nullptr);  // the prompt upper-cases first
 }
 
-// A line that turns LF into CR LF keeps only the protocols whose sender escapes control bytes.
+// A line that turns LF into CR LF keeps only the protocols whose sender escapes control bytes;
+// the download link comes last where the protocols all pass, first where some are kept out.
 TEST_F(DownloadTest, ALineThatRewritesLineEndsIsOfferedOnlyWhatPassesIt) {
   struct Case {
     bool rewritten;
+    bool web_link;
     std::string offered;  // the letters, in the menu's order
   };
-  for (const Case& c : {Case{false, "XYZM"}, Case{true, "ZM"}}) {
+  for (const Case& c : {Case{false, false, "XYZM"}, Case{true, false, "ZM"}, Case{false, true, "XYZMW"},
+                        Case{true, true, "WZM"}}) {
     std::string letters;
-    for (const ProtocolChoice* p : OfferedProtocols(c.rewritten)) letters += p->Letter;
-    EXPECT_EQ(letters, c.offered) << c.rewritten;
-    for (char letter : std::string("XYZMQ")) {
+    for (const ProtocolChoice* p : OfferedProtocols(c.rewritten, c.web_link)) letters += p->Letter;
+    EXPECT_EQ(letters, c.offered) << c.rewritten << c.web_link;
+    for (char letter : std::string("XYZMWQ")) {
       const bool offered = c.offered.find(letter) != std::string::npos;
-      EXPECT_EQ(FindOfferedProtocol(letter, c.rewritten), offered ? FindProtocol(letter) : nullptr)
-          << letter << " " << c.rewritten;
+      const ProtocolChoice* row = letter == 'W' ? &WebLinkChoice() : FindProtocol(letter);
+      EXPECT_EQ(FindOfferedProtocol(letter, c.rewritten, c.web_link), offered ? row : nullptr)
+          << letter << " " << c.rewritten << c.web_link;
     }
   }
+  // The ledger names it "web"; it is estimated as Zmodem at the caller's speed.
+  EXPECT_EQ(WebLinkChoice().ShownName, "web");
+  EXPECT_EQ(WebLinkChoice().Rates, FindProtocol('Z')->Rates);
 }
 
 TEST_F(DownloadTest, SendCommandNamesTheBatchFileSpeedPortAndRestoredFile) {
