@@ -17,9 +17,9 @@ namespace {
 
 bool IsCounterByte(std::size_t offset) {
   using namespace user_field;
-  return (offset >= kDownloadFilesReal.offset && offset < kDownloadBytesB.offset + kDownloadBytesB.width) ||
-         (offset >= kDownloadFilesWord.offset &&
-          offset < kDownloadFilesWord.offset + kDownloadFilesWord.width);
+  return (offset >= kDownloadFilesReal.Offset && offset < kDownloadBytesB.Offset + kDownloadBytesB.Width) ||
+         (offset >= kDownloadFilesWord.Offset &&
+          offset < kDownloadFilesWord.Offset + kDownloadFilesWord.Width);
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ void ShowAreaList(Session& s, const AreaChoice& choice) {
   const std::string path = ResolvePath(s.State.CurrentDir, choice.ListFile);
   TextLineReader list(path, kListColumns);
   ShowTitle(s, choice.DisplayName);
-  const bool three_lines = !s.State.RbbsLists;
+  const bool three_lines = !s.Values.Run.RbbsLists;
   int row = kFirstRow;
   std::string answer;
   std::string_view line;

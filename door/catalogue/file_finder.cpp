@@ -42,7 +42,7 @@ void ScanLines(TextLineReader& reader, std::size_t width, const LineNeeds& needs
       const char* lf =
           static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
       const char* line_end = lf ? lf : end;
-      if (needs.extension_first && static_cast<std::size_t>(line_end - start) <= kExtensionColumn)
+      if (needs.ExtensionFirst && static_cast<std::size_t>(line_end - start) <= kExtensionColumn)
         return true;
       return look(LineUpTo(start, line_end, width));
     };
@@ -68,19 +68,19 @@ void ScanLines(TextLineReader& reader, std::size_t width, const LineNeeds& needs
 // beginnings of names.
 LineNeeds NeedsOf(std::string_view upper_pattern) {
   LineNeeds needs;
-  for (std::size_t i = upper_pattern.size(); i-- > 0 && needs.count < 2;) {
+  for (std::size_t i = upper_pattern.size(); i-- > 0 && needs.Count < 2;) {
     const char c = upper_pattern[i];
     if (c == '*' || c == '?' || c == '.') continue;
     const std::uint8_t folded = static_cast<std::uint8_t>(c) | kFold;
-    if (needs.count == 1 && needs.folded[0] == folded) continue;
-    needs.folded[needs.count++] = folded;
+    if (needs.Count == 1 && needs.Folded[0] == folded) continue;
+    needs.Folded[needs.Count++] = folded;
   }
   // With one dot, that of the name a line gives, the answer's extension is the line's also when
   // the line gives the answer exactly; a second dot may stand in a line's name columns.
   const std::size_t dot = upper_pattern.find('.');
   if (dot != std::string_view::npos && dot == upper_pattern.rfind('.') && dot + 1 < upper_pattern.size()) {
     const char first = upper_pattern[dot + 1];
-    if (first != '*' && first != '?') needs.extension_first = static_cast<std::uint8_t>(first) | kFold;
+    if (first != '*' && first != '?') needs.ExtensionFirst = static_cast<std::uint8_t>(first) | kFold;
   }
   return needs;
 }
@@ -101,13 +101,13 @@ void FindByPattern(const std::string& path, int n, std::string_view answer, bool
   TextLineReader catalogue(path, kCatalogueColumns);
   auto look = [&](std::string_view line) {
     if (NameMatches(line, wanted)) {
-      finds.exact = CatalogueFind{{CatalogueName(line), CatalogueSize(line)}, n};
+      finds.Exact = CatalogueFind{{CatalogueName(line), CatalogueSize(line)}, n};
       return false;
     }
     if (!listed || !pattern.MatchesLine(line)) return true;
-    ++finds.total;
-    if (finds.listed.size() < kListedMatches)
-      finds.listed.push_back({{CatalogueName(line), CatalogueSize(line)}, n});
+    ++finds.Total;
+    if (finds.Listed.size() < kListedMatches)
+      finds.Listed.push_back({{CatalogueName(line), CatalogueSize(line)}, n});
     return true;
   };
   if (pattern.LiteralStart().empty()) {
@@ -151,8 +151,8 @@ class WordPass {
     });
     if (any_line_end) return;
     const WordPair pair = RarestPair(words);
-    key_ = words[pair.word];
-    key_at_ = pair.at;
+    key_ = words[pair.Word];
+    key_at_ = pair.At;
     pairs_.emplace(words, pair);
   }
 
@@ -268,9 +268,9 @@ class WordPass {
                          [&](const EntryColumns& columns) { return columns.Holds(word); });
     });
     if (!all) return;
-    ++finds_.total;
-    if (finds_.listed.size() >= kListedMatches) return;
-    finds_.listed.push_back({ListedName(entry), n_, false, {}});
+    ++finds_.Total;
+    if (finds_.Listed.size() >= kListedMatches) return;
+    finds_.Listed.push_back({ListedName(entry), n_, false, {}});
   }
 
   const std::string& path_;

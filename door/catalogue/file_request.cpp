@@ -44,7 +44,7 @@ void ShowSearching(Session& s, int catalogue) {
 std::optional<TapeEntry> SearchCatalogues(Session& s, const std::string& requested, bool shown = true) {
   for (int n = 1; n <= 4; ++n) {
     if (shown) ShowSearching(s, n);
-    if (s.State.AbsentCatalogues[n]) continue;  // missing, and the folder could not take it: empty
+    if (s.Values.Run.AbsentCatalogues[n]) continue;  // missing, and the folder could not take it: empty
     const auto match = SearchCatalogue(ResolvePath(s.State.CurrentDir, CatalogueFile(n)), requested);
     if (match) return MakeTapeEntry(*match, n, s.Values.Settings, requested);
   }
@@ -80,8 +80,8 @@ SearchPlace PlaceOf(Session& s) {
                      s.State.CurrentDir,
                      s.Values.CallerLevel,
                      s.Values.AreaLevels,
-                     s.State.RbbsLists,
-                     s.State.AbsentCatalogues,
+                     s.Values.Run.RbbsLists,
+                     s.Values.Run.AbsentCatalogues,
                      [&s](int n) { ShowSearching(s, n); }};
 }
 

@@ -19,15 +19,15 @@ struct Session;
 
 // What a search needs to know of the session.
 struct SearchPlace {
-  const DoorSettings& settings;
-  std::string dir;  // where the catalogues and lists are opened
+  const DoorSettings& Settings;
+  std::string Dir;  // where the catalogues and lists are opened
   float CallerLevel = 0;
   std::array<float, 5> AreaLevels{};
   bool OneLineLists = false;
   // Catalogues missing from a folder that could not take them: searched as empty.
   std::array<bool, 5> AbsentCatalogues{};
   // Shown before each catalogue is read, as for a typed name.
-  std::function<void(int catalogue)> searching;
+  std::function<void(int catalogue)> Searching;
 };
 
 // Whether the answer asks for a word search.

@@ -24,16 +24,16 @@ namespace tardex {
 namespace {
 
 bool MayHoldOneByOne(const LineNeeds& needs, const char* line, std::size_t size) {
-  if (needs.extension_first) {
+  if (needs.ExtensionFirst) {
     if (size <= kExtensionColumn) return false;
     const std::uint8_t c = static_cast<std::uint8_t>(line[kExtensionColumn]);
-    if (c != ' ' && (c | kFold) != needs.extension_first) return false;
+    if (c != ' ' && (c | kFold) != needs.ExtensionFirst) return false;
   }
   const std::size_t look = std::min(size, kNeedColumns);
-  for (int i = 0; i < needs.count; ++i) {
+  for (int i = 0; i < needs.Count; ++i) {
     bool held = false;
     for (std::size_t j = 0; j < look && !held; ++j)
-      held = (static_cast<std::uint8_t>(line[j]) | kFold) == needs.folded[i];
+      held = (static_cast<std::uint8_t>(line[j]) | kFold) == needs.Folded[i];
     if (!held) return false;
   }
   return true;
@@ -106,14 +106,14 @@ struct NeedCompares {
       : needs(needs),
         fold(Byte(D(), kFold)),
         columns(hn::FirstN(D(), kNeedColumns)),
-        folded{Byte(D(), needs.folded[0]), Byte(D(), needs.folded[1])} {}
+        folded{Byte(D(), needs.Folded[0]), Byte(D(), needs.Folded[1])} {}
 
   bool Held(const char* line, const char* to) const {
-    if (needs.count == 0) return true;
+    if (needs.Count == 0) return true;
     if (to - line < 16) return MayHoldOneByOne(needs, line, static_cast<std::size_t>(to - line));
     const D d;
     const auto bytes = hn::Or(BytesAt(d, line), fold);
-    for (int i = 0; i < needs.count; ++i)
+    for (int i = 0; i < needs.Count; ++i)
       if (hn::AllFalse(d, hn::And(hn::Eq(bytes, folded[i]), columns))) return false;
     return true;
   }
@@ -143,7 +143,7 @@ __attribute__((noinline)) const char* HitInTurn(const LineNeeds& needs, const ch
 template <class D>
 struct Compares {
   Compares(D d, const LineNeeds& needs)
-      : lf(Byte(d, '\n')), fold(Byte(d, kFold)), first(Byte(d, needs.extension_first)), blank(Byte(d, ' ')) {}
+      : lf(Byte(d, '\n')), fold(Byte(d, kFold)), first(Byte(d, needs.ExtensionFirst)), blank(Byte(d, ' ')) {}
 
   hn::Mask<D> Hits(D d, const char* at) const {
     const auto ends = hn::Eq(BytesAt(d, at), lf);
@@ -217,7 +217,7 @@ const char* FindWildcardLine(const LineNeeds& needs, const char* from, const cha
   // A processor without the byte shuffles has vectors of one byte here: that is the pass that
   // looks at every line.
   if (HWY_TARGET == HWY_SCALAR) return FindOneByOne(needs, from, to);
-  return needs.extension_first ? FindByColumn(needs, from, to) : FindByNeeds(needs, from, to);
+  return needs.ExtensionFirst ? FindByColumn(needs, from, to) : FindByNeeds(needs, from, to);
 }
 
 }  // namespace HWY_NAMESPACE

@@ -21,11 +21,11 @@ static_assert(kCatalogueName.First == 1 && kNeedColumns <= 16, "the name and ext
 // What a line of interest shows in its first twelve columns.
 struct LineNeeds {
   // Bytes it holds somewhere among them, each with its 0x20 bit set; none: any line.
-  std::array<std::uint8_t, 2> folded{};
-  int count = 0;
+  std::array<std::uint8_t, 2> Folded{};
+  int Count = 0;
   // The extension's first character (0x20 bit set), where the name's extension begins with
   // one: column 10 holds it (in either case), or a blank that the extension's later columns follow.
-  std::uint8_t extension_first = 0;
+  std::uint8_t ExtensionFirst = 0;
 };
 
 class WildcardLineFinder {
@@ -33,7 +33,7 @@ class WildcardLineFinder {
   explicit WildcardLineFinder(const LineNeeds& needs) : needs_(needs) {}
 
   // Whether the finder passes over lines at all; without needs every line is of interest.
-  bool Picks() const { return needs_.count > 0 || needs_.extension_first != 0; }
+  bool Picks() const { return needs_.Count > 0 || needs_.ExtensionFirst != 0; }
 
   // The start of the first line in [from, to) after a LF in it whose column 10, where the needs
   // name an extension's first, is before `to` and holds it or a blank, and whose first twelve

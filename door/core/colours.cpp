@@ -27,12 +27,12 @@ std::string ColourCode(TextColour colour) {
 
 // The local console takes its colour from the same code, written with the text by SendColoured.
 void SendInColour(Session& s, TextColour colour, std::string_view text) {
-  s.State.PendingColour = ColourCode(colour);
+  s.State.Editor.PendingColour = ColourCode(colour);
   SendColoured(s, text);
 }
 
 void SendOutsideInColour(Session& s, TextColour colour, std::string_view text) {
-  s.State.PendingColour = ColourCode(colour);
+  s.State.Editor.PendingColour = ColourCode(colour);
   SendColoured(s, text, Origin::Outside);
 }
 

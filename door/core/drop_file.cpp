@@ -92,14 +92,14 @@ std::string LocateDropFile(Session& s) {
   const std::string given = ResolvePath(s.State.CurrentDir, s.Values.Options.DropPath);
   if (::access(given.c_str(), F_OK) != 0) {
     RunError missing = FileError(given, errno);
-    missing.logged = true;
+    missing.Logged = true;
     throw missing;
   }
-  if (const std::string found = FindDropFile(s.State.CurrentDir, s.Values.Options.DropPath, s.State.Node);
+  if (const std::string found = FindDropFile(s.State.CurrentDir, s.Values.Options.DropPath, s.Values.Run.Node);
       !found.empty())
     return found;
   if (!IsDirectory(given)) return given;
-  const auto names = DropFileNames(s.State.Node);
+  const auto names = DropFileNames(s.Values.Run.Node);
   throw RunError{kFileNotFound,
                  given + ": no " + names[0] + ", " + names[1] + ", " + names[2] + " or " + names[3] + " here",
                  0, true};
@@ -133,7 +133,7 @@ void ReadDropFile(Session& s) {
   }
   s.Values.Caller = drop.Caller;
   s.Values.Drop = DropFileFacts{path, drop.FileCounts, drop.ByteCounts};
-  TakeNodeAndLine(s.Values.Options, s.State.Node, path, drop);
+  TakeNodeAndLine(s.Values.Options, s.Values.Run.Node, path, drop);
 }
 
 }  // namespace tardex

@@ -21,10 +21,10 @@ constexpr int kDoorSysLines = 52;
 enum class Take { AsWritten, WithoutBlanks, Count, KilobytesAsBytes };
 
 struct LineToSlot {
-  int line;
-  int slot;
-  Take take = Take::AsWritten;
-  std::string_view what = {};  // a count's name in the fault
+  int Line;
+  int Slot;
+  Take How = Take::AsWritten;
+  std::string_view What = {};  // a count's name in the fault
 };
 
 // The lines that go over as they stand, in the order they are read: of two faulty counts the
@@ -74,8 +74,8 @@ constexpr LineToSlot kDorInfoSlots[] = {
 
 // The speeds CALLINFO.BBS line 2 has a code for, read both ways.
 struct SpeedCode {
-  int code;
-  std::string_view speed;
+  int Code;
+  std::string_view Speed;
 };
 constexpr SpeedCode kSpeedCodes[] = {{0, "2400"}, {1, "300"}, {2, "1200"}, {3, "9600"}};
 
@@ -109,22 +109,22 @@ class DropLines {
   // The caller values a table names, row by row.
   template <std::size_t N>
   void Fill(CallerInfo& c, const LineToSlot (&table)[N]) const {
-    for (const LineToSlot& row : table) c[row.slot] = Value(row);
+    for (const LineToSlot& row : table) c[row.Slot] = Value(row);
   }
 
  private:
   std::string Value(const LineToSlot& row) const {
-    switch (row.take) {
+    switch (row.How) {
       case Take::WithoutBlanks:
-        return std::string(WithoutBlanks((*this)(row.line)));
+        return std::string(WithoutBlanks((*this)(row.Line)));
       case Take::Count:
-        return std::to_string(Number(row.line, row.what));
+        return std::to_string(Number(row.Line, row.What));
       case Take::KilobytesAsBytes:
-        return std::to_string(Number(row.line, row.what) * 1024);
+        return std::to_string(Number(row.Line, row.What) * 1024);
       case Take::AsWritten:
         break;
     }
-    return (*this)(row.line);
+    return (*this)(row.Line);
   }
 
   const std::string& path_;
@@ -194,7 +194,7 @@ DropFile FromDoorSys(const std::string& path, const std::string& content) {
 
 DropFile FromDorInfo(const std::string& path, const std::string& content, const std::string& sysop_name) {
   const DorInfo dor = ParseDorInfo(path, content);
-  const DropLines lines(path, {dor.lines.begin() + 1, dor.lines.end()});
+  const DropLines lines(path, {dor.Lines.begin() + 1, dor.Lines.end()});
   DropFile drop;
   drop.Kind = DropFileKind::DorInfo;
   drop.Node = DorInfoNode(path);

@@ -28,17 +28,17 @@ std::string OneLine(const std::string& text) {
 }
 
 std::string WhatFailed(const RunError& error) {
-  const std::string message = ErrorMessage(error.code);
-  if (message.empty()) return error.detail;
-  return error.detail.empty() ? message : message + ": " + error.detail;
+  const std::string message = ErrorMessage(error.Code);
+  if (message.empty()) return error.Detail;
+  return error.Detail.empty() ? message : message + ": " + error.Detail;
 }
 
 }  // namespace
 
 std::string ErrorLogLine(const RunError& error, const std::string& date, const std::string& time,
                          bool with_detail, int node) {
-  std::string line = std::string(kDoorLabel) + " ERROR " + std::to_string(error.code) + " at line " +
-                     std::to_string(error.location) + " on " + date + " at " + time;
+  std::string line = std::string(kDoorLabel) + " ERROR " + std::to_string(error.Code) + " at line " +
+                     std::to_string(error.Location) + " on " + date + " at " + time;
   // Nodes of one board share the log: each line says whose it is.
   if (node > 0) line += ", node " + std::to_string(node);
   if (with_detail) {
@@ -50,9 +50,9 @@ std::string ErrorLogLine(const RunError& error, const std::string& date, const s
 
 bool AppendErrorLog(Session& s, const RunError& error) {
   const ClockReading now = s.Devices.Clock.WallTime();
-  const bool after_start_up = s.State.Trap == ErrorTrap::Leave;
+  const bool after_start_up = s.State.StartUp.Trap == ErrorTrap::Leave;
   const std::string line =
-      ErrorLogLine(error, DateText(now), TimeOfDayText(now), after_start_up || error.logged, s.State.Node);
+      ErrorLogLine(error, DateText(now), TimeOfDayText(now), after_start_up || error.Logged, s.Values.Run.Node);
   const std::string path = ResolvePath(s.State.CurrentDir, "tardex.err");
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
@@ -66,7 +66,7 @@ bool AppendErrorLog(Session& s, const RunError& error) {
 
 void ShowFailureToSysop(LocalConsole& console, const RunError& error, bool logged, int log_errno) {
   console.Write(ColourCode(TextColour::BrightRed) + std::string(kDoorLabel) + " ERROR " +
-                std::to_string(error.code) + ": ");
+                std::to_string(error.Code) + ": ");
   console.WriteOutside(WhatFailed(error) + "\r\n");
   if (!logged)
     console.Write(std::string("(tardex.err could not be written: ") + std::strerror(log_errno) + ")\r\n");

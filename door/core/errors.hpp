@@ -23,12 +23,12 @@ enum ErrorCode : int {
 };
 
 struct RunError {
-  int code;
-  std::string detail;  // what failed, for the sysop's console
-  int location = 0;    // the start-up step that failed, 0 where none applies
+  int Code;
+  std::string Detail;  // what failed, for the sysop's console
+  int Location = 0;    // the start-up step that failed, 0 where none applies
   // What failed goes into tardex.err at start-up too: it names a file and a line the sysop must
   // mend.
-  bool logged = false;
+  bool Logged = false;
 };
 
 // The message the handler shows for a code; empty for codes without one.

@@ -68,13 +68,13 @@ void ReportError(Session& s, const RunError& error) {
   // The log first: each line below can end the session (a hang-up, the board's end signal).
   const bool logged = AppendErrorLog(s, error);
   const int log_errno = errno;
-  const std::string message = ErrorMessage(error.code);
-  if (!message.empty() && error.code != kPrinterNotOnline) SendLine(s, message);
+  const std::string message = ErrorMessage(error.Code);
+  if (!message.empty() && error.Code != kPrinterNotOnline) SendLine(s, message);
   // What failed, for the sysop only: the caller needs no path names.
-  if (!error.detail.empty()) s.Devices.Console.WriteOutside(error.detail + "\r\n");
+  if (!error.Detail.empty()) s.Devices.Console.WriteOutside(error.Detail + "\r\n");
   SendLine(s, "Please notify SYSOP: Pgm failure in " + std::string(kDoorLabel));
-  SendLine(s, "Error " + NumberText(static_cast<float>(error.code)) + " in line " +
-                  NumberText(static_cast<float>(error.location)));
+  SendLine(s, "Error " + NumberText(static_cast<float>(error.Code)) + " in line " +
+                  NumberText(static_cast<float>(error.Location)));
   if (!logged)
     ToLocal(s.Devices,
             std::string("(tardex.err could not be written: ") + std::strerror(log_errno) + ")\r\n");

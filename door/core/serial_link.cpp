@@ -30,18 +30,18 @@ unsigned long PortAddress(const std::string& text) {
 }
 
 // COM3 and COM4 have their register addresses in a definition file beside the door.
-void ReadPortDefinition(SessionState& state, const std::string& name) {
-  const std::string path = ResolvePath(state.CurrentDir, name + ".DEF");
+void ReadPortDefinition(SerialLink& link, const std::string& dir, const std::string& name) {
+  const std::string path = ResolvePath(dir, name + ".DEF");
   const auto content = ReadWholeFile(path);
   if (!content) throw FileError(path, errno);
   const auto lines = SplitTextLines(*content);
-  state.Link.ControlRegister = PortAddress(lines.size() > 0 ? lines[0] : "");
-  state.Link.StatusRegister = PortAddress(lines.size() > 1 ? lines[1] : "");
+  link.ControlRegister = PortAddress(lines.size() > 0 ? lines[0] : "");
+  link.StatusRegister = PortAddress(lines.size() > 1 ? lines[1] : "");
 }
 
 // Which device stands for the port: the sysop's TARDEX_COMn, else the usual serial device.
 std::string DeviceFor(Session& s) {
-  const SerialLink& link = s.State.Link;
+  const SerialLink& link = s.Values.Run.Link;
   const std::string chosen = s.Devices.Env("TARDEX_" + link.PortName);
   if (!chosen.empty()) return chosen;
   if (link.PortName == "COM1") return "/dev/ttyS0";
@@ -58,10 +58,10 @@ std::string DeviceFor(Session& s) {
 
 // What the sysop reads of the connection in an error.
 std::string ConnectionName(const ConnectionRequest& request) {
-  if (request.stdio) return "standard input and output";
-  if (!request.connect_host.empty())
-    return "--connect " + request.connect_host + " port " + request.connect_port;
-  return "socket " + std::to_string(request.fd);
+  if (request.Stdio) return "standard input and output";
+  if (!request.ConnectHost.empty())
+    return "--connect " + request.ConnectHost + " port " + request.ConnectPort;
+  return "socket " + std::to_string(request.Fd);
 }
 
 // The board's connection: a socket named on the command line, the board's port, or standard
@@ -69,32 +69,32 @@ std::string ConnectionName(const ConnectionRequest& request) {
 // for.
 std::unique_ptr<LineToCaller> OpenConnection(Session& s) {
   ConnectionRequest request;
-  request.stdio = s.Values.Options.Line == DoorOptions::LineKind::Stdio;
-  request.fd = request.stdio ? 0 : s.Values.Options.SocketDescriptor;
+  request.Stdio = s.Values.Options.Line == DoorOptions::LineKind::Stdio;
+  request.Fd = request.Stdio ? 0 : s.Values.Options.SocketDescriptor;
   if (s.Values.Options.Line == DoorOptions::LineKind::Connect) {
-    request.connect_host = s.Values.Options.ConnectHost;
-    request.connect_port = s.Values.Options.ConnectPort;
+    request.ConnectHost = s.Values.Options.ConnectHost;
+    request.ConnectPort = s.Values.Options.ConnectPort;
   }
-  request.telnet = !s.Values.Options.Raw && (!request.stdio || s.Values.Options.Telnet);
+  request.Telnet = !s.Values.Options.Raw && (!request.Stdio || s.Values.Options.Telnet);
   std::string error;
   auto line = s.Devices.Opener.OpenConnection(request, error);
   // A board that waits on its port shows no door's screen: the log names what did not answer.
   if (!line)
-    throw RunError{kCommPortError, ConnectionName(request) + ": " + error, 0, !request.connect_host.empty()};
+    throw RunError{kCommPortError, ConnectionName(request) + ": " + error, 0, !request.ConnectHost.empty()};
   return line;
 }
 
 std::unique_ptr<LineToCaller> OpenSerialDevice(Session& s) {
-  const SerialLink& link = s.State.Link;
+  const SerialLink& link = s.Values.Run.Link;
   SerialRequest request;
-  request.device = DeviceFor(s);
-  request.speed = link.OpenSpeed;
+  request.Device = DeviceFor(s);
+  request.Speed = link.OpenSpeed;
   if (!link.Framing.empty()) {
-    request.parity = link.Framing[1];
-    request.data_bits = link.Framing[3] - '0';
+    request.Parity = link.Framing[1];
+    request.DataBits = link.Framing[3] - '0';
   }
-  request.modem_lines = link.ControlRegister != 0 && link.StatusRegister != 0;
-  if (request.device.empty())
+  request.ModemLines = link.ControlRegister != 0 && link.StatusRegister != 0;
+  if (request.Device.empty())
     throw RunError{kCommPortError,
                    OpenRequestText(link) + ": no device for this port (set TARDEX_" + link.PortName + ")"};
   std::string error;
@@ -102,14 +102,14 @@ std::unique_ptr<LineToCaller> OpenSerialDevice(Session& s) {
   auto line = s.Devices.Opener.Open(request, error, bad_request);
   if (!line)
     throw RunError{bad_request ? kBadFileName : kCommPortError,
-                   OpenRequestText(link) + " on " + request.device + ": " + error};
+                   OpenRequestText(link) + " on " + request.Device + ": " + error};
   return line;
 }
 
 }  // namespace
 
-std::string LineKindText(const CallerValues& values, const SessionState& state) {
-  if (state.LocalMode) return "local";
+std::string LineKindText(const CallerValues& values) {
+  if (values.Run.LocalMode) return "local";
   switch (values.Options.Line) {
     case DoorOptions::LineKind::CallerFile:
       return "serial";
@@ -122,8 +122,8 @@ std::string LineKindText(const CallerValues& values, const SessionState& state) 
   return "stdio";
 }
 
-bool LineEndsRewritten(const CallerValues& values, const SessionState& state) {
-  return values.Options.RewrittenLineEnds && !state.LocalMode;
+bool LineEndsRewritten(const CallerValues& values) {
+  return values.Options.RewrittenLineEnds && !values.Run.LocalMode;
 }
 
 std::string OpenRequestText(const SerialLink& link) {
@@ -131,16 +131,16 @@ std::string OpenRequestText(const SerialLink& link) {
 }
 
 void OpenSerialLink(Session& s) {
-  SerialLink& link = s.State.Link;
+  SerialLink& link = s.Values.Run.Link;
   link.PortName = s.Values.Caller[kComPort];
-  if (link.PortName == "COM3" || link.PortName == "COM4") ReadPortDefinition(s.State, link.PortName);
+  if (link.PortName == "COM3" || link.PortName == "COM4") ReadPortDefinition(link, s.State.CurrentDir, link.PortName);
   if (link.PortName == "COM1") link.ControlRegister = 1020, link.StatusRegister = 1022;
   if (link.PortName == "COM2") link.ControlRegister = 764, link.StatusRegister = 766;
   link.SpeedText = SpeedTextFor(NumericValue(s.Values.Caller[kSpeedCode]));
   link.OpenSpeed = s.Values.Settings.PortSpeed;
   if (link.OpenSpeed == "NO" || link.OpenSpeed == "no") link.OpenSpeed = link.SpeedText;
   link.Framing = FramingFor(s.Values.Caller[kDataBits]);
-  s.State.ConnectSpeedText = link.SpeedText;
+  s.Values.Run.ConnectSpeedText = link.SpeedText;
 
   std::unique_ptr<LineToCaller> line =
       s.Values.Options.Line == DoorOptions::LineKind::CallerFile ? OpenSerialDevice(s) : OpenConnection(s);

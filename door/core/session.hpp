@@ -110,46 +110,44 @@ enum class StartStep : int {
 // The number the error line shows for a step.
 constexpr int StepNumber(StartStep step) { return static_cast<int>(step); }
 
-// What the door does not know before it runs: its own bookkeeping of the visit.
-struct SessionState {
-  bool LocalStart = false;
-  bool LocalMode = false;
-  bool RbbsLists = false;
-  std::string CallerName;
-  std::string ConnectSpeedText;
-  std::string PendingColour;
+// The caller's input line and the screen's paging: what the line editor keeps between keys.
+struct LineEditor {
+  std::string PendingColour;  // the colour code that goes out before the next text
   std::string InputLine;
-  std::string TypeAhead;
-  int LineCount = 0;
-  bool NonStop = false;
-  std::string InactivityMinutes = "5";
-  double InputDeadline = 0;
+  std::string TypeAhead;  // what followed a semicolon on a typed line, taken as keys
+  int LineCount = 0;      // lines sent since the pager last stopped
+  bool NonStop = false;   // the caller told the pager not to stop
+  std::string InactivityMinutes = "5";  // as the caller is told when he is sent back
+};
+
+// The caller's clock: when he came, when his time runs out, and what he was last told of it.
+struct SessionClock {
   double EntryTime = 0;
   double SessionDeadline = 0;
+  double InputDeadline = 0;  // when a caller who types nothing is sent back to the board
   int LastWarnedMinutes = 0;
   std::string ShownMinutes;
-  ErrorTrap Trap = ErrorTrap::Report;
-  SerialLink Link;
-  // The board's node, from -N or the drop file; 0 when neither names one. A node's transfer
-  // marker and restored files carry its number, so that the nodes of a board never share them.
-  int Node = 0;
-  std::string CurrentDir = ".";  // where bare file names are opened
-  // The folder the door was started in, where its ledger, web.cfg and the links' table are, once
-  // the current directory has moved on; empty: the current directory.
-  std::string DoorFolder;
-  // Catalogues that were missing at start-up and could not be made (a read-only folder): searched
-  // as empty. [1..4]
-  std::array<bool, 5> AbsentCatalogues{};
-
-  bool Ending = false;        // the last messages are going out; the watchdogs stand down
-  bool ClockStarted = false;  // no time checks before the caller's deadline is known
-  // The start-up step running, for the error line.
-  StartStep Step = StartStep::None;
+  bool Started = false;  // no time checks before the caller's deadline is known
   // The caller's clock stands still while the sysop chats or visits the shell; the time since
-  // ClockHeldSince is added to SessionDeadline whenever the held clock is brought up to date.
-  bool ClockHeld = false;
-  double ClockHeldSince = 0;
+  // HeldSince is added to SessionDeadline whenever the held clock is brought up to date.
+  bool Held = false;
+  double HeldSince = 0;
+};
+
+// Start-up's own bookkeeping: which step runs, for the error line, and how a failure is taken.
+struct StartUpBook {
+  StartStep Step = StartStep::None;
+  ErrorTrap Trap = ErrorTrap::Report;
+};
+
+// What the door does not know before it runs and changes as the visit goes on.
+struct SessionState {
+  LineEditor Editor;
+  SessionClock Clock;
+  StartUpBook StartUp;
   HotKeyBook HotKeys;
+  std::string CurrentDir = ".";  // where bare file names are opened
+  bool Ending = false;           // the last messages are going out; the watchdogs stand down
 };
 
 // What the door talks through. Every wait and every program the door starts goes through the
@@ -182,8 +180,30 @@ struct SessionDevices {
   std::string LedgerFault;  // why there is none, when it could not be opened
 };
 
-// What the door was told: its command line, the sysop's settings and what the board said of the
-// caller, as read at start-up and adjusted by the door's rules (closed areas, a local caller).
+// What start-up learned of the run itself: how the caller came, the name and speed the sysop's
+// screen shows, the line, the node and the catalogues found.
+struct RunFacts {
+  bool LocalStart = false;  // started with LOCAL: the sysop himself, without a drop file
+  bool LocalMode = false;   // no line to a caller: a local start, or a local login on the board
+  bool RbbsLists = false;   // the area lists keep one line an entry (an RBBS board), not three
+  std::string CallerName;
+  std::string ConnectSpeedText;
+  SerialLink Link;
+  // The board's node, from -N or the drop file; 0 when neither names one. A node's transfer
+  // marker and restored files carry its number, so that the nodes of a board never share them.
+  int Node = 0;
+  // Catalogues that were missing at start-up and could not be made (a read-only folder): searched
+  // as empty. [1..4]
+  std::array<bool, 5> AbsentCatalogues{};
+  // The folder the door was started in, where its ledger, web.cfg and the links' table are, once
+  // the current directory has moved on; empty: the current directory.
+  std::string DoorFolder;
+};
+
+// What the door was told and found as it started: its command line, the sysop's settings, what the
+// board said of the caller and the run itself, as read at start-up and adjusted by the door's rules
+// (closed areas, a local caller). Written only until the caller is served (main hands over the
+// options, start-up the rest); the rest of the door only reads it.
 struct CallerValues {
   DoorOptions Options;  // the switches of the command line
   DoorSettings Settings;
@@ -192,6 +212,7 @@ struct CallerValues {
   LevelLimits Limits;
   float CallerLevel = 0;              // numeric security level, taken once at start-up
   std::array<float, 5> AreaLevels{};  // numeric required level of each area
+  RunFacts Run;
 };
 
 // One run of the door: its parts live until the door ends. A routine takes the narrowest part

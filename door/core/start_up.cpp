@@ -37,15 +37,15 @@ void EnsureCatalogues(Session& s) {
       ::close(fd);
     } else if (errno != EEXIST) {
       reason = errno;
-      s.State.AbsentCatalogues[k] = true;
+      s.Values.Run.AbsentCatalogues[k] = true;
       absent += (absent.empty() ? "" : ", ") + name;
     }
   }
   if (absent.empty()) return;
   RunError note = FileError(absent, reason);
-  note.detail = absent + " could not be created (" + std::strerror(reason) + "): searched as empty";
-  note.location = StepNumber(s.State.Step);
-  note.logged = true;
+  note.Detail = absent + " could not be created (" + std::strerror(reason) + "): searched as empty";
+  note.Location = StepNumber(s.State.StartUp.Step);
+  note.Logged = true;
   AppendErrorLog(s, note);
 }
 

@@ -23,7 +23,7 @@ void ToLocalFrom(SessionDevices& d, std::string_view text, Origin origin) {
 
 // When the caller has been sent a screenful without answering, the pager asks before going on.
 void RunPager(Session& s, std::string_view last_text, Origin origin) {
-  s.State.LineCount = 0;
+  s.State.Editor.LineCount = 0;
   SendLine(s, last_text, origin);
   while (true) {
     SendInColour(s, TextColour::BrightGreen, "                            PRESS ENTER TO CONTINUE");
@@ -31,16 +31,16 @@ void RunPager(Session& s, std::string_view last_text, Origin origin) {
     const char last = answer.empty() ? '\0' : UpperLetter(answer.back());
     if (last == '\0' || last == 'C') break;
     if (last == 'N') {
-      s.State.NonStop = true;
+      s.State.Editor.NonStop = true;
       break;
     }
   }
-  s.State.LineCount = 0;
+  s.State.Editor.LineCount = 0;
 }
 
 void CountOutput(Session& s, int count, std::string_view text, Origin origin) {
-  s.State.LineCount += count;
-  if (!s.State.NonStop && !s.State.Ending && s.State.LineCount >= kPagerLines) RunPager(s, text, origin);
+  s.State.Editor.LineCount += count;
+  if (!s.State.Editor.NonStop && !s.State.Ending && s.State.Editor.LineCount >= kPagerLines) RunPager(s, text, origin);
 }
 
 // Row 23 is the last row of the sysop's text window, above the status line. A line end there
@@ -74,9 +74,9 @@ void SendWithEnd(Session& s, std::string_view text, Origin origin, bool line_end
   std::string local(text);
   if (line_end) local += on_window_foot || EndsOnWindowFoot(text) ? "\r" : "\r\n";
   ToLocalFrom(s.Devices, local, origin);
-  if (!s.State.LocalMode) {
-    std::string remote = s.State.PendingColour;
-    s.State.PendingColour.clear();
+  if (!s.Values.Run.LocalMode) {
+    std::string remote = s.State.Editor.PendingColour;
+    s.State.Editor.PendingColour.clear();
     remote += text;
     if (line_end) remote += "\r\n";
     ToCaller(s, remote);
@@ -92,9 +92,9 @@ void SendWithEnd(Session& s, std::string_view text, Origin origin, bool line_end
 // the caller. Nothing when neither has a key.
 std::optional<char> NextLineKey(Session& s, bool& from_stack) {
   from_stack = false;
-  if (!s.State.TypeAhead.empty()) {
-    const char c = s.State.TypeAhead.front();
-    s.State.TypeAhead.erase(0, 1);
+  if (!s.State.Editor.TypeAhead.empty()) {
+    const char c = s.State.Editor.TypeAhead.front();
+    s.State.Editor.TypeAhead.erase(0, 1);
     from_stack = true;
     return c;
   }
@@ -104,14 +104,14 @@ std::optional<char> NextLineKey(Session& s, bool& from_stack) {
     const Key key = s.State.HotKeys.LocalKeys.front();
     s.State.HotKeys.LocalKeys.pop_front();
     // Function and cursor keys that are not hot keys read as control keys and are ignored.
-    return key.kind == Key::Kind::Char ? key.ch : '\0';
+    return key.Which == Key::Kind::Char ? key.Typed : '\0';
   }
-  if (!s.State.LocalMode && s.Devices.Line) return s.Devices.Line->ReadByte();
+  if (!s.Values.Run.LocalMode && s.Devices.Line) return s.Devices.Line->ReadByte();
   return std::nullopt;
 }
 
 [[noreturn]] void InactivityExit(Session& s) {
-  SendLine(s, "No input in " + s.State.InactivityMinutes + " minutes!  Returning to BBS.");
+  SendLine(s, "No input in " + s.State.Editor.InactivityMinutes + " minutes!  Returning to BBS.");
   FinishSession(s.Devices);
 }
 
@@ -119,24 +119,24 @@ std::optional<char> NextLineKey(Session& s, bool& from_stack) {
 void AwaitInput(Session& s, bool watch_line) {
   const double next_second = std::floor(s.Devices.Clock.Now()) + 1;
   s.Devices.Waiter.WaitForInput(next_second,
-                                watch_line && !s.State.LocalMode ? s.Devices.Line.get() : nullptr);
+                                watch_line && !s.Values.Run.LocalMode ? s.Devices.Line.get() : nullptr);
 }
 
 void Echo(Session& s, std::string_view bytes) {
   s.Devices.Console.WriteOutside(bytes);
-  if (!s.State.LocalMode) ToCaller(s, bytes);
+  if (!s.Values.Run.LocalMode) ToCaller(s, bytes);
 }
 
 // Everything after the first ";" is typed for the caller later, one command per line.
 void StackCommands(SessionState& st) {
-  std::string& line = st.InputLine;
+  std::string& line = st.Editor.InputLine;
   const auto semicolon = line.find(';');
   if (semicolon == std::string::npos) return;
-  st.TypeAhead += line.substr(semicolon + 1);
+  st.Editor.TypeAhead += line.substr(semicolon + 1);
   line.erase(semicolon);
-  for (char& c : st.TypeAhead)
+  for (char& c : st.Editor.TypeAhead)
     if (c == ';') c = '\r';
-  st.TypeAhead += '\r';
+  st.Editor.TypeAhead += '\r';
 }
 
 }  // namespace
@@ -144,13 +144,13 @@ void StackCommands(SessionState& st) {
 void ToLocal(SessionDevices& d, std::string_view text) { d.Console.Write(text); }
 
 void ToCaller(Session& s, std::string_view bytes) {
-  if (!s.State.LocalMode && s.Devices.Line) s.Devices.Line->Write(bytes);
+  if (!s.Values.Run.LocalMode && s.Devices.Line) s.Devices.Line->Write(bytes);
 }
 
 void FlushOutput(SessionDevices& d) { GatheredDevices{d.Console, d.Line}.Flush(); }
 
 void FinishSending(Session& s) {
-  while (!s.State.LocalMode && s.Devices.Line && s.Devices.Line->Unsent() > 0) {
+  while (!s.Values.Run.LocalMode && s.Devices.Line && s.Devices.Line->Unsent() > 0) {
     CheckCarrier(s);
     s.Devices.Sysop->PollHotKeys(s);
     s.Devices.Waiter.WaitForRoom(std::floor(s.Devices.Clock.Now()) + 1, *s.Devices.Line);
@@ -163,26 +163,26 @@ void SendLine(Session& s, std::string_view text, Origin origin) { SendWithEnd(s,
 void SendText(Session& s, std::string_view text, Origin origin) { SendWithEnd(s, text, origin, false); }
 
 void SendColoured(Session& s, std::string_view text, Origin origin) {
-  const std::string colour = s.State.PendingColour;
+  const std::string colour = s.State.Editor.PendingColour;
   if (origin == Origin::Outside) {
     s.Devices.Console.WriteLeadingOutside(colour, text);
   } else {
     s.Devices.Console.Write(colour + std::string(text));
   }
   CheckCarrier(s);
-  if (!s.State.LocalMode) ToCaller(s, colour + std::string(text));
-  s.State.PendingColour.clear();
+  if (!s.Values.Run.LocalMode) ToCaller(s, colour + std::string(text));
+  s.State.Editor.PendingColour.clear();
   s.Devices.Sysop->PollHotKeys(s);
 }
 
 std::string ReadLine(Session& s, std::string_view prompt) {
   SendText(s, prompt);
-  s.State.InputLine.clear();
-  s.State.LineCount = 0;
-  s.State.InactivityMinutes = "5";
-  s.State.InputDeadline = SessionSeconds(s.Devices) + 5 * 60;
+  s.State.Editor.InputLine.clear();
+  s.State.Editor.LineCount = 0;
+  s.State.Editor.InactivityMinutes = "5";
+  s.State.Clock.InputDeadline = SessionSeconds(s.Devices) + 5 * 60;
   while (true) {
-    if (SessionSeconds(s.Devices) > s.State.InputDeadline) InactivityExit(s);
+    if (SessionSeconds(s.Devices) > s.State.Clock.InputDeadline) InactivityExit(s);
     bool from_stack = false;
     const auto key = NextLineKey(s, from_stack);
     if (!key) {
@@ -195,25 +195,25 @@ std::string ReadLine(Session& s, std::string_view prompt) {
       break;
     }
     if (c == '\b' || c == '\a') {
-      if (!s.State.InputLine.empty()) {
-        s.State.InputLine.pop_back();
+      if (!s.State.Editor.InputLine.empty()) {
+        s.State.Editor.InputLine.pop_back();
         Echo(s, "\b \b");
       }
       continue;
     }
     if (static_cast<unsigned char>(c) < ' ') continue;
     Echo(s, std::string_view(&c, 1));
-    if (s.State.InputLine.size() < 255) s.State.InputLine += c;
+    if (s.State.Editor.InputLine.size() < 255) s.State.Editor.InputLine += c;
     CheckCarrier(s);
   }
   StackCommands(s.State);
-  s.State.PendingColour.clear();
-  return s.State.InputLine;
+  s.State.Editor.PendingColour.clear();
+  return s.State.Editor.InputLine;
 }
 
 Key GetKey(Session& s) {
-  s.State.InactivityMinutes = "5";
-  s.State.InputDeadline = SessionSeconds(s.Devices) + 5 * 60;
+  s.State.Editor.InactivityMinutes = "5";
+  s.State.Clock.InputDeadline = SessionSeconds(s.Devices) + 5 * 60;
   CheckCarrier(s);
   s.Devices.Sysop->PollHotKeys(s);
   auto take_local = [&]() -> std::optional<Key> {
@@ -223,7 +223,7 @@ Key GetKey(Session& s) {
     return key;
   };
   if (auto key = take_local()) return *key;
-  if (s.State.LocalMode) {
+  if (s.Values.Run.LocalMode) {
     // The sysop at the board's own keyboard has no time limit.
     while (true) {
       s.Devices.Waiter.WaitForInput(std::floor(s.Devices.Clock.Now()) + 1, nullptr);
@@ -237,7 +237,7 @@ Key GetKey(Session& s) {
   }
   while (true) {
     CheckCarrier(s);
-    if (SessionSeconds(s.Devices) > s.State.InputDeadline) InactivityExit(s);
+    if (SessionSeconds(s.Devices) > s.State.Clock.InputDeadline) InactivityExit(s);
     if (s.Devices.Line) {
       if (auto c = s.Devices.Line->ReadByte()) {
         CheckCarrier(s);
@@ -263,10 +263,10 @@ std::optional<Key> KeyBefore(Session& s, double until) {
       s.State.HotKeys.LocalKeys.pop_front();
       return key;
     }
-    if (!s.State.LocalMode && s.Devices.Line)
+    if (!s.Values.Run.LocalMode && s.Devices.Line)
       if (auto c = s.Devices.Line->ReadByte()) return Key::Char(*c);
     if (s.Devices.Clock.Now() >= until) return std::nullopt;
-    s.Devices.Waiter.WaitForInput(until, s.State.LocalMode ? nullptr : s.Devices.Line.get());
+    s.Devices.Waiter.WaitForInput(until, s.Values.Run.LocalMode ? nullptr : s.Devices.Line.get());
   }
 }
 
@@ -278,7 +278,7 @@ void PressAnyKey(Session& s) {
 }
 
 void PressEnterToContinue(Session& s) {
-  s.State.LineCount = 0;
+  s.State.Editor.LineCount = 0;
   SendInColour(s, TextColour::BrightWhite, "Press ");
   SendInColour(s, TextColour::BrightGreen, "[ENTER]");
   SendInColour(s, TextColour::BrightWhite, " to continue...");
@@ -286,13 +286,13 @@ void PressEnterToContinue(Session& s) {
 }
 
 void ClearWithoutStatusLine(Session& s) {
-  if (!s.State.LocalMode) ToCaller(s, "\x1b[40m\x1b[2J\x1b[1H\r");
+  if (!s.Values.Run.LocalMode) ToCaller(s, "\x1b[40m\x1b[2J\x1b[1H\r");
   ToLocal(s.Devices, "\x1b[40m\x1b[2J\x1b[1H\r\n\x1b[23;1H" + std::string(78, ' ') + "\r\n\x1b[1;1H");
 }
 
 void ClearScreen(Session& s) {
   s.Devices.Sysop->DrawStatusBar(s);
-  if (!s.State.LocalMode) ToCaller(s, "\x1b[40m\x1b[2J\x1b[1H\r");
+  if (!s.Values.Run.LocalMode) ToCaller(s, "\x1b[40m\x1b[2J\x1b[1H\r");
   ToLocal(s.Devices, "\x1b[40m\x1b[2J\x1b[1H\r\n\x1b[23;1H" + std::string(78, ' ') + "\r\n");
   s.Devices.Sysop->DrawStatusBar(s);
 }

@@ -15,11 +15,11 @@ double SessionSeconds(const SessionDevices& d) { return std::floor(d.Clock.Now()
 
 std::string MinutesLeftText(Session& s) {
   return NumberText(
-      static_cast<float>(std::floor((s.State.SessionDeadline - SessionSeconds(s.Devices)) / 60)));
+      static_cast<float>(std::floor((s.State.Clock.SessionDeadline - SessionSeconds(s.Devices)) / 60)));
 }
 
 void CheckTimeLimit(Session& s, std::string_view just_sent, Origin origin) {
-  if (s.State.Ending || !s.State.ClockStarted || SessionSeconds(s.Devices) <= s.State.SessionDeadline) return;
+  if (s.State.Ending || !s.State.Clock.Started || SessionSeconds(s.Devices) <= s.State.Clock.SessionDeadline) return;
   s.State.Ending = true;  // the closing screens must not trip the watchdog again
   if (origin == Origin::Outside)
     SendOutsideInColour(s, TextColour::BrightRed, just_sent);
@@ -33,15 +33,15 @@ void CheckTimeLimit(Session& s, std::string_view just_sent, Origin origin) {
 }
 
 void WarnTimeLeft(Session& s, std::string_view just_sent, Origin origin) {
-  if (s.State.Ending || !s.State.ClockStarted) return;
+  if (s.State.Ending || !s.State.Clock.Started) return;
   const double now = SessionSeconds(s.Devices);
-  if (now <= s.State.SessionDeadline - 180) return;
-  const int minutes = static_cast<int>(std::floor((s.State.SessionDeadline - now) / 60));
-  if (minutes == s.State.LastWarnedMinutes) return;
+  if (now <= s.State.Clock.SessionDeadline - 180) return;
+  const int minutes = static_cast<int>(std::floor((s.State.Clock.SessionDeadline - now) / 60));
+  if (minutes == s.State.Clock.LastWarnedMinutes) return;
   const std::string warning =
       "** You have" + NumberText(static_cast<float>(minutes)) + " minutes remaining! **";
   ToLocal(s.Devices, warning + "\r\n");
-  s.State.LastWarnedMinutes = minutes;
+  s.State.Clock.LastWarnedMinutes = minutes;
   ToCaller(s, warning + "\n\a");
   // The text the warning interrupted stands again below it.
   SendLine(s, just_sent, origin);
@@ -54,7 +54,7 @@ void CheckEndRequest(Session& s) {
 
 void CheckCarrier(Session& s) {
   CheckEndRequest(s);
-  if (s.State.LocalMode || !s.Devices.Line || s.Devices.Line->CarrierPresent()) return;
+  if (s.Values.Run.LocalMode || !s.Devices.Line || s.Devices.Line->CarrierPresent()) return;
   const int length = static_cast<int>(s.Values.Settings.BbsName.size());
   const int column = std::max(1, (51 - length) / 2);
   ToLocal(s.Devices, "\x1b[r\x1b[2J\x1b[H\r\n\r\n\r\n\r\n\x1b[1;31;40m\x1b[" + std::to_string(column) + "G");
@@ -65,14 +65,14 @@ void CheckCarrier(Session& s) {
 
 void ShowTimeLeft(Session& s) {
   const std::string text = MinutesLeftText(s);
-  if (text == s.State.ShownMinutes) return;
+  if (text == s.State.Clock.ShownMinutes) return;
   ToLocal(s.Devices,
           "\x1b"
           "7\x1b[24;76H\x1b[0;34;47m     \x1b[24;76H" +
               text +
               "\x1b"
               "8\x1b[1;36;40m");
-  s.State.ShownMinutes = text;
+  s.State.Clock.ShownMinutes = text;
 }
 
 }  // namespace tardex

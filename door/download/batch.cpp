@@ -203,7 +203,7 @@ constexpr std::string_view kWhyNoXYmodem =
     "Xmodem sends one file at a time; no Ymodem here: the board turns every LF into CR LF";
 
 const ProtocolChoice* AskBatchProtocol(Session& s) {
-  const bool rewritten = LineEndsRewritten(s.Values, s.State);
+  const bool rewritten = LineEndsRewritten(s.Values);
   const auto offered = OfferedBatchProtocols(rewritten);
   std::string menu;
   for (const ProtocolChoice* choice : offered)
@@ -239,7 +239,7 @@ BatchRoom RoomForBatch(Session& s, const ProtocolChoice& protocol) {
   // What the day has taken: the bytes before the door as well, from the first file on.
   const std::int64_t used = std::max(t.BytesToday, WholeValue(caller[kDownloadedToday]));
   room.BytesToday = SaturatedSum(t.DailyByteLimit, -std::max(used, -INT64_MAX));
-  room.Minutes = NumericValue(s.State.ShownMinutes);
+  room.Minutes = NumericValue(s.State.Clock.ShownMinutes);
   const std::string speed = caller[kLineSpeed];
   room.Estimate = [&protocol, speed](std::int64_t bytes) { return EstimateMinutes(bytes, protocol, speed); };
   return room;
@@ -247,7 +247,7 @@ BatchRoom RoomForBatch(Session& s, const ProtocolChoice& protocol) {
 
 Next TakeBatch(Session& s, const std::vector<BatchPick>& picks) {
   // A local run is estimated, and its batch file called, as if at 2400.
-  if (s.State.LocalStart) s.Values.Caller[kLineSpeed] = "2400";
+  if (s.Values.Run.LocalStart) s.Values.Caller[kLineSpeed] = "2400";
   const BatchView view = ViewOf(s, picks);
   if (!AgreeToBatch(s, view)) {
     ClearScreen(s);

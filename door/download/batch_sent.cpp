@@ -11,7 +11,7 @@
 namespace tardex {
 
 std::string SentListPath(const CallerValues& values, const SessionState& state) {
-  const std::string name = state.Node > 0 ? "batch" + std::to_string(state.Node) + ".sent" : "batch.sent";
+  const std::string name = values.Run.Node > 0 ? "batch" + std::to_string(values.Run.Node) + ".sent" : "batch.sent";
   return ResolvePath(ResolvePath(state.CurrentDir, values.Settings.ProtocolDir), name);
 }
 

@@ -161,8 +161,8 @@ void RunBatchRestore(Session& s, std::vector<BatchFile>& files, const ProtocolCh
                  "Restoring file " + std::to_string(done + 1) + " of " + std::to_string(restoring.size()) +
                      " (volume " + run.Volume + ")");
     ProgramCall call = RestoreCall(s, run.Volume, paths);
-    end.Command = call.argv;
-    call.wait_status = &end.Status;
+    end.Command = call.Argv;
+    call.WaitStatus = &end.Status;
     end.Failure = RunWatched(s, std::move(call), estimate);
     if (end.Failure) notes.push_back("TAPE did not run: " + *end.Failure);
     done += end.Files.size();

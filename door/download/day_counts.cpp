@@ -70,7 +70,7 @@ void CheckLevelListed(Session& s) {
   const std::string why = "Security level " + s.Values.Caller[kSecurityLevel] +
                           (missing ? ": " + path + " is missing" : " is below every row of " + path) +
                           ": no downloads.";
-  RunError note{missing ? kFileNotFound : kInputPastEnd, why, StepNumber(s.State.Step), true};
+  RunError note{missing ? kFileNotFound : kInputPastEnd, why, StepNumber(s.State.StartUp.Step), true};
   AppendErrorLog(s, note);
   ClearScreen(s);
   const std::string text = "SORRY, NO DOWNLOADS ARE SET UP FOR YOUR SECURITY LEVEL";

@@ -96,7 +96,7 @@ std::string RestoredFolder(const CallerValues& values, const SessionState& state
   std::string dir = ResolvePath(home, entry.RestorePath);
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   // Two nodes restoring the same file at once must not send each other's half-written copy.
-  if (state.Node > 0) dir = (dir == "/" ? "" : dir) + "/node" + std::to_string(state.Node);
+  if (values.Run.Node > 0) dir = (dir == "/" ? "" : dir) + "/node" + std::to_string(values.Run.Node);
   return dir;
 }
 
@@ -155,13 +155,11 @@ void ShowPlan(Session& s, const TransferPlan& plan) {
 }  // namespace
 
 Next SelectProtocol(Session& s, const TapeEntry& entry) {
-  const bool rewritten_line_ends = LineEndsRewritten(s.Values, s.State);
+  const bool rewritten_line_ends = LineEndsRewritten(s.Values);
   const bool web_link = WebLinkBase(s).has_value();
   const ProtocolChoice* protocol = nullptr;
   while (!protocol) {
     std::string answer = AskProtocol(s, rewritten_line_ends, web_link);
-    // A local run is estimated, and its batch file called, as if at 2400.
-    if (s.State.LocalStart) s.Values.Caller[kLineSpeed] = "2400";
     answer = UpperCase(answer);
     if (answer == "Q") return Next::MainMenu;
     // A protocol the menu does not show is a wrong key like any other.

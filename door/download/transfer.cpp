@@ -36,9 +36,9 @@ namespace {
 // end, and the caller's time not run out, once the program has had the time the estimate gave it.
 bool CallerStillThere(Session& s, double estimate_ends) {
   if (s.Devices.Waiter.EndRequested()) return false;
-  if (!s.State.LocalMode && s.Devices.Line && !s.Devices.Line->CarrierPresent()) return false;
+  if (!s.Values.Run.LocalMode && s.Devices.Line && !s.Devices.Line->CarrierPresent()) return false;
   const double now = SessionSeconds(s.Devices);
-  return !s.State.ClockStarted || now <= s.State.SessionDeadline || now <= estimate_ends;
+  return !s.State.Clock.Started || now <= s.State.Clock.SessionDeadline || now <= estimate_ends;
 }
 
 bool IsZmodem(const TransferPlan& plan) {
@@ -51,12 +51,12 @@ std::optional<std::string> RunWatched(Session& s, ProgramCall call, float estima
                                       const std::function<void()>& each_second) {
   const double estimate_ends = SessionSeconds(s.Devices) + estimate_minutes * 60;
   bool stopped = false;
-  call.keep_running = [&s, &stopped, estimate_ends, &each_second] {
+  call.KeepRunning = [&s, &stopped, estimate_ends, &each_second] {
     if (each_second) each_second();
     stopped = !CallerStillThere(s, estimate_ends);
     return !stopped;
   };
-  call.watch_fd = !s.State.LocalMode && s.Devices.Line ? s.Devices.Line->Descriptor() : -1;
+  call.WatchFd = !s.Values.Run.LocalMode && s.Devices.Line ? s.Devices.Line->Descriptor() : -1;
   auto failure = s.Devices.Runner.Run(call);
   if (stopped || s.Devices.Waiter.EndRequested()) {
     CheckCarrier(s);
@@ -70,7 +70,7 @@ std::optional<std::string> RunBatchFile(Session& s, const TransferPlan& plan,
                                         const std::vector<std::string>& environment,
                                         const std::function<void()>& each_second) {
   std::unique_ptr<LineHandOff> hand_off;
-  if (!s.State.LocalMode && s.Devices.Line) {
+  if (!s.Values.Run.LocalMode && s.Devices.Line) {
     FinishSending(s);
     errno = 0;
     hand_off = s.Devices.Line->HandOff();
@@ -80,10 +80,10 @@ std::optional<std::string> RunBatchFile(Session& s, const TransferPlan& plan,
              std::string(errno != 0 ? std::strerror(errno) : "the line is gone");
   }
   ProgramCall call = SendCall(s.Values, s.State, plan, hand_off ? hand_off->ProgramDescriptor() : -1);
-  call.environment.insert(call.environment.end(), environment.begin(), environment.end());
+  call.Environment.insert(call.Environment.end(), environment.begin(), environment.end());
   // On a connection the program writes to the door's relay, which carries it to the caller.
-  if (hand_off) call.relay = hand_off->Relay();
-  if (call.relay && call.relay->ProgramOutput() >= 0) call.stdout_fd = call.relay->ProgramOutput();
+  if (hand_off) call.Relay = hand_off->Relay();
+  if (call.Relay && call.Relay->ProgramOutput() >= 0) call.StdoutFd = call.Relay->ProgramOutput();
   auto failure = RunWatched(s, std::move(call), plan.EstimateMinutes, each_second);
   // A program that never started has no "OO" owing, but the line is the door's again all the same.
   if (hand_off) hand_off->Ended(!failure && IsZmodem(plan));
@@ -156,7 +156,7 @@ void ShowReadyToSendBox(Session& s, const TapeEntry& entry, const TransferPlan& 
 
 std::optional<std::string> MakeNodeFolder(const CallerValues& values, const SessionState& state,
                                           const TapeEntry& entry) {
-  if (state.Node == 0) return std::nullopt;
+  if (values.Run.Node == 0) return std::nullopt;
   const std::string folder = RestoredFolder(values, state, entry);
   for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
        slash = folder.find('/', slash + 1))
@@ -173,9 +173,9 @@ namespace {
 std::vector<std::string> ChildEnvironment(const CallerValues& values, const SessionState& state) {
   std::vector<std::string> environment{
       "TARDEX_TRANSFER_BAD=" + TransferMarkerPath(values, state),
-      "TARDEX_LINE=" + LineKindText(values, state),
-      std::string("TARDEX_LINE_ENDS=") + (LineEndsRewritten(values, state) ? "rewritten" : "kept")};
-  if (state.Node > 0) environment.push_back("TARDEX_NODE=" + std::to_string(state.Node));
+      "TARDEX_LINE=" + LineKindText(values),
+      std::string("TARDEX_LINE_ENDS=") + (LineEndsRewritten(values) ? "rewritten" : "kept")};
+  if (values.Run.Node > 0) environment.push_back("TARDEX_NODE=" + std::to_string(values.Run.Node));
   return environment;
 }
 
@@ -189,10 +189,10 @@ std::optional<std::int64_t> RunRestore(Session& s, const TapeEntry& entry, const
   if (auto note = MakeNodeFolder(s.Values, s.State, entry)) notes.push_back(*note);
   EnterDirectory(s.State, s.Values.Settings.TapeDir);
   ProgramCall call = RestoreCall(s, entry, restored);
-  const std::vector<std::string> command = call.argv;
+  const std::vector<std::string> command = call.Argv;
   const FileStamp before = StampOf(restored);
   int status = 0;
-  call.wait_status = &status;
+  call.WaitStatus = &status;
   const auto failure = RunWatched(s, std::move(call), plan.EstimateMinutes);
   if (failure) notes.push_back("TAPE did not run: " + *failure);
   ClearScreen(s);
@@ -245,13 +245,13 @@ ProgramCall RestoreCall(const Session& s, const TapeEntry& entry, const std::str
 
 ProgramCall RestoreCall(const Session& s, const std::string& volume, const std::vector<std::string>& paths) {
   ProgramCall call;
-  call.argv = {FindTapeUtility(s), "RESTORE"};
-  call.argv.insert(call.argv.end(), paths.begin(), paths.end());
-  call.argv.push_back("/V=" + volume);
-  call.directory = s.State.CurrentDir;
-  call.stdin_path = ResolvePath(s.State.CurrentDir, "NO.TXT");
-  call.stdout_to_null = true;
-  call.environment = ChildEnvironment(s.Values, s.State);
+  call.Argv = {FindTapeUtility(s), "RESTORE"};
+  call.Argv.insert(call.Argv.end(), paths.begin(), paths.end());
+  call.Argv.push_back("/V=" + volume);
+  call.Directory = s.State.CurrentDir;
+  call.StdinPath = ResolvePath(s.State.CurrentDir, "NO.TXT");
+  call.StdoutToNull = true;
+  call.Environment = ChildEnvironment(s.Values, s.State);
   return call;
 }
 
@@ -259,21 +259,21 @@ ProgramCall RestoreCall(const Session& s, const std::string& volume, const std::
 ProgramCall SendCall(const CallerValues& values, const SessionState& state, const TransferPlan& plan,
                      int line) {
   ProgramCall call;
-  call.argv = plan.SendCommand;
-  call.argv[0] = ResolvePath(state.CurrentDir, plan.SendCommand[0]);
-  call.directory = state.CurrentDir;
+  call.Argv = plan.SendCommand;
+  call.Argv[0] = ResolvePath(state.CurrentDir, plan.SendCommand[0]);
+  call.Directory = state.CurrentDir;
   if (line >= 0) {
-    call.stdin_fd = line;
-    call.stdout_fd = line;
+    call.StdinFd = line;
+    call.StdoutFd = line;
   } else {
-    call.stdout_to_null = true;
+    call.StdoutToNull = true;
   }
-  call.environment = ChildEnvironment(values, state);
+  call.Environment = ChildEnvironment(values, state);
   return call;
 }
 
 std::string TransferMarkerPath(const CallerValues& values, const SessionState& state) {
-  const std::string name = state.Node > 0 ? "transfer" + std::to_string(state.Node) + ".bad" : "transfer.bad";
+  const std::string name = values.Run.Node > 0 ? "transfer" + std::to_string(values.Run.Node) + ".bad" : "transfer.bad";
   return ResolvePath(ResolvePath(state.CurrentDir, values.Settings.ProtocolDir), name);
 }
 

@@ -35,12 +35,12 @@ constexpr int kWaitingRow = 8;
 constexpr int kProgressRow = 10;
 constexpr int kGiveUpRow = 12;
 
-std::string DoorFolderOf(const SessionState& state) {
-  return state.DoorFolder.empty() ? state.CurrentDir : state.DoorFolder;
+std::string DoorFolderOf(const Session& s) {
+  return s.Values.Run.DoorFolder.empty() ? s.State.CurrentDir : s.Values.Run.DoorFolder;
 }
 
 std::unique_ptr<LinkTable> OpenTable(const Session& s, std::string& fault) {
-  return LinkTable::Open(ResolvePath(DoorFolderOf(s.State), links::kLinkDatabaseName), fault);
+  return LinkTable::Open(ResolvePath(DoorFolderOf(s), links::kLinkDatabaseName), fault);
 }
 
 // The server opens the path the door wrote, whatever its own folder.
@@ -110,7 +110,7 @@ void DrawQr(Session& s, const std::vector<std::string>& rows, int first_row) {
 
 // The caller's terminal draws code page 437's blocks (itself, or the line turns them into UTF-8):
 // any terminal but a plain-text one, which the board says it is.
-bool CanDrawBlocks(const Session& s) { return s.State.LocalMode || !s.Values.Drop.PlainText; }
+bool CanDrawBlocks(const Session& s) { return s.Values.Run.LocalMode || !s.Values.Drop.PlainText; }
 
 void SendAddress(Session& s, int row, const std::string& address) {
   SendInColour(s, TextColour::BrightWhite, RowStart(row) + address);
@@ -245,11 +245,11 @@ void WaitForBrowsers(Session& s, LinkTable& table, const std::vector<LinkedFile>
         ShowProgressOfSeveral(s, i, shown[i]);
     if (finished) return;
     // The screen stands still while the caller waits: the pager has nothing to hold back.
-    s.State.LineCount = 0;
+    s.State.Editor.LineCount = 0;
     CheckTimeLimit(s, "");
     const double next_reading = s.Devices.Clock.Now() + kProgressEvery;
     while (const auto key = KeyBefore(s, next_reading))
-      if (key->kind == Key::Kind::Char && UpperLetter(key->ch) == 'Q') return CloseRest(table, shown, taken);
+      if (key->Which == Key::Kind::Char && UpperLetter(key->Typed) == 'Q') return CloseRest(table, shown, taken);
   }
 }
 
@@ -265,7 +265,7 @@ bool IsWebLink(const TransferPlan& plan) { return plan.Protocol && plan.Protocol
 
 std::optional<std::string> WebLinkBase(Session& s) {
   std::string fault;
-  auto base = links::LinkBaseFromConfig(ResolvePath(DoorFolderOf(s.State), links::kWebConfigName), fault);
+  auto base = links::LinkBaseFromConfig(ResolvePath(DoorFolderOf(s), links::kWebConfigName), fault);
   if (!fault.empty()) AppendErrorLog(s, RunError{kFileAccessError, fault + "; no download links", 0, true});
   return base;
 }
@@ -289,7 +289,7 @@ std::vector<bool> ServeByLinks(Session& s, const std::vector<LinkedFile>& files,
   for (const LinkedFile& file : files) {
     const links::LinkFile row{AbsolutePath(file.Path), Cp437TextToUtf8(file.Name), file.SizeBytes,
                               Cp437TextToUtf8(file.Description)};
-    const auto issued = table->Create(row, links::LinkOwner{s.State.Node, 0}, links::kDefaultLinkLifetime, fault);
+    const auto issued = table->Create(row, links::LinkOwner{s.Values.Run.Node, 0}, links::kDefaultLinkLifetime, fault);
     if (!issued) {
       notes.push_back("No link for " + file.Name + ": " + fault);
       return result;  // the links made so far close as `open` goes
@@ -316,7 +316,7 @@ bool SendByWebLink(Session& s, const std::string& file_name, const TransferPlan&
 
 void CloseDoorLinks(Session& s) {
   std::string fault;
-  if (!links::LinkBaseFromConfig(ResolvePath(DoorFolderOf(s.State), links::kWebConfigName), fault)) return;
+  if (!links::LinkBaseFromConfig(ResolvePath(DoorFolderOf(s), links::kWebConfigName), fault)) return;
   if (const auto table = OpenTable(s, fault)) table->CloseAllOf(0, fault);
 }
 

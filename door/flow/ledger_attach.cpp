@@ -12,7 +12,7 @@ void AttachLedger(Session& s) {
     s.Devices.Ledger = std::make_unique<SqliteLedger>(ResolvePath(s.State.CurrentDir, kLedgerName));
   } catch (const RunError& error) {
     // Whether the caller can be served without it is the day's counts' to say.
-    s.Devices.LedgerFault = error.detail;
+    s.Devices.LedgerFault = error.Detail;
   }
 }
 

@@ -210,7 +210,7 @@ void AnswerWaiter::MoveClock(double until) {
 
 bool AnswerWaiter::TypeNextAnswer(bool line_watched) {
   const Session& s = rig_.door.session;
-  const bool from_keyboard = s.State.LocalMode || !s.Devices.Line;
+  const bool from_keyboard = s.Values.Run.LocalMode || !s.Devices.Line;
   // Like a person, the rig answers what it has been shown, once the screens have stood still for
   // a moment: not a line that is only settling, not a screen half drawn.
   const double now = rig_.door.clock.now;
@@ -290,7 +290,7 @@ int DoorRig::Run(std::string answers, const std::string& command_line) {
     if (std::getenv("TARDEX_FUZZ_SHOW")) {
       for (const ProgramCall& call : door.runner.calls) {
         std::string line = "ran:";
-        for (const auto& arg : call.argv) line += " " + arg;
+        for (const auto& arg : call.Argv) line += " " + arg;
         std::fprintf(stderr, "%s\n", Printable(line).c_str());
       }
       const std::string& screen = door.console.screen;
@@ -323,8 +323,8 @@ void DoorRig::CheckSession() const {
       Finding("a restore or send names " + path + ", outside every area's restore folder");
   };
   for (const ProgramCall& call : door.runner.calls) {
-    if (call.argv.size() >= 3 && call.argv[1] == "RESTORE") check(call.argv[2]);
-    if (call.argv.size() == 4 && call.argv[1] != "RESTORE") check(call.argv[3]);
+    if (call.Argv.size() >= 3 && call.Argv[1] == "RESTORE") check(call.Argv[2]);
+    if (call.Argv.size() == 4 && call.Argv[1] != "RESTORE") check(call.Argv[3]);
   }
 }
 

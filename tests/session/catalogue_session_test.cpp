@@ -64,7 +64,7 @@ struct CatalogueSession : ::testing::Test {
   void AtTheTitle(std::function<void()> change) {
     door->waiter.At(door->clock.now + 0.5, [this, change] {
       change();
-      if (door->session.State.LocalMode)
+      if (door->session.Values.Run.LocalMode)
         door->console.keys.push_back(Key::Char(' '));
       else
         door->opener.line->incoming.push_back(' ');

@@ -103,13 +103,13 @@ std::optional<std::string> FakeRunner::Run(const ProgramCall& call) {
   bool cut = false;
   for (double done = 0; done < seconds && waiter && !cut; done += 1) {
     waiter->Sleep(waiter->Now() + 1);
-    cut = (waiter->EndRequested()) || (call.keep_running && !call.keep_running());
+    cut = (waiter->EndRequested()) || (call.KeepRunning && !call.KeepRunning());
   }
   cut_short.push_back(cut);
-  const bool restore = call.argv.size() > 2 && call.argv[1] == "RESTORE";
+  const bool restore = call.Argv.size() > 2 && call.Argv[1] == "RESTORE";
   if (!cut && restore && restores) restores(call);
   if (!cut && effect) effect(call);
-  if (call.wait_status) *call.wait_status = wait_status ? wait_status(call) : 0;
+  if (call.WaitStatus) *call.WaitStatus = wait_status ? wait_status(call) : 0;
   return std::nullopt;
 }
 
@@ -136,8 +136,8 @@ void RestoreOneAtCatalogueSize(const Board& board, const std::string& path) {
 
 // Every path of the call, up to its /V=VOLUME.
 void RestoreAtCatalogueSize(const Board& board, const ProgramCall& call) {
-  for (std::size_t i = 2; i < call.argv.size() && call.argv[i].rfind("/V=", 0) != 0; ++i)
-    RestoreOneAtCatalogueSize(board, call.argv[i]);
+  for (std::size_t i = 2; i < call.Argv.size() && call.Argv[i].rfind("/V=", 0) != 0; ++i)
+    RestoreOneAtCatalogueSize(board, call.Argv[i]);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
       }
     }
   } catch (const RunError& error) {
-    std::fprintf(stderr, "record_downloads: %s\n", error.detail.c_str());
+    std::fprintf(stderr, "record_downloads: %s\n", error.Detail.c_str());
     return 1;
   }
   return 0;

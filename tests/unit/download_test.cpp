@@ -174,10 +174,10 @@ TEST_F(DownloadTest, RestoreCallIsAnArgumentVectorInTheTapeDirectory) {
   EnterDirectory(s.State, s.Values.Settings.TapeDir);
   // The name with a blank and a quote stays one argument; nothing reads it as a command.
   const ProgramCall call = RestoreCall(s, Entry("MY FILE;'X'.ZIP", "1", "/srv"), "/srv/MY FILE;'X'.ZIP");
-  EXPECT_EQ(call.argv, (std::vector<std::string>{tape + "/Tape", "RESTORE", "/srv/MY FILE;'X'.ZIP", "/V=3"}));
-  EXPECT_EQ(call.directory, tape);
-  EXPECT_EQ(call.stdin_path, tape + "/no.txt");
-  EXPECT_TRUE(call.stdout_to_null);
+  EXPECT_EQ(call.Argv, (std::vector<std::string>{tape + "/Tape", "RESTORE", "/srv/MY FILE;'X'.ZIP", "/V=3"}));
+  EXPECT_EQ(call.Directory, tape);
+  EXPECT_EQ(call.StdinPath, tape + "/no.txt");
+  EXPECT_TRUE(call.StdoutToNull);
 }
 
 TEST_F(DownloadTest, TapeUtilityIsLookedForOnThePathWhenTheTapeDirectoryHasNone) {
@@ -191,7 +191,7 @@ TEST_F(DownloadTest, TapeUtilityIsLookedForOnThePathWhenTheTapeDirectoryHasNone)
     return name == "PATH" ? board.Path("bin1") + ":" + board.Path("bin2") : "";
   };
   EnterDirectory(s.State, s.Values.Settings.TapeDir);
-  EXPECT_EQ(RestoreCall(s, Entry("A.B", "1", "/srv"), "/srv/A.B").argv[0], board.Path("bin2/tape"));
+  EXPECT_EQ(RestoreCall(s, Entry("A.B", "1", "/srv"), "/srv/A.B").Argv[0], board.Path("bin2/tape"));
 }
 
 TEST_F(DownloadTest, SendCallTakesTheBatchFileOfTheProtocolDirectoryIgnoringCase) {
@@ -200,13 +200,13 @@ TEST_F(DownloadTest, SendCallTakesTheBatchFileOfTheProtocolDirectoryIgnoringCase
   EnterDirectory(s.State, s.Values.Settings.ProtocolDir);
   const TransferPlan plan = BuildPlan(s.Values, s.State, Entry("DEMO.ZIP", "5", "/srv"), *FindProtocol('Z'));
   const ProgramCall call = SendCall(s.Values, s.State, plan, -1);
-  EXPECT_EQ(call.argv,
+  EXPECT_EQ(call.Argv,
             (std::vector<std::string>{board.Path("protocols/ZTAPEUP"), "2400", "2", "/srv/DEMO.ZIP"}));
-  EXPECT_EQ(call.directory, board.Path("protocols"));
+  EXPECT_EQ(call.Directory, board.Path("protocols"));
   // No line (a local start has none): nowhere to send.
-  EXPECT_EQ(call.stdin_fd, -1);
-  EXPECT_TRUE(call.stdin_path.empty());
-  EXPECT_TRUE(call.stdout_to_null);
+  EXPECT_EQ(call.StdinFd, -1);
+  EXPECT_TRUE(call.StdinPath.empty());
+  EXPECT_TRUE(call.StdoutToNull);
 }
 
 TEST_F(DownloadTest, EnterDirectoryFailsLikeAFileOperationOnAMissingFolder) {
@@ -234,9 +234,9 @@ TEST(FileErrors, EachErrnoHasTheBoardsNumber) {
   };
   for (const auto& c : cases) {
     const RunError error = FileError("/board/users.dat", c.err);
-    EXPECT_EQ(error.code, c.code) << c.err;
-    EXPECT_EQ(ErrorMessage(error.code), c.message) << c.err;
-    EXPECT_EQ(error.detail, "/board/users.dat: " + std::string(std::strerror(c.err)));
+    EXPECT_EQ(error.Code, c.code) << c.err;
+    EXPECT_EQ(ErrorMessage(error.Code), c.message) << c.err;
+    EXPECT_EQ(error.Detail, "/board/users.dat: " + std::string(std::strerror(c.err)));
   }
 }
 
@@ -379,11 +379,11 @@ TEST_F(UserRecordTest, ALocalStartDoesNotOpenTheFile) {
   // A folder in the file's place: opening it to write fails, and the sysop is told.
   ASSERT_EQ(::mkdir(board.Path("folder").c_str(), 0755), 0);
   s.Values.Limits.UserFilePath = "folder";
-  s.State.LocalStart = true;
+  s.Values.Run.LocalStart = true;
   s.Tally.SessionDownloads = 1;
   s.Tally.SessionBytes = 5000;
   EXPECT_EQ(UpdateUserRecord(s), "");
-  s.State.LocalStart = false;
+  s.Values.Run.LocalStart = false;
   EXPECT_NE(UpdateUserRecord(s).find("cannot open " + board.Path("folder") + ": Is a directory"),
             std::string::npos);
 }

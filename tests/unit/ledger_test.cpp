@@ -137,7 +137,7 @@ TEST_F(LedgerTest, EightNodesWritingAtOnceLoseNoRow) {
           ledger.Record(
               Download("Jane Caller", 12, node, "F" + std::to_string(i), 100, {2026, 12, 22, 12, 0, 0}));
       } catch (const RunError& error) {
-        std::fprintf(stderr, "node %d: %s\n", node, error.detail.c_str());
+        std::fprintf(stderr, "node %d: %s\n", node, error.Detail.c_str());
         status = 1;
       }
       ::_exit(status);
@@ -159,15 +159,15 @@ TEST_F(LedgerTest, AMissingLedgerIsNamedAndNotCreatedForTheReport) {
     SqliteLedger ledger(path_, SqliteLedger::Mode::ReadOnly);
     FAIL();
   } catch (const RunError& error) {
-    EXPECT_EQ(error.code, kFileAccessError);
-    EXPECT_EQ(error.detail.rfind(path_ + ": ", 0), 0u) << error.detail;
+    EXPECT_EQ(error.Code, kFileAccessError);
+    EXPECT_EQ(error.Detail.rfind(path_ + ": ", 0), 0u) << error.Detail;
   }
   EXPECT_FALSE(fs::exists(path_));
   try {
     SqliteLedger ledger(dir_ + "/no-such-folder/tardex.db");
     FAIL();
   } catch (const RunError& error) {
-    EXPECT_EQ(error.code, kFileAccessError);
+    EXPECT_EQ(error.Code, kFileAccessError);
   }
 }
 
@@ -332,7 +332,7 @@ TEST_F(LedgerTest, ADamagedLedgerIsNamedNotAddedUp) {
       LedgerReport(ledger, {2026, 12, 21}, {2026, 12, 22});
       ADD_FAILURE() << c.rows;
     } catch (const RunError& error) {
-      EXPECT_NE(error.detail.find(c.says), std::string::npos) << c.rows << ": " << error.detail;
+      EXPECT_NE(error.Detail.find(c.says), std::string::npos) << c.rows << ": " << error.Detail;
     }
   }
 }

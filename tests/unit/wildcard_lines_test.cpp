@@ -22,14 +22,14 @@ struct OnlyTarget {
 std::uint8_t Folded(char c) { return static_cast<std::uint8_t>(c) | 0x20; }
 
 bool LineHolds(const LineNeeds& needs, const char* line, std::size_t size) {
-  if (needs.extension_first &&
+  if (needs.ExtensionFirst &&
       (size <= kExtensionColumn ||
-       (line[kExtensionColumn] != ' ' && Folded(line[kExtensionColumn]) != needs.extension_first)))
+       (line[kExtensionColumn] != ' ' && Folded(line[kExtensionColumn]) != needs.ExtensionFirst)))
     return false;
-  for (int i = 0; i < needs.count; ++i) {
+  for (int i = 0; i < needs.Count; ++i) {
     bool held = false;
     for (std::size_t j = 0; j < kNeedColumns && j < size; ++j)
-      held = held || Folded(line[j]) == needs.folded[i];
+      held = held || Folded(line[j]) == needs.Folded[i];
     if (!held) return false;
   }
   return true;
