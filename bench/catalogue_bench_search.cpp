@@ -7,7 +7,7 @@
 #include <string>
 
 #include "door/catalogue/catalogue_search.hpp"
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 #include "search_cost.hpp"
 
 int main(int argc, char** argv) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "door/catalogue/file_finder.hpp"
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 #include "search_cost.hpp"
 
 int main(int argc, char** argv) {

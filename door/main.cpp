@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "door/core/drop_file.hpp"
-#include "door/core/error_log.hpp"
-#include "door/core/errors.hpp"
-#include "door/core/session.hpp"
+#include "door/core/startup/drop_file.hpp"
+#include "door/core/spine/error_log.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/records/session.hpp"
 #include "door/flow/command_line.hpp"
 #include "door/flow/session_flow.hpp"
 #include "door/ledger/ledger_report.hpp"

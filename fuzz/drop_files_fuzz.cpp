@@ -10,7 +10,7 @@
 
 #include "door/download/allowance_table.hpp"
 #include "formats/callinfo.hpp"
-#include "door/core/drop_file_mapping.hpp"
+#include "door/core/startup/drop_file_mapping.hpp"
 #include "formats/line_fault.hpp"
 #include "fuzz/support/fuzz_support.hpp"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 #include "door/download/download_record.hpp"
 #include "formats/numeric_value.hpp"
 #include "formats/user_record.hpp"

@@ -11,7 +11,7 @@
 
 #include "door/catalogue/file_finder.hpp"
 #include "door/catalogue/text_lines.hpp"
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 #include "formats/area_list_entry.hpp"
 #include "fuzz/support/fuzz_support.hpp"
 

@@ -9,7 +9,7 @@
 #include "door/catalogue/letter_pairs.hpp"
 #include "door/catalogue/text_lines.hpp"
 #include "door/catalogue/wildcard_lines.hpp"
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 #include "formats/area_list_entry.hpp"
 #include "formats/catalogue_line.hpp"
 #include "platform/letter_case.hpp"

@@ -4,8 +4,8 @@
 
 #include "door/catalogue/area_list.hpp"
 #include "door/catalogue/file_numbers.hpp"
-#include "door/core/colours.hpp"
-#include "door/core/terminal.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/spine/terminal.hpp"
 #include "platform/letter_case.hpp"
 
 namespace tardex {

@@ -5,8 +5,8 @@
 #include "door/catalogue/catalogue_search.hpp"
 #include "door/catalogue/file_finder.hpp"
 #include "door/catalogue/match_list.hpp"
-#include "door/core/session.hpp"
-#include "door/core/terminal.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/spine/terminal.hpp"
 #include "platform/file_names.hpp"
 
 namespace tardex {

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "door/core/tape_entry.hpp"
+#include "door/core/records/tape_entry.hpp"
 
 namespace tardex {
 

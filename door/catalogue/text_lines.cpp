@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 
 namespace tardex {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "door/core/colours.hpp"
-#include "door/core/serial_link.hpp"
-#include "door/core/terminal.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/startup/serial_link.hpp"
+#include "door/core/spine/terminal.hpp"
 #include "door/download/batch_fit.hpp"
 #include "door/download/batch_transfer.hpp"
 #include "door/download/eligibility.hpp"

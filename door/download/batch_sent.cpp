@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 #include "platform/file_names.hpp"
 
 namespace tardex {

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "door/core/colours.hpp"
-#include "door/core/error_log.hpp"
-#include "door/core/errors.hpp"
-#include "door/core/terminal.hpp"
-#include "door/core/watchdogs.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/spine/error_log.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/spine/terminal.hpp"
+#include "door/core/spine/watchdogs.hpp"
 #include "door/download/batch.hpp"
 #include "door/download/batch_fit.hpp"
 #include "door/download/batch_restore.hpp"

@@ -3,9 +3,9 @@
 // ledger row under the batch's mark, and the counts given exactly the files that arrived.
 #include <vector>
 
-#include "door/core/session.hpp"
-#include "door/core/tape_entry.hpp"
-#include "door/core/transfer_plan.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/records/tape_entry.hpp"
+#include "door/core/records/transfer_plan.hpp"
 
 namespace tardex {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "door/core/error_log.hpp"
-#include "door/core/errors.hpp"
-#include "door/core/session.hpp"
+#include "door/core/spine/error_log.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/records/session.hpp"
 #include "formats/numeric_value.hpp"
 #include "formats/user_record.hpp"
 #include "platform/file_names.hpp"

@@ -3,9 +3,9 @@
 // on any node knows what was fetched today, and the caller's record in the board's user file.
 #include <string>
 
-#include "door/core/download_ledger.hpp"
-#include "door/core/tape_entry.hpp"
-#include "door/core/transfer_plan.hpp"
+#include "door/core/records/download_ledger.hpp"
+#include "door/core/records/tape_entry.hpp"
+#include "door/core/records/transfer_plan.hpp"
 
 namespace tardex {
 

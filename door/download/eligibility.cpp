@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "door/core/colours.hpp"
-#include "door/core/errors.hpp"
-#include "door/core/exits.hpp"
-#include "door/core/session.hpp"
-#include "door/core/terminal.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/spine/exits.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/spine/terminal.hpp"
 #include "door/download/transfer.hpp"
 #include "door/screens/screens.hpp"
 #include "formats/blanks.hpp"

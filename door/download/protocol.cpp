@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "door/core/colours.hpp"
-#include "door/core/serial_link.hpp"
-#include "door/core/session.hpp"
-#include "door/core/terminal.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/startup/serial_link.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/spine/terminal.hpp"
 #include "door/download/eligibility.hpp"
 #include "door/download/web_link.hpp"
 #include "platform/letter_case.hpp"

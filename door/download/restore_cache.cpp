@@ -12,8 +12,8 @@
 #include <set>
 #include <utility>
 
-#include "door/core/error_log.hpp"
-#include "door/core/errors.hpp"
+#include "door/core/spine/error_log.hpp"
+#include "door/core/records/errors.hpp"
 #include "door/download/protocol.hpp"
 #include "door/download/restore_settings.hpp"
 

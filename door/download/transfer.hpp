@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "door/core/session.hpp"
-#include "door/core/tape_entry.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/records/tape_entry.hpp"
 #include "door/download/download_record.hpp"
 #include "door/download/protocol.hpp"
 #include "platform/devices.hpp"

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "door/core/colours.hpp"
-#include "door/core/error_log.hpp"
-#include "door/core/errors.hpp"
-#include "door/core/terminal.hpp"
-#include "door/core/watchdogs.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/spine/error_log.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/spine/terminal.hpp"
+#include "door/core/spine/watchdogs.hpp"
 #include "door/download/protocol.hpp"
 #include "door/download/qr_blocks.hpp"
 #include "formats/number_text.hpp"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "door/core/session.hpp"
-#include "door/core/transfer_plan.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/records/transfer_plan.hpp"
 
 namespace tardex {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "door/core/door_options.hpp"
+#include "door/core/records/door_options.hpp"
 
 namespace tardex {
 

@@ -1,7 +1,7 @@
 #include "door/flow/ledger_attach.hpp"
 
-#include "door/core/errors.hpp"
-#include "door/core/session.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/records/session.hpp"
 #include "door/ledger/sqlite_ledger.hpp"
 #include "platform/file_names.hpp"
 

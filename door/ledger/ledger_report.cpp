@@ -9,7 +9,7 @@
 #include <ctime>
 #include <string_view>
 
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 #include "door/ledger/sqlite_ledger.hpp"
 #include "platform/clock.hpp"
 #include "platform/console.hpp"

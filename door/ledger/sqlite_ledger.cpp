@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 
 namespace tardex {
 

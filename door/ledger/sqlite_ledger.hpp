@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "door/core/download_ledger.hpp"
+#include "door/core/records/download_ledger.hpp"
 
 struct sqlite3;
 

@@ -1,7 +1,7 @@
 #include "door/sysop/callers_clock.hpp"
 
-#include "door/core/session.hpp"
-#include "door/core/watchdogs.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/spine/watchdogs.hpp"
 
 namespace tardex {
 

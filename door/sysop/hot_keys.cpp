@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "door/core/colours.hpp"
-#include "door/core/exits.hpp"
-#include "door/core/session.hpp"
-#include "door/core/terminal.hpp"
-#include "door/core/watchdogs.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/spine/exits.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/spine/terminal.hpp"
+#include "door/core/spine/watchdogs.hpp"
 #include "door/sysop/callers_clock.hpp"
 #include "door/sysop/status_bar.hpp"
 

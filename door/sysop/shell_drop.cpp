@@ -1,11 +1,11 @@
 #include <optional>
 #include <string>
 
-#include "door/core/colours.hpp"
-#include "door/core/session.hpp"
-#include "door/core/settings.hpp"
-#include "door/core/terminal.hpp"
-#include "door/core/watchdogs.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/records/door_name.hpp"
+#include "door/core/spine/terminal.hpp"
+#include "door/core/spine/watchdogs.hpp"
 #include "door/sysop/callers_clock.hpp"
 #include "door/sysop/hot_keys.hpp"
 #include "door/sysop/local_window.hpp"

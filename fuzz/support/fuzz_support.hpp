@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/core/session.hpp"
+#include "door/core/records/session.hpp"
 #include "tests/support/fakes.hpp"
 
 namespace tardex::fuzz {

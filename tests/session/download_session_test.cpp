@@ -14,10 +14,10 @@
 #include <optional>
 #include <string>
 
-#include "door/core/errors.hpp"
-#include "door/core/settings.hpp"
-#include "door/core/terminal.hpp"
-#include "door/core/watchdogs.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/startup/settings.hpp"
+#include "door/core/spine/terminal.hpp"
+#include "door/core/spine/watchdogs.hpp"
 #include "door/download/eligibility.hpp"
 #include "door/download/protocol.hpp"
 #include "door/flow/session_flow.hpp"

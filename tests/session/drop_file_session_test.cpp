@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <map>
 
-#include "door/core/drop_file.hpp"
-#include "door/core/errors.hpp"
+#include "door/core/startup/drop_file.hpp"
+#include "door/core/records/errors.hpp"
 #include "door/ledger/sqlite_ledger.hpp"
 #include "formats/user_record.hpp"
 #include "tests/support/fakes.hpp"

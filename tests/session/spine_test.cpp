@@ -7,9 +7,9 @@
 
 #include <regex>
 
-#include "door/core/colours.hpp"
-#include "door/core/serial_link.hpp"
-#include "door/core/terminal.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/startup/serial_link.hpp"
+#include "door/core/spine/terminal.hpp"
 #include "door/flow/session_flow.hpp"
 #include "platform/console.hpp"
 #include "tests/support/fakes.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 #include "door/download/web_link.hpp"
 #include "tests/support/fakes.hpp"
 #include "web/links/link_table.hpp"

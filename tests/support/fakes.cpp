@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 #include "door/catalogue/catalogue_search.hpp"
-#include "door/core/settings.hpp"
+#include "door/core/startup/settings.hpp"
 #include "door/flow/session_flow.hpp"
 #include "formats/numeric_value.hpp"
 #include "platform/console.hpp"

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "door/core/errors.hpp"
-#include "door/core/session.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/records/session.hpp"
 #include "door/download/download_record.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 #include "door/download/download_record.hpp"
 #include "door/download/protocol.hpp"
 #include "door/download/transfer.hpp"

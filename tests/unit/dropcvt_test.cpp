@@ -20,7 +20,7 @@
 #include "converter/converter_screen.hpp"
 #include "converter/user_search.hpp"
 #include "formats/callinfo.hpp"
-#include "door/core/drop_file_mapping.hpp"
+#include "door/core/startup/drop_file_mapping.hpp"
 #include "formats/user_record.hpp"
 #include "platform/file_names.hpp"
 

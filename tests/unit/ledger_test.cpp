@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 #include "door/ledger/ledger_report.hpp"
 #include "door/ledger/sqlite_ledger.hpp"
 

@@ -1,4 +1,4 @@
-#include "door/core/drop_file_mapping.hpp"
+#include "door/core/startup/drop_file_mapping.hpp"
 
 #include "formats/blanks.hpp"
 #include "formats/dorinfo.hpp"

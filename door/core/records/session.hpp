@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "door/core/door_options.hpp"
-#include "door/core/download_ledger.hpp"
-#include "door/core/sysop_console.hpp"
+#include "door/core/records/door_options.hpp"
+#include "door/core/records/download_ledger.hpp"
+#include "door/core/records/sysop_console.hpp"
 #include "formats/callinfo.hpp"
 #include "formats/door_settings.hpp"
 #include "platform/devices.hpp"

@@ -1,15 +1,15 @@
-#include "door/core/exits.hpp"
+#include "door/core/spine/exits.hpp"
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 
-#include "door/core/colours.hpp"
-#include "door/core/error_log.hpp"
-#include "door/core/errors.hpp"
-#include "door/core/session.hpp"
-#include "door/core/settings.hpp"
-#include "door/core/terminal.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/spine/error_log.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/records/door_name.hpp"
+#include "door/core/spine/terminal.hpp"
 #include "formats/number_text.hpp"
 
 namespace tardex {

@@ -1,10 +1,10 @@
-#include "door/core/serial_link.hpp"
+#include "door/core/startup/serial_link.hpp"
 
 #include <cerrno>
 
-#include "door/core/drop_file_mapping.hpp"
-#include "door/core/errors.hpp"
-#include "door/core/session.hpp"
+#include "door/core/startup/drop_file_mapping.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/records/session.hpp"
 #include "formats/numeric_value.hpp"
 #include "platform/charset_probe.hpp"
 #include "platform/file_names.hpp"

@@ -1,7 +1,7 @@
-#include "door/core/colours.hpp"
+#include "door/core/spine/colours.hpp"
 
-#include "door/core/session.hpp"
-#include "door/core/terminal.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/spine/terminal.hpp"
 
 namespace tardex {
 

@@ -1,13 +1,13 @@
-#include "door/core/terminal.hpp"
+#include "door/core/spine/terminal.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "door/core/colours.hpp"
-#include "door/core/exits.hpp"
-#include "door/core/session.hpp"
-#include "door/core/watchdogs.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/spine/exits.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/spine/watchdogs.hpp"
 #include "platform/letter_case.hpp"
 
 namespace tardex {

@@ -1,12 +1,12 @@
-#include "door/core/watchdogs.hpp"
+#include "door/core/spine/watchdogs.hpp"
 
 #include <cmath>
 #include <string>
 
-#include "door/core/colours.hpp"
-#include "door/core/exits.hpp"
-#include "door/core/session.hpp"
-#include "door/core/terminal.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/spine/exits.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/spine/terminal.hpp"
 #include "formats/number_text.hpp"
 
 namespace tardex {

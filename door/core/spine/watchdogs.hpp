@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/core/terminal.hpp"
+#include "door/core/spine/terminal.hpp"
 
 namespace tardex {
 

@@ -1,4 +1,4 @@
-#include "door/core/drop_file.hpp"
+#include "door/core/startup/drop_file.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <optional>
 
-#include "door/core/errors.hpp"
-#include "door/core/session.hpp"
-#include "door/core/start_up.hpp"
-#include "door/core/drop_file_mapping.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/startup/start_up.hpp"
+#include "door/core/startup/drop_file_mapping.hpp"
 #include "formats/line_fault.hpp"
 #include "platform/file_names.hpp"
 

@@ -1,6 +1,6 @@
-#include "door/core/sysop_console.hpp"
+#include "door/core/records/sysop_console.hpp"
 
-#include "door/core/session.hpp"
+#include "door/core/records/session.hpp"
 
 namespace tardex {
 

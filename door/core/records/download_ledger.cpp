@@ -1,4 +1,4 @@
-#include "door/core/download_ledger.hpp"
+#include "door/core/records/download_ledger.hpp"
 
 namespace tardex {
 

@@ -1,9 +1,9 @@
-#include "door/core/settings.hpp"
+#include "door/core/startup/settings.hpp"
 
 #include <cerrno>
 
-#include "door/core/errors.hpp"
-#include "door/core/session.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/records/session.hpp"
 #include "formats/door_settings.hpp"
 #include "platform/file_names.hpp"
 

@@ -1,16 +1,12 @@
 #pragma once
-// The door's name as the board's screens show it, and the settings file tardex.cfg.
+// The settings file tardex.cfg, as the door reads it at start-up.
 #include <string>
 
-#include "tardex_version.hpp"
+#include "door/core/records/door_name.hpp"
 
 namespace tardex {
 
 struct DoorSettings;
-
-inline constexpr const char* kDoorLabel = "TAPE D/L ";
-// The status line shows the version the package and --version show, set on the project() line.
-inline constexpr const char* kDoorVersion = kPackageVersion;
 
 DoorSettings ReadSettings(const std::string& path);
 

@@ -3,7 +3,7 @@
 // (a file, or a folder to look in), read into the caller values and the session's node and line.
 #include <string>
 
-#include "door/core/door_options.hpp"
+#include "door/core/records/door_options.hpp"
 
 namespace tardex {
 

@@ -1,4 +1,4 @@
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 
 #include <cerrno>
 #include <cstring>

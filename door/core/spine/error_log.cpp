@@ -1,4 +1,4 @@
-#include "door/core/error_log.hpp"
+#include "door/core/spine/error_log.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "door/core/colours.hpp"
-#include "door/core/errors.hpp"
-#include "door/core/session.hpp"
-#include "door/core/settings.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/records/door_name.hpp"
 #include "platform/clock.hpp"
 #include "platform/file_names.hpp"
 #include "platform/write_fully.hpp"
