@@ -41,9 +41,11 @@ testing::Board& SharedBoard();
 
 // The usual board for one input: settings and caller file as the test board has them, restore
 // folders, four catalogues (with names that try to leave their folder), four area lists, a user
-// file of three records (the caller is number 2), both port definition files. It is set out in
-// memory; the target changes the lines and files it fuzzes, then Lay writes each file once and
-// removes what the last session left.
+// file of three records (the caller is number 2), both port definition files, an empty ledger.
+// It is set out in memory; the target changes the lines and files it fuzzes, then Lay removes
+// what the last session left and writes only the files that differ from what stands on the
+// board: those an input wants otherwise than the last one, and the user file and the ledger when
+// a session changed them. A file written past Lay by other means than a session is not seen.
 class UsualBoard {
  public:
   explicit UsualBoard(testing::Board& board);
