@@ -11,7 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 #include "door/ledger/sqlite_ledger.hpp"
 #include "platform/file_names.hpp"
 #include "platform/write_fully.hpp"
@@ -165,7 +165,7 @@ std::string EmptyLedger() {
   try {
     SqliteLedger made(path);
   } catch (const RunError& e) {
-    Finding("cannot make an empty ledger: " + e.detail);
+    Finding("cannot make an empty ledger: " + e.Detail);
   }
   std::string bytes = ReadFile(path);
   for (const char* end : {"", "-wal", "-shm"}) RemoveFile(path + end);
