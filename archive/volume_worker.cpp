@@ -139,13 +139,26 @@ class ChildReports final : public WorkerProgress {
   std::thread sender_;
 };
 
+// The address space the worker holds as it starts (the program, its libraries, and in a sanitized
+// build the sanitizer's shadow, terabytes of it): the cap is the room the volume's reading may
+// take on top of that.
+std::uint64_t AddressSpaceNow() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) return 0;
+  unsigned long long pages = 0;
+  const bool read = std::fscanf(statm, "%llu", &pages) == 1;
+  std::fclose(statm);
+  return read ? pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
 [[noreturn]] void RunChild(const WorkerLimits& limits, int pipe, int result,
                            const VolumeWorkers::Work& work) {
   // A group of its own, so that a stop takes a load command with it; gone with the parent.
   ::setpgid(0, 0);
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   for (const int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);  // the parent's files are its own
-  const rlimit cap{static_cast<rlim_t>(limits.Memory), static_cast<rlim_t>(limits.Memory)};
+  const std::uint64_t room = limits.Memory + AddressSpaceNow();
+  const rlimit cap{static_cast<rlim_t>(room), static_cast<rlim_t>(room)};
   ::setrlimit(RLIMIT_AS, &cap);
   int status = 1;
   try {

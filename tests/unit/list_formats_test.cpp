@@ -136,7 +136,9 @@ TEST(AreaListEntryFormat, WritesEachFieldInItsColumnsAndRefusesWhatDoesNotFit) {
     // Read back as the door reads it.
     const std::vector<std::string> lines = LinesOf(*c.written);
     ASSERT_EQ(lines.size(), ListEntryLines(c.entry.OneLine));
-    const ListEntryColumns read = ReadListEntry(lines[0], c.entry.OneLine ? "" : lines[1]);
+    // The reader gives views: the second line must outlive them.
+    const std::string second = c.entry.OneLine ? std::string() : lines[1];
+    const ListEntryColumns read = ReadListEntry(lines[0], second);
     EXPECT_EQ(ListedName(read), c.entry.Name);
     EXPECT_EQ(WithoutBlanks(read.Size), std::to_string(c.entry.Size));
     EXPECT_EQ(read.Date, c.entry.Date);

@@ -64,10 +64,11 @@ const Case kCases[] = {
     {"takes memory without end", Hungry, WorkerEnd::How::PastMemory, "memory limit of 256 MiB"},
     {"dies",
      [](int, WorkerProgress&) -> bool {
-       std::raise(SIGSEGV);
+       // A signal the sanitizers leave alone, so that the child dies of it in every build.
+       std::raise(SIGTERM);
        return true;
      },
-     WorkerEnd::How::Failed, "signal 11"},
+     WorkerEnd::How::Failed, "signal 15"},
     {"gives up", [](int, WorkerProgress&) { return false; }, WorkerEnd::How::Failed, "without a result"},
 };
 
@@ -78,11 +79,20 @@ TEST(VolumeWorkers, EachEndsAsItsChildDidWhileTheOthersRunBesideIt) {
   std::vector<std::size_t> heard(std::size(kCases), 0);
   VolumeWorkers workers(limits, "/tmp", [&](std::size_t job, std::uint64_t, std::uint64_t) { ++heard[job]; });
   for (std::size_t job = 0; job < std::size(kCases); ++job) workers.Start(job, kCases[job].work);
+  // Under AddressSanitizer the cap takes the sanitizer's own allocations with the volume's, and it
+  // ends the child itself: how a volume past its cap ends is seen in the build made for use.
+  constexpr bool kSanitized =
+#if defined(__SANITIZE_ADDRESS__)
+      true;
+#else
+      false;
+#endif
   EXPECT_EQ(workers.Running(), std::size(kCases));
   // Taken in order, as the builder takes them: the later ones end meanwhile and wait.
   for (std::size_t job = 0; job < std::size(kCases); ++job) {
     const Case& c = kCases[job];
     WorkerEnd end = workers.Wait(job);
+    if (kSanitized && c.ended == WorkerEnd::How::PastMemory) continue;
     EXPECT_EQ(end.Ended, c.ended) << c.what << ": " << end.Why;
     EXPECT_NE(end.Why.find(c.why), std::string::npos) << c.what << ": " << end.Why;
     if (c.ended == WorkerEnd::How::Done) {
