@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,11 @@ struct SessionState {
   bool ClockHeld = false;
   double ClockHeldSince = 0;
   HotKeyBook HotKeys;
+  // This call in the ledger: when the caller's clock started, its row (0 when the ledger keeps
+  // none), and when the caller's previous call began (none on his first).
+  ClockReading CallStarted;
+  long long CallRow = 0;
+  std::optional<ClockReading> PreviousCall;
 };
 
 // What the door talks through. Every wait and every program the door starts goes through the

@@ -15,6 +15,7 @@
 #include "door/core/watchdogs.hpp"
 #include "door/download/day_counts.hpp"
 #include "door/download/eligibility.hpp"
+#include "door/flow/call_rows.hpp"
 #include "door/flow/ledger_attach.hpp"
 #include "door/screens/screens.hpp"
 #include "door/sysop/hot_keys.hpp"
@@ -94,6 +95,7 @@ void StartCallersClock(Session& s) {
   st.EntryTime = SessionSeconds(s.Devices);
   st.SessionDeadline = st.EntryTime + 60.0 * NumericValue(s.Values.Caller[kMinutesLeft]) - 60;
   st.ClockStarted = true;
+  st.CallStarted = s.Devices.Clock.WallTime();
 }
 
 // What the downloads need before the first screen: the catalogues, the areas the caller may
@@ -109,6 +111,7 @@ void PrepareDownloads(Session& s) {
   MarkClosedAreas(s.Values);
   if (st.LocalStart) s.Values.Caller[kLineSpeed] = "1";
   AttachLedger(s);
+  BeginCallRow(s);
   TakeDayCounts(s);
   PrepareDownloadLimits(s);
 }
@@ -166,6 +169,7 @@ int RunDoor(Session& s, const std::string& command_line) {
     StartDoor(s, command_line);
   } catch (SessionEnd&) {
   }
+  EndCallRow(s);
   if (s.Devices.Line) s.Devices.Line->Close();
   return 0;
 }
