@@ -136,8 +136,8 @@ TEST(AreaListEntryFormat, WritesEachFieldInItsColumnsAndRefusesWhatDoesNotFit) {
     // Read back as the door reads it.
     const std::vector<std::string> lines = LinesOf(*c.written);
     ASSERT_EQ(lines.size(), ListEntryLines(c.entry.OneLine));
-    const ListEntryColumns read =
-        ReadListEntry(lines[0], c.entry.OneLine ? "" : lines[1], c.entry.OneLine ? "" : lines[2]);
+    const auto line = [&](std::size_t i) { return i < lines.size() ? std::string_view(lines[i]) : ""; };
+    const ListEntryColumns read = ReadListEntry(line(0), line(1), line(2));
     EXPECT_EQ(ListedName(read), c.entry.Name);
     EXPECT_EQ(read.Volume, c.entry.OneLine ? "" : c.entry.Volume);
     EXPECT_EQ(read.OwnName, c.entry.OneLine ? "" : c.entry.OwnName);
