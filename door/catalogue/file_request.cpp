@@ -5,6 +5,7 @@
 
 #include "door/catalogue/catalogue_search.hpp"
 #include "door/catalogue/name_pattern.hpp"
+#include "door/catalogue/new_files.hpp"
 #include "door/catalogue/search_answers.hpp"
 #include "door/core/colours.hpp"
 #include "door/core/errors.hpp"
@@ -49,7 +50,7 @@ std::optional<TapeEntry> SearchCatalogues(Session& s, const std::string& request
   return std::nullopt;
 }
 
-const std::string kFindHint = "Try * and ? in a name (STAR*.ZIP), or /words to search the lists";
+const std::string kFindHint = "Try * and ? in a name (STAR*.ZIP), /words to search the lists, or /new";
 
 // The caller's typed name reaches the sysop's screen without being obeyed there. A message too
 // wide for the row starts at its left edge.
@@ -119,10 +120,11 @@ struct Overloaded : Routines... {
   using Routines::operator()...;
 };
 
-// A wildcard name, or words after "/": the list of what they found, or the not-found message.
+// A wildcard name, words after "/", or /new: the list of what they found, or the not-found message.
 Next SearchForAnswer(Session& s, const std::string& requested) {
-  const SearchOutcome outcome = IsWordSearch(requested) ? SearchByWords(s, PlaceOf(s), requested)
-                                                        : SearchByPattern(s, PlaceOf(s), requested);
+  const SearchOutcome outcome = IsNewFilesAsk(requested)  ? SearchNewFiles(s, PlaceOf(s), requested)
+                                : IsWordSearch(requested) ? SearchByWords(s, PlaceOf(s), requested)
+                                                          : SearchByPattern(s, PlaceOf(s), requested);
   return std::visit(Overloaded{
                         [&](const ExactName& found) { return HandOver(s, found.Entry); },
                         [&](const EntryFromList& taken) { return TakeEntryFromList(s, taken.Entry); },
@@ -154,6 +156,7 @@ Next FileRequest(Session& s) {
   SettleCatalogues(s);
   // Only an answer that no catalogue name can be is searched another way; a word search that
   // could be a name is first searched as one. A word without a dot is taken for a word.
+  if (IsNewFilesAsk(requested)) return SearchForAnswer(s, requested);
   if (IsWordSearch(requested) && requested.find('.') != std::string::npos &&
       CouldBeCatalogueName(UpperCase(requested))) {
     if (const auto entry = SearchCatalogues(s, requested)) return HandOver(s, *entry);
