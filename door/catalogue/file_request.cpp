@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "door/catalogue/archive_look.hpp"
 #include "door/catalogue/catalogue_search.hpp"
 #include "door/catalogue/name_pattern.hpp"
 #include "door/catalogue/new_files.hpp"
@@ -156,6 +157,7 @@ Next FileRequest(Session& s) {
   SettleCatalogues(s);
   // Only an answer that no catalogue name can be is searched another way; a word search that
   // could be a name is first searched as one. A word without a dot is taken for a word.
+  if (IsLookAsk(requested)) return LookInside(s, requested);
   if (IsNewFilesAsk(requested)) return SearchForAnswer(s, requested);
   if (IsWordSearch(requested) && requested.find('.') != std::string::npos &&
       CouldBeCatalogueName(UpperCase(requested))) {

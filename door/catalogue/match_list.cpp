@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "door/catalogue/archive_look.hpp"
 #include "door/catalogue/area_list.hpp"
 #include "door/core/colours.hpp"
 #include "door/core/terminal.hpp"
@@ -82,6 +83,7 @@ std::size_t FileNumber(const std::string& answer, std::size_t count) {
 
 std::optional<std::size_t> ChooseFromMatches(Session& s, const std::string& answer,
                                              const std::vector<ListedFile>& files, long total) {
+  RememberShownList(s, files);
   std::size_t first = 0;
   std::string note = kPickHint;
   while (true) {

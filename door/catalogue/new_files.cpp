@@ -63,7 +63,7 @@ void ShowNote(Session& s, const std::string& message) {
 }
 
 std::string DayText(const ClockReading& r) {
-  char text[16];
+  char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", r.Year, r.Month, r.Day);
   return text;
 }
@@ -107,7 +107,7 @@ bool IsNewFilesAsk(std::string_view answer) {
 
 std::optional<std::optional<int>> NewFilesDays(std::string_view answer, std::string& fault) {
   const std::string_view count = WithoutBlanks(answer.substr(std::min(answer.size(), kAsk.size())));
-  if (count.empty()) return std::optional<int>();
+  if (count.empty()) return std::make_optional(std::optional<int>());
   int days = 0;
   const bool digits = count.size() <= 4 && std::all_of(count.begin(), count.end(), [](char c) {
                         return c >= '0' && c <= '9';

@@ -150,6 +150,8 @@ struct SessionState {
   ClockReading CallStarted;
   long long CallRow = 0;
   std::optional<ClockReading> PreviousCall;
+  // The names of the last list of files shown in this visit, for "?3": a look inside its third.
+  std::vector<std::string> ShownList;
 };
 
 // What the door talks through. Every wait and every program the door starts goes through the
