@@ -53,7 +53,7 @@ void AddDescription(std::vector<std::string>& rows, const std::string& text) {
     if (end == std::string_view::npos) end = all.size();
     std::string line(WithoutBlanks(all.substr(from, end - from), BlankEnds::Trailing));
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    rows.push_back(ShownName(line).substr(0, 79));
+    rows.push_back(ShownName(line).substr(0, 78));
     from = end + 1;
   }
 }
@@ -119,10 +119,10 @@ void RememberShownList(Session& s, const std::vector<ListedFile>& files) {
   for (const ListedFile& file : files) s.State.ShownList.push_back(file.FileName);
 }
 
-std::vector<std::string> LookRows(const std::string& path, const std::string& name) {
+std::optional<std::vector<std::string>> LookRows(const std::string& path) {
   std::string fault;
   const auto listing = ReadArchiveMembers(path, fault);
-  if (!listing) return {name + " is not an archive the door can look inside"};
+  if (!listing) return std::nullopt;
   std::vector<std::string> rows;
   std::string count = std::to_string(listing->Total) + (listing->Total == 1 ? " file" : " files");
   if (static_cast<long>(listing->Members.size()) < listing->Total)
@@ -154,7 +154,10 @@ Next LookInside(Session& s, const std::string& answer) {
     ShowNote(s, entry->FileName + " could not be restored from tape to look inside");
     return Next::FileRequest;
   }
-  ShowRows(s, entry->FileName, LookRows(*restored, entry->FileName));
+  if (const auto rows = LookRows(*restored))
+    ShowRows(s, entry->FileName, *rows);
+  else
+    ShowNote(s, entry->FileName + " is not an archive the door can look inside");
   return Next::FileRequest;
 }
 

@@ -3,6 +3,7 @@
 // of the last list shown in this visit, at the file prompt. The file is restored as for a
 // download and stays in the restore folder; its members (name, size, date) are shown a page at
 // a time, then its FILE_ID.DIZ or DESC.SDI. Nothing is counted: a look is no download.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,9 @@ bool IsLookAsk(std::string_view answer);
 // Keeps the names of the list being shown, for a look by number.
 void RememberShownList(Session& s, const std::vector<ListedFile>& files);
 
-// The rows a look shows for the archive at `path` named `name`, or the one line saying it is no
-// archive; each row at most 79 columns, in the door's code page.
-std::vector<std::string> LookRows(const std::string& path, const std::string& name);
+// The rows a look shows for the archive at `path`: the count, each member, then the description;
+// each row at most 78 columns, in the door's code page. Nothing for a file that is no archive.
+std::optional<std::vector<std::string>> LookRows(const std::string& path);
 
 // The look the answer asks for; returns where the caller goes next.
 Next LookInside(Session& s, const std::string& answer);
