@@ -752,7 +752,7 @@ TEST_F(FileRequestSession, NoMatchGivesTheNotFoundMessageWithAHint) {
     EXPECT_NE(caller.find("\x1b[12H\x1b[" + std::to_string(column) + "C" + message + "\r\n"),
               std::string::npos);
     const auto rows = RenderRows(caller.substr(0, caller.find(kAnyKey, caller.find(message))));
-    EXPECT_NE(rows[14].find("Try * and ? in a name (STAR*.ZIP), or /words to search the lists"),
+    EXPECT_NE(rows[14].find("Try * and ? in a name (STAR*.ZIP), /words to search the lists, or /new"),
               std::string::npos);
     EXPECT_EQ(caller.find(kListTitle), std::string::npos);
     EXPECT_EQ(Count(caller, kFilePrompt), 2u);
