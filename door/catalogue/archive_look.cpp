@@ -13,6 +13,7 @@
 #include "door/download/eligibility.hpp"
 #include "door/download/transfer.hpp"
 #include "formats/blanks.hpp"
+#include "formats/shown_text.hpp"
 #include "platform/cp437.hpp"
 #include "platform/file_names.hpp"
 #include "platform/letter_case.hpp"
@@ -30,9 +31,21 @@ std::string Cell(const std::string& text, std::size_t width, bool right = false)
   return right ? blanks + text : text + blanks;
 }
 
-// Names inside an archive are UTF-8 in most archives made today, the board's code page in old
-// ones: the door shows its own code page either way.
-std::string ShownName(const std::string& name) { return IsWideUtf8(name) ? Utf8TextToCp437(name) : name; }
+// Names inside an archive come from whoever packed it: a control character in one is shown as
+// \e or \xNN, never obeyed by the caller's terminal or the sysop's. They are UTF-8 in most
+// archives made today, the board's code page in old ones: the door shows its own code page.
+std::string ShownName(const std::string& name) {
+  if (IsWideUtf8(name)) return Utf8TextToCp437(ShownEscaped(name));
+  std::string shown;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f)
+      shown += ShownEscaped(std::string_view(&c, 1));
+    else
+      shown += c;
+  }
+  return shown;
+}
 
 std::string DateText(const std::optional<std::int64_t>& date) {
   if (!date) return "";
