@@ -53,6 +53,13 @@ TEST(ArchiveLookSession, TheTapeRestoresItTheMembersAreShownEscapedAndNothingIsC
   door.waiter.CallerTypes(kAnyKey, " ");
   door.waiter.CallerTypes(kFilePrompt, "?7\r");  // no list was shown
   door.waiter.CallerTypes(kAnyKey, " ");
+  // A list, left with Q; then the look at its first file by its number.
+  door.waiter.CallerTypes(kFilePrompt, "*.zip\r");
+  door.waiter.CallerTypes(kPagePrompt, "q\r");
+  door.waiter.CallerTypes(kFilePrompt, "?1\r");
+  door.waiter.CallerTypes(kPagePrompt, "\r");
+  door.waiter.CallerTypes(kFilePrompt, "?2\r");
+  door.waiter.CallerTypes(kAnyKey, " ");
   door.waiter.CallerTypes(kFilePrompt, "q\r");
   door.waiter.CallerTypes(kMenuPrompt, "x\r");
   EXPECT_EQ(door.Run(), 0);
@@ -63,7 +70,9 @@ TEST(ArchiveLookSession, TheTapeRestoresItTheMembersAreShownEscapedAndNothingIsC
   EXPECT_NE(caller.find("A look inside."), std::string::npos);
   EXPECT_NE(caller.find("PLAIN.TXT is not an archive the door can look inside"), std::string::npos);
   EXPECT_NE(caller.find("No list was shown yet"), std::string::npos);
-  ASSERT_EQ(door.runner.calls.size(), 2u);  // two restores, no batch file
+  EXPECT_NE(caller.find("The last list has no file 2"), std::string::npos);
+  EXPECT_EQ(Count(caller, "Inside LOOK.ZIP"), 2u);
+  ASSERT_EQ(door.runner.calls.size(), 3u);  // three restores, no batch file
   EXPECT_EQ(door.runner.calls[0].argv.at(1), "RESTORE");
   EXPECT_EQ(board.Read("restored/games/LOOK.ZIP"), packed);  // kept for the download
   EXPECT_EQ(board.Read("users.dat"), users);
