@@ -161,7 +161,8 @@ SearchOutcome SearchNewFiles(Session& s, const SearchPlace& place, const std::st
   // The areas the caller may enter and whose catalogue is there, as the word search lists them.
   std::array<bool, 5> listed{};
   for (int n = 1; n <= 4; ++n) listed[n] = place.CallerLevel >= place.AreaLevels[n] && !place.AbsentCatalogues[n];
-  const std::optional<ClockReading> previous = *days ? std::nullopt : s.State.PreviousCall;
+  std::optional<ClockReading> previous;  // a count of days counts from now, whatever the last call
+  if (!*days) previous = s.State.PreviousCall;
   const std::int64_t since = NewSince(*days, s.Devices.Clock.WallTime(), previous);
   FlushOutput(s.Devices);  // the file takes a while to read on a board of many files
   WordFinds finds;
