@@ -79,5 +79,22 @@ TEST(ArchiveLookSession, TheTapeRestoresItTheMembersAreShownEscapedAndNothingIsC
   EXPECT_EQ(DownloadRows(board), 0);
 }
 
+// The level rule holds for a look as for a download: refused before anything is restored.
+TEST(ArchiveLookSession, AnAreaAboveTheCallersLevelIsNotRestoredForALook) {
+  Board board;
+  ASSERT_TRUE(SetUpDownloads(board));
+  board.SetSettingsLine(13, "Games,9999," + board.Path("restored/games") + ",1");
+  board.Write("TLIST1.TXT", CatalogueLine("LOOK", "ZIP", "300"));
+  DoorRun door(board);
+  CallerAnswers(door, {"d\r"});
+  door.waiter.CallerTypes(kFilePrompt, "?look.zip\r");
+  door.waiter.CallerTypes(kAnyKey, " ");
+  door.waiter.CallerTypes(kMenuPrompt, "x\r");
+  EXPECT_EQ(door.Run(), 0);
+  EXPECT_NE(door.Caller().find("SECURITY LEVEL IS TOO LOW"), std::string::npos);
+  EXPECT_TRUE(door.runner.calls.empty());
+  EXPECT_FALSE(board.Exists("restored/games/LOOK.ZIP"));
+}
+
 }  // namespace
 }  // namespace tardex::testing
