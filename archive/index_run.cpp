@@ -18,6 +18,7 @@
 #include "archive/captions.hpp"
 #include "archive/dos_names.hpp"
 #include "archive/entry_runs.hpp"
+#include "archive/first_seen_moments.hpp"
 #include "archive/progress_line.hpp"
 #include "archive/tape_map.hpp"
 #include "archive/volume_reader.hpp"
@@ -25,6 +26,7 @@
 #include "formats/area_list_entry.hpp"
 #include "formats/catalogue_line.hpp"
 #include "formats/door_settings.hpp"
+#include "formats/first_seen.hpp"
 #include "platform/file_names.hpp"
 #include "platform/letter_case.hpp"
 #include "platform/switch_journal.hpp"
@@ -125,7 +127,7 @@ class Builder {
     }
     if (!map_.Open(map_path, fault)) return false;
     map_.Write(MapHeader(table_path));
-    return true;
+    return moments_.Open(options_.Output + "/" + kFirstSeenFile, fault);
   }
 
   // Runs in the volume's worker: the volume read as Scan reads it, and what it found written to
@@ -244,9 +246,11 @@ class Builder {
       fault = fault_;
       return false;
     }
+    if (!moments_.Finish(report_, skipped_, fault)) return false;
     std::vector<AtomicFile*> files;
     for (AreaFiles& area : areas_) files.insert(files.end(), {&area.Catalogue, &area.List});
     files.push_back(&map_);
+    files.push_back(&moments_.File());
     return AtomicFile::CommitTogether(files, fault);
   }
 
@@ -490,6 +494,7 @@ class Builder {
     const bool link = !file.Link.empty();
     map_.Write(MapLine({config_.AreaVolumes[source.Area - 1], text, source.Volume, link ? file.Link : file.Path,
                         (link ? file.LinkPlace : file.Place) + 1}));
+    moments_.Add(source.Area, text, source.Volume, file);
   }
 
   const IndexOptions& options_;
@@ -498,6 +503,8 @@ class Builder {
   ProgressLine progress_;
   std::array<AreaFiles, kAreaCount> areas_;  // area 1's first
   AtomicFile map_;
+  FirstSeenMoments moments_{options_.Now ? options_.Now : static_cast<std::int64_t>(std::time(nullptr)),
+                            options_.SortMemory, options_.Output};
   AliasBook book_;
   SortBudget budget_;
   // The names every volume so far holds, in order: the files' own names and their aliases.

@@ -2,6 +2,7 @@
 // tardex-index: the door's catalogues, area lists and the tape utility's map, built from the
 // volumes of the table.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct IndexOptions {
   WorkerLimits Limits;
   // Volumes read side by side; 0: as many as the cores this run may use.
   unsigned Jobs = 0;
+  // The run's moment in tardex.new, seconds since 1970; 0: the clock's (tests give their own).
+  std::int64_t Now = 0;
 };
 
 // The cores this process may run on.

@@ -5,30 +5,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "formats/tab_separated.hpp"
 #include "platform/letter_case.hpp"
 
 namespace tardex::archive {
 
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  std::size_t start = 0;
-  while (true) {
-    const auto tab = line.find('\t', start);
-    fields.push_back(
-        line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-    if (tab == std::string_view::npos) return fields;
-    start = tab + 1;
-  }
-}
 
 // A place as the map writes it; 0 (the first copy) for anything else.
 std::uint64_t PlaceOf(std::string_view text) {
@@ -42,35 +24,6 @@ std::uint64_t PlaceOf(std::string_view text) {
 }
 
 }  // namespace
-
-std::string EscapedName(std::string_view name) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char ch : name) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7f || c == '%') {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
-std::string UnescapedName(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 std::string MapHeader(const std::string& table_path) {
   return "# tardex tape map, made by tardex-index: which volume holds each catalogue line\nT\t" +
@@ -109,7 +62,7 @@ std::optional<MapLookups> LookUpMapNames(const std::string& map_path, std::strin
   while ((!wanted.empty() || found.Table.empty()) && (n = ::getline(&raw, &room, file.get())) > 0) {
     std::string_view line(raw, static_cast<std::size_t>(n));
     if (line.back() == '\n') line.remove_suffix(1);
-    const auto f = Fields(line);
+    const auto f = TabFields(line);
     if (f[0] == "T" && f.size() == 2) {
       found.Table = UnescapedName(f[1]);
       continue;

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "formats/tab_separated.hpp"
 #include <vector>
 
 namespace tardex::archive {
@@ -27,8 +29,6 @@ struct MapEntry {
 std::string MapHeader(const std::string& table_path);
 std::string MapLine(const MapEntry& entry);
 
-std::string EscapedName(std::string_view name);
-std::string UnescapedName(std::string_view text);
 
 struct MapLookup {
   std::string Table;              // the volumes table the map was made from

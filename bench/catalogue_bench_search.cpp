@@ -7,7 +7,7 @@
 #include <string>
 
 #include "door/catalogue/catalogue_search.hpp"
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 #include "search_cost.hpp"
 
 int main(int argc, char** argv) {
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
       if (match) found_in = i - 1;
     }
   } catch (const tardex::RunError& error) {
-    std::fprintf(stderr, "%s\n", error.detail.c_str());
+    std::fprintf(stderr, "%s\n", error.Detail.c_str());
     return 2;
   }
   if (match)

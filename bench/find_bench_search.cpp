@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "door/catalogue/file_finder.hpp"
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 #include "search_cost.hpp"
 
 int main(int argc, char** argv) {
@@ -37,20 +37,20 @@ int main(int argc, char** argv) {
   try {
     if (!words) {
       tardex::PatternFinds finds;
-      for (std::size_t n = 0; n < catalogues.size() && !finds.exact; ++n)
+      for (std::size_t n = 0; n < catalogues.size() && !finds.Exact; ++n)
         tardex::FindByPattern(catalogues[n], static_cast<int>(n % 4) + 1, answer, true, finds);
-      total = finds.total, listed = finds.listed.size();
+      total = finds.Total, listed = finds.Listed.size();
     } else {
       tardex::WordFinds finds;
       const auto search = tardex::SearchWords(answer);
       for (std::size_t n = 0; n < lists.size(); ++n)
         tardex::FindByWords(lists[n], static_cast<int>(n % 4) + 1, false, search, finds);
-      if (finds.total > 0)
-        for (const auto& catalogue : catalogues) tardex::MarkOnTape(catalogue, finds.listed);
-      total = finds.total, listed = finds.listed.size();
+      if (finds.Total > 0)
+        for (const auto& catalogue : catalogues) tardex::MarkOnTape(catalogue, finds.Listed);
+      total = finds.Total, listed = finds.Listed.size();
     }
   } catch (const tardex::RunError& error) {
-    std::fprintf(stderr, "%s\n", error.detail.c_str());
+    std::fprintf(stderr, "%s\n", error.Detail.c_str());
     return 2;
   }
   std::printf("%ld found, %zu listed\n", total, listed);

@@ -15,10 +15,16 @@ function(tardex_expose name folder root_var)
   set(${root_var} ${root} PARENT_SCOPE)
 endfunction()
 
-# tardex_layer(NAME FOLDER [LAYERS BELOW...] [EXCLUDE file...])
+# tardex_layer(NAME FOLDER [LAYERS BELOW...] [EXCLUDE file...] [ROOMS folder...])
+# A layer's ROOMS are folders inside it that group its files by what they hold; they are one
+# library with the folder, reached as `folder/room/...`.
 function(tardex_layer name folder)
-  cmake_parse_arguments(PARSE_ARGV 2 LAYER "" "" "EXCLUDE")
+  cmake_parse_arguments(PARSE_ARGV 2 LAYER "" "" "EXCLUDE;ROOMS")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  foreach(room ${LAYER_ROOMS})
+    file(GLOB room_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/${room}/*.cpp)
+    list(APPEND sources ${room_sources})
+  endforeach()
   foreach(excluded ${LAYER_EXCLUDE})
     list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${folder}/${excluded})
   endforeach()

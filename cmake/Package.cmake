@@ -31,7 +31,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "utility that restores from them; tardex-web, which serves the door's\n"
     "download links over HTTP to callers whose terminals cannot take a file;\n"
     "and a demo board to copy and run.")
-# The shared libraries (libarchive's, and tardex-web's libmicrohttpd and nettle) come from
+# The shared libraries (libarchive's, the door's libqrencode for the links' codes, and
+# tardex-web's libmicrohttpd and nettle) come from
 # dpkg-shlibdeps, which names each with the version the build was linked against; the transfers
 # themselves need lrzsz's senders. The demo board's set-up packs its volumes with zip and xorriso.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -43,7 +43,7 @@ std::string IntelligenceText(const std::string& level_text) {
 CallerInfo BuildCallerInfo(const Conversion& c) {
   const CallerRecord& r = c.Record;
   CallerInfo info;
-  std::fill(info.lines.begin() + 1, info.lines.begin() + kConverterLines + 1, std::string("0"));
+  std::fill(info.Lines.begin() + 1, info.Lines.begin() + kConverterLines + 1, std::string("0"));
   info[kCallerName] = c.FirstName + " " + c.LastName;
   info[kLocation] = c.Dor[kDorCity];
   info[kSecurityLevel] = std::to_string(r.SecurityLevel);

@@ -20,14 +20,14 @@ namespace {
 namespace uf = user_field;
 
 // Where within field 4 the converter finds its option values.
-constexpr std::size_t kCallCountAt = uf::kOptions.offset;
-constexpr std::size_t kHighestMessageAt = uf::kOptions.offset + 2;
-constexpr std::size_t kProtocolLetterAt = uf::kOptions.offset + 4;
-constexpr std::size_t kLinesPerPageAt = uf::kOptions.offset + 12;
+constexpr std::size_t kCallCountAt = uf::kOptions.Offset;
+constexpr std::size_t kHighestMessageAt = uf::kOptions.Offset + 2;
+constexpr std::size_t kProtocolLetterAt = uf::kOptions.Offset + 4;
+constexpr std::size_t kLinesPerPageAt = uf::kOptions.Offset + 12;
 
 bool InTextField(std::size_t offset) {
   for (const auto& field : {uf::kName, uf::kPassword, uf::kCity, uf::kLastCalled, uf::kNewFilesMark})
-    if (offset >= field.offset && offset < field.offset + field.width) return true;
+    if (offset >= field.Offset && offset < field.Offset + field.Width) return true;
   return false;
 }
 
@@ -37,11 +37,11 @@ class NameKey {
  public:
   explicit NameKey(std::string_view caller_name) : upper_(UpperCase(caller_name)) {}
   bool Matches(const unsigned char* record) const {
-    if (upper_.size() > uf::kName.width || (!upper_.empty() && upper_.back() == ' ')) return false;
+    if (upper_.size() > uf::kName.Width || (!upper_.empty() && upper_.back() == ' ')) return false;
     for (std::size_t i = 0; i < upper_.size(); ++i)
-      if (UpperLetter(static_cast<char>(record[uf::kName.offset + i])) != upper_[i]) return false;
-    for (std::size_t i = upper_.size(); i < uf::kName.width; ++i)
-      if (record[uf::kName.offset + i] != ' ') return false;
+      if (UpperLetter(static_cast<char>(record[uf::kName.Offset + i])) != upper_[i]) return false;
+    for (std::size_t i = upper_.size(); i < uf::kName.Width; ++i)
+      if (record[uf::kName.Offset + i] != ' ') return false;
     return true;
   }
 
@@ -122,19 +122,19 @@ std::optional<FoundCaller> FindCaller(const std::string& path, std::string_view 
 CallerRecord ReadCallerRecord(const UserRecordBytes& record) {
   CallerRecord caller;
   caller.Password = std::string(WithoutBlanks(ReadText(record, uf::kPassword), BlankEnds::Trailing));
-  caller.SecurityLevel = ReadWord(record, uf::kSecurityLevel.offset);
+  caller.SecurityLevel = ReadWord(record, uf::kSecurityLevel.Offset);
   caller.CallCount = ReadWord(record, kCallCountAt);
   caller.HighestMessageRead = ReadWord(record, kHighestMessageAt);
   caller.ProtocolLetter = static_cast<char>(record[kProtocolLetterAt]);
   caller.LinesPerPage = record[kLinesPerPageAt];
   caller.City = std::string(WithoutBlanks(ReadText(record, uf::kCity), BlankEnds::Trailing));
-  caller.DownloadsToday = ReadReal(record, uf::kDownloadFilesReal.offset);
-  caller.DownloadedToday = ReadReal(record, uf::kDownloadBytesA.offset);
-  caller.TotalBytesDownloaded = ReadReal(record, uf::kDownloadBytesB.offset);
+  caller.DownloadsToday = ReadReal(record, uf::kDownloadFilesReal.Offset);
+  caller.DownloadedToday = ReadReal(record, uf::kDownloadBytesA.Offset);
+  caller.TotalBytesDownloaded = ReadReal(record, uf::kDownloadBytesB.Offset);
   caller.LastCalled = ReadText(record, uf::kLastCalled);
   caller.NewFilesMark = ReadText(record, uf::kNewFilesMark);
-  caller.TotalDownloads = ReadWord(record, uf::kDownloadFilesWord.offset);
-  caller.TotalUploads = ReadWord(record, uf::kTotalUploads.offset);
+  caller.TotalDownloads = ReadWord(record, uf::kDownloadFilesWord.Offset);
+  caller.TotalUploads = ReadWord(record, uf::kTotalUploads.Offset);
   return caller;
 }
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "door/core/drop_file.hpp"
-#include "door/core/error_log.hpp"
-#include "door/core/errors.hpp"
-#include "door/core/session.hpp"
+#include "door/core/startup/drop_file.hpp"
+#include "door/core/spine/error_log.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/records/session.hpp"
 #include "door/flow/command_line.hpp"
 #include "door/flow/session_flow.hpp"
 #include "door/ledger/ledger_report.hpp"
@@ -86,7 +86,7 @@ void KeepStandardErrorOffTheLine(const tardex::DoorOptions& options, int console
 int main(int argc, char** argv) {
   tardex::CommandLine command = tardex::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   tardex::TakeLineEndsFromEnvironment(Environment("TARDEX_LINE_ENDS"), command);
-  switch (command.action) {
+  switch (command.Asked) {
     case tardex::CommandLine::Action::Help:
       std::fputs(tardex::UsageText().c_str(), stdout);
       return 0;
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
       std::printf("tardex %s\n", tardex::kPackageVersion);
       return 0;
     case tardex::CommandLine::Action::Refuse:
-      std::fputs(tardex::RefusalLine(command.refusal).c_str(), stderr);
+      std::fputs(tardex::RefusalLine(command.Refusal).c_str(), stderr);
       return 2;
     case tardex::CommandLine::Action::Run:
       break;
@@ -103,9 +103,9 @@ int main(int argc, char** argv) {
   char cwd[4096];
   const std::string folder = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
   // The sysop's report reads the ledger of the door's folder and touches no caller or line.
-  if (command.options.Report) return tardex::PrintLedgerReport(folder, command.options.ReportDays);
+  if (command.Options.Report) return tardex::PrintLedgerReport(folder, command.Options.ReportDays);
 
-  tardex::DoorOptions options = command.options;
+  tardex::DoorOptions options = command.Options;
   tardex::PeekDropFile(options, folder);
   int console_in = 0, console_out = 1;
   std::string note;
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   console.OnStall([&session](const std::string& what) {
     tardex::AppendErrorLog(session, tardex::RunError{tardex::kPrinterNotOnline, what, 0, true});
   });
-  const int status = tardex::RunDoor(session, command.words);
+  const int status = tardex::RunDoor(session, command.Words);
   console.OnStall(nullptr);  // the session ends here; the console outlives it
   return status;
 }

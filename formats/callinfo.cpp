@@ -23,7 +23,7 @@ std::vector<std::string> SplitTextLines(const std::string& content) {
 CallerInfo ParseCallerInfo(const std::string& content) {
   CallerInfo info;
   const auto lines = SplitTextLines(content);
-  for (std::size_t i = 0; i < lines.size() && i < kCallerSlots; ++i) info.lines[i + 1] = lines[i];
+  for (std::size_t i = 0; i < lines.size() && i < kCallerSlots; ++i) info.Lines[i + 1] = lines[i];
   return info;
 }
 

@@ -41,10 +41,10 @@ constexpr int kCallerSlots = 40;     // the door keeps lines 1 to 40
 constexpr int kConverterLines = 38;  // the converter writes exactly 38
 
 struct CallerInfo {
-  std::array<std::string, kCallerSlots + 1> lines{};  // [0] unused
+  std::array<std::string, kCallerSlots + 1> Lines{};  // [0] unused
 
-  const std::string& operator[](int line) const { return lines.at(line); }
-  std::string& operator[](int line) { return lines.at(line); }
+  const std::string& operator[](int line) const { return Lines.at(line); }
+  std::string& operator[](int line) { return Lines.at(line); }
 };
 
 // Splits a DOS text file into its lines: CR LF or a lone LF ends a line; a last line without an

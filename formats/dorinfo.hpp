@@ -10,10 +10,10 @@ constexpr int kDorInfoLines = 12;  // lines 1 to 12 are used
 
 // The lines as the board wrote them, each taken whole, and what both programs make of them.
 struct DorInfo {
-  std::array<std::string, kDorInfoLines + 1> lines{};  // [0] unused
+  std::array<std::string, kDorInfoLines + 1> Lines{};  // [0] unused
 
-  const std::string& operator[](int line) const { return lines.at(line); }
-  std::string& operator[](int line) { return lines.at(line); }
+  const std::string& operator[](int line) const { return Lines.at(line); }
+  std::string& operator[](int line) { return Lines.at(line); }
 
   // The board calls its operator SYSOP (line 7, in any case); the door wants the person's name,
   // so both programs put the sysop's own names in its place.

@@ -30,7 +30,7 @@ void WriteWord(UserRecordBytes& record, std::size_t offset, std::int16_t value) 
 }
 
 std::string ReadText(const UserRecordBytes& record, user_field::Field field) {
-  return std::string(reinterpret_cast<const char*>(record.data()) + field.offset, field.width);
+  return std::string(reinterpret_cast<const char*>(record.data()) + field.Offset, field.Width);
 }
 
 }  // namespace tardex

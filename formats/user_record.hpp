@@ -13,8 +13,8 @@ using UserRecordBytes = std::array<unsigned char, kUserRecordSize>;
 // Field offsets and widths within a record.
 namespace user_field {
 struct Field {
-  std::size_t offset;
-  std::size_t width;
+  std::size_t Offset;
+  std::size_t Width;
 };
 constexpr Field kName{0, 31};
 constexpr Field kPassword{31, 15};

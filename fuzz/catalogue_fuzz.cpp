@@ -12,7 +12,7 @@
 
 #include "door/catalogue/catalogue_search.hpp"
 #include "door/catalogue/text_lines.hpp"
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 #include "fuzz/support/fuzz_support.hpp"
 
 using namespace tardex;

@@ -10,7 +10,7 @@
 
 #include "door/download/allowance_table.hpp"
 #include "formats/callinfo.hpp"
-#include "door/core/drop_file_mapping.hpp"
+#include "door/core/startup/drop_file_mapping.hpp"
 #include "formats/line_fault.hpp"
 #include "fuzz/support/fuzz_support.hpp"
 
@@ -53,7 +53,7 @@ bool SameReading(const Reading& a, const Reading& b) {
   if (!a.drop) return a.fault_line == b.fault_line;
   const DropFile& x = *a.drop;
   const DropFile& y = *b.drop;
-  return x.Kind == y.Kind && x.Caller.lines == y.Caller.lines && x.Node == y.Node &&
+  return x.Kind == y.Kind && x.Caller.Lines == y.Caller.Lines && x.Node == y.Node &&
          x.FileCounts == y.FileCounts && x.ByteCounts == y.ByteCounts && x.Comm == y.Comm &&
          x.Handle == y.Handle;
 }

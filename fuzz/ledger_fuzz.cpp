@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 #include "door/ledger/ledger_report.hpp"
 #include "door/ledger/sqlite_ledger.hpp"
 #include "fuzz/support/fuzz_support.hpp"

@@ -24,8 +24,8 @@ LineFilter::Result FeedSplit(std::string_view bytes, std::size_t at) {
   LineFilter filter;
   LineFilter::Result result = filter.Feed(bytes.substr(0, at));
   const LineFilter::Result rest = filter.Feed(bytes.substr(at));
-  result.keys += rest.keys;
-  result.closings += rest.closings;
+  result.Keys += rest.Keys;
+  result.Closings += rest.Closings;
   return result;
 }
 
@@ -34,15 +34,15 @@ LineFilter::Result FeedByteByByte(std::string_view bytes) {
   LineFilter::Result result;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const LineFilter::Result one = filter.Feed(bytes.substr(i, 1));
-    result.keys += one.keys;
-    result.closings += one.closings;
+    result.Keys += one.Keys;
+    result.Closings += one.Closings;
   }
   return result;
 }
 
 void CheckSame(const LineFilter::Result& whole, const LineFilter::Result& other, const char* how) {
-  if (other.keys != whole.keys) fuzz::Finding(std::string("other keys when fed ") + how);
-  if (other.closings != whole.closings) fuzz::Finding(std::string("other closings when fed ") + how);
+  if (other.Keys != whole.Keys) fuzz::Finding(std::string("other keys when fed ") + how);
+  if (other.Closings != whole.Closings) fuzz::Finding(std::string("other closings when fed ") + how);
 }
 
 void CheckKeys(const std::string& keys) {
@@ -57,12 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t at = size == 0 ? 0 : data[0] % (size + 1);
 
   const LineFilter::Result whole = FeedWhole(bytes);
-  CheckKeys(whole.keys);
-  if (whole.closings < 0) fuzz::Finding("fewer than no closings");
+  CheckKeys(whole.Keys);
+  if (whole.Closings < 0) fuzz::Finding("fewer than no closings");
   // Where each key came is what a line gives back from: one place a key, in order, inside the bytes.
-  if (whole.ends.size() != whole.keys.size()) fuzz::Finding("keys without their places");
-  for (std::size_t i = 0; i < whole.ends.size(); ++i)
-    if (whole.ends[i] == 0 || whole.ends[i] > size || (i > 0 && whole.ends[i] < whole.ends[i - 1]))
+  if (whole.Ends.size() != whole.Keys.size()) fuzz::Finding("keys without their places");
+  for (std::size_t i = 0; i < whole.Ends.size(); ++i)
+    if (whole.Ends[i] == 0 || whole.Ends[i] > size || (i > 0 && whole.Ends[i] < whole.Ends[i - 1]))
       fuzz::Finding("a key placed out of order or outside the bytes");
   CheckSame(whole, FeedSplit(bytes, at), "in two reads");
   CheckSame(whole, FeedByteByByte(bytes), "a byte a read");
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (char& c : typed) c = static_cast<char>(' ' + static_cast<unsigned char>(c) % 95);
   typed += '\r';
   const LineFilter::Result text = FeedWhole(typed);
-  if (text.keys != typed) fuzz::Finding("typed text did not come through as typed");
-  if (text.closings != 0) fuzz::Finding("a closing in typed text");
+  if (text.Keys != typed) fuzz::Finding("typed text did not come through as typed");
+  if (text.Closings != 0) fuzz::Finding("a closing in typed text");
   return 0;
 }

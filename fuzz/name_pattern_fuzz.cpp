@@ -107,30 +107,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::Finding("the matcher says " + std::string(matches ? "no" : "yes") + " for a line the table " +
                     (matches ? "matches" : "does not match"));
     if (NameMatches(line, upper)) {
-      expected.exact = CatalogueFind{{CatalogueName(line), CatalogueSize(line)}, 1};
+      expected.Exact = CatalogueFind{{CatalogueName(line), CatalogueSize(line)}, 1};
       break;
     }
     if (!matches) continue;
-    ++expected.total;
-    if (expected.listed.size() < kListedMatches)
-      expected.listed.push_back({{CatalogueName(line), CatalogueSize(line)}, 1});
+    ++expected.Total;
+    if (expected.Listed.size() < kListedMatches)
+      expected.Listed.push_back({{CatalogueName(line), CatalogueSize(line)}, 1});
   }
 
   PatternFinds found;
   FindByPattern(path, 1, pattern, true, found);
-  if (found.exact.has_value() != expected.exact.has_value())
-    fuzz::Finding(std::string("the pass ") + (found.exact ? "finds" : "misses") + " a line giving the name");
-  if (found.exact && found.exact->match.FileName != expected.exact->match.FileName)
+  if (found.Exact.has_value() != expected.Exact.has_value())
+    fuzz::Finding(std::string("the pass ") + (found.Exact ? "finds" : "misses") + " a line giving the name");
+  if (found.Exact && found.Exact->Match.FileName != expected.Exact->Match.FileName)
     fuzz::Finding("the pass takes another line for the name");
-  if (found.total != expected.total)
-    fuzz::Finding("the pass counts " + std::to_string(found.total) + " matches, not " +
-                  std::to_string(expected.total));
-  if (found.listed.size() != expected.listed.size())
-    fuzz::Finding("the pass lists " + std::to_string(found.listed.size()) + " matches, not " +
-                  std::to_string(expected.listed.size()));
-  for (std::size_t i = 0; i < expected.listed.size(); ++i)
-    if (found.listed[i].match.FileName != expected.listed[i].match.FileName ||
-        found.listed[i].match.SizeText != expected.listed[i].match.SizeText)
+  if (found.Total != expected.Total)
+    fuzz::Finding("the pass counts " + std::to_string(found.Total) + " matches, not " +
+                  std::to_string(expected.Total));
+  if (found.Listed.size() != expected.Listed.size())
+    fuzz::Finding("the pass lists " + std::to_string(found.Listed.size()) + " matches, not " +
+                  std::to_string(expected.Listed.size()));
+  for (std::size_t i = 0; i < expected.Listed.size(); ++i)
+    if (found.Listed[i].Match.FileName != expected.Listed[i].Match.FileName ||
+        found.Listed[i].Match.SizeText != expected.Listed[i].Match.SizeText)
       fuzz::Finding("match " + std::to_string(i + 1) + " differs");
   return 0;
 }

@@ -20,12 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::DoorRig rig(board);
   rig.Run("\rX\r");
   rig.CheckSession();
-  const SerialLink& link = rig.door.session.State.Link;
+  const SerialLink& link = rig.door.session.Values.Run.Link;
   if (link.ControlRegister > 65535 || link.StatusRegister > 65535)
     fuzz::Finding("a register address beyond 16 bits: " + std::to_string(link.ControlRegister) + ", " +
                   std::to_string(link.StatusRegister));
   for (const SerialRequest& request : rig.door.opener.requests)
-    if (request.modem_lines != (link.ControlRegister != 0 && link.StatusRegister != 0))
+    if (request.ModemLines != (link.ControlRegister != 0 && link.StatusRegister != 0))
       fuzz::Finding("modem lines watched without both registers, or not watched with both");
   return 0;
 }

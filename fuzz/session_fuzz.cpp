@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::DoorRig rig(board);
   const std::string marker = board.Path("protocols/transfer.bad");
   rig.door.runner.effect = [&](const ProgramCall& call) {
-    if (flag('F') && call.argv.size() == 4 && call.argv[1] != "RESTORE") fuzz::WriteFile(marker, "");
+    if (flag('F') && call.Argv.size() == 4 && call.Argv[1] != "RESTORE") fuzz::WriteFile(marker, "");
   };
   rig.Run(answers, flag('L') ? "LOCAL" : "");
   rig.CheckSession();

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "door/core/errors.hpp"
-#include "door/core/session.hpp"
-#include "door/core/settings.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/startup/settings.hpp"
 #include "fuzz/support/fuzz_support.hpp"
 
 using namespace tardex;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 #include "door/download/download_record.hpp"
 #include "formats/numeric_value.hpp"
 #include "formats/user_record.hpp"
@@ -17,9 +17,9 @@ namespace {
 
 bool IsCounterByte(std::size_t offset) {
   using namespace user_field;
-  return (offset >= kDownloadFilesReal.offset && offset < kDownloadBytesB.offset + kDownloadBytesB.width) ||
-         (offset >= kDownloadFilesWord.offset &&
-          offset < kDownloadFilesWord.offset + kDownloadFilesWord.width);
+  return (offset >= kDownloadFilesReal.Offset && offset < kDownloadBytesB.Offset + kDownloadBytesB.Width) ||
+         (offset >= kDownloadFilesWord.Offset &&
+          offset < kDownloadFilesWord.Offset + kDownloadFilesWord.Width);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "door/catalogue/file_finder.hpp"
 #include "door/catalogue/text_lines.hpp"
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 #include "formats/area_list_entry.hpp"
 #include "fuzz/support/fuzz_support.hpp"
 
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (words.empty()) {
     WordFinds none;
     FindByWords(path, 1, one_line, words, none, block);
-    if (none.total != 0) fuzz::Finding("no words find something");
+    if (none.Total != 0) fuzz::Finding("no words find something");
     return 0;
   }
   long expected_total = 0;
@@ -91,12 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Finding(ended_inside ? "the search says the list ends inside an entry"
                                : "the search misses the cut entry");
   if (!expected) return 0;
-  if (found.total != expected_total)
-    fuzz::Finding("the search counts " + std::to_string(found.total) + " entries, not " +
+  if (found.Total != expected_total)
+    fuzz::Finding("the search counts " + std::to_string(found.Total) + " entries, not " +
                   std::to_string(expected_total));
-  if (found.listed.size() != expected->size()) fuzz::Finding("the search lists another number of entries");
-  for (std::size_t i = 0; i < found.listed.size(); ++i)
-    if (found.listed[i].FileName != (*expected)[i])
+  if (found.Listed.size() != expected->size()) fuzz::Finding("the search lists another number of entries");
+  for (std::size_t i = 0; i < found.Listed.size(); ++i)
+    if (found.Listed[i].FileName != (*expected)[i])
       fuzz::Finding("entry " + std::to_string(i + 1) + " differs");
   return 0;
 }

@@ -16,8 +16,8 @@ namespace tardex {
 // A key from the sysop's keyboard, after escape sequences have been decoded.
 struct Key {
   enum class Kind { Char, F2, F7, F10, CursorUp, CursorDown, AltD, Other };
-  Kind kind = Kind::Char;
-  char ch = 0;  // for Kind::Char
+  Kind Which = Kind::Char;
+  char Typed = 0;  // for Kind::Char
 
   static Key Char(char c) { return Key{Kind::Char, c}; }
   bool operator==(const Key&) const = default;
@@ -147,24 +147,24 @@ class Waiter {
 };
 
 struct ProgramCall {
-  std::vector<std::string> argv;  // argv[0] is the program's path
-  std::string directory;          // the child's working directory
-  std::string stdin_path;         // empty: see stdin_fd
-  int stdin_fd = -1;              // -1 with no path: /dev/null
-  bool stdout_to_null = false;
-  int stdout_fd = -1;  // -1 and not to null: the door's own standard output
-  int stderr_fd = -1;  // -1: the door's own standard error
-  // While the program runs the door keeps watching: `keep_running` is asked about once a second,
-  // and at once when `watch_fd` (the caller's line) hangs up; when it answers false the
+  std::vector<std::string> Argv;  // Argv[0] is the program's path
+  std::string Directory;          // the child's working directory
+  std::string StdinPath;         // empty: see StdinFd
+  int StdinFd = -1;              // -1 with no path: /dev/null
+  bool StdoutToNull = false;
+  int StdoutFd = -1;  // -1 and not to null: the door's own standard output
+  int StderrFd = -1;  // -1: the door's own standard error
+  // While the program runs the door keeps watching: `KeepRunning` is asked about once a second,
+  // and at once when `WatchFd` (the caller's line) hangs up; when it answers false the
   // program's process group is ended and Run returns.
-  std::function<bool()> keep_running;
-  int watch_fd = -1;
-  // Carried at every wake while the program runs; a caller found gone asks `keep_running` at once.
-  ProgramLink* relay = nullptr;
-  std::vector<std::string> environment;  // NAME=value, added to what the child inherits
+  std::function<bool()> KeepRunning;
+  int WatchFd = -1;
+  // Carried at every wake while the program runs; a caller found gone asks `KeepRunning` at once.
+  ProgramLink* Relay = nullptr;
+  std::vector<std::string> Environment;  // NAME=value, added to what the child inherits
   // Where Run leaves the program's wait status (as waitpid gives it) once the program ran; left
   // alone when it could not be started.
-  int* wait_status = nullptr;
+  int* WaitStatus = nullptr;
 };
 
 class ProgramRunner {

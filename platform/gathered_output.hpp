@@ -10,12 +10,12 @@
 namespace tardex {
 
 struct GatheredDevices {
-  LocalConsole& console;
-  std::unique_ptr<LineToCaller>& line;  // empty while there is no caller's line
+  LocalConsole& Console;
+  std::unique_ptr<LineToCaller>& Line;  // empty while there is no caller's line
 
   void Flush() const {
-    console.Flush();
-    if (line) line->Flush();
+    Console.Flush();
+    if (Line) Line->Flush();
   }
 };
 

@@ -82,25 +82,25 @@ std::size_t GuardedLine::Unsent() const {
 }
 
 std::optional<char> GuardedLine::ReadByte() {
-  while (next_ >= filtered_.keys.size())
+  while (next_ >= filtered_.Keys.size())
     if (!Pull()) return std::nullopt;
-  block_read_ = filtered_.ends[next_];
-  return filtered_.keys[next_++];
+  block_read_ = filtered_.Ends[next_];
+  return filtered_.Keys[next_++];
 }
 
 std::string GuardedLine::ReadBlock() {
-  if (next_ >= filtered_.keys.size() && !Pull()) return {};
-  std::string keys = filtered_.keys.substr(next_);
-  if (!keys.empty()) block_read_ = filtered_.ends.back();
-  next_ = filtered_.keys.size();
+  if (next_ >= filtered_.Keys.size() && !Pull()) return {};
+  std::string keys = filtered_.Keys.substr(next_);
+  if (!keys.empty()) block_read_ = filtered_.Ends.back();
+  next_ = filtered_.Keys.size();
   return keys;
 }
 
 // The keys count as read from the place of the last key read, so that a hand-off gives back
 // the raw bytes after them and the keys themselves with the rest.
 void GuardedLine::Unread(std::string_view keys) {
-  filtered_.keys.insert(next_, keys);
-  filtered_.ends.insert(filtered_.ends.begin() + static_cast<std::ptrdiff_t>(next_), keys.size(),
+  filtered_.Keys.insert(next_, keys);
+  filtered_.Ends.insert(filtered_.Ends.begin() + static_cast<std::ptrdiff_t>(next_), keys.size(),
                         block_read_);
 }
 
@@ -113,7 +113,7 @@ bool GuardedLine::Pull() {
   next_ = 0;
   block_read_ = 0;
   // The receiver's answer goes out at the next flush, in a write of its own.
-  for (int i = 0; i < filtered_.closings; ++i) OweOnTheirOwn(kOverAndOut);
+  for (int i = 0; i < filtered_.Closings; ++i) OweOnTheirOwn(kOverAndOut);
   return true;
 }
 
@@ -123,8 +123,8 @@ void GuardedLine::GiveBackUnread() {
   filter_.Feed(std::string_view(block_).substr(0, block_read_));
   // A held "*" comes out with the key that showed it typed; the rest of those stay to be read.
   std::size_t held = next_;
-  while (held < filtered_.keys.size() && filtered_.ends[held] <= block_read_) ++held;
-  const std::string rest = filtered_.keys.substr(next_, held - next_);
+  while (held < filtered_.Keys.size() && filtered_.Ends[held] <= block_read_) ++held;
+  const std::string rest = filtered_.Keys.substr(next_, held - next_);
   block_.clear();
   filter_before_block_ = filter_;
   filtered_ = {rest, std::vector<std::size_t>(rest.size(), 0), 0};

@@ -45,13 +45,13 @@ LineFilter::Result LineFilter::Feed(std::string_view bytes) {
   Result out;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     Take(bytes[i], out);
-    out.ends.resize(out.keys.size(), i + 1);
+    out.Ends.resize(out.Keys.size(), i + 1);
   }
   return out;
 }
 
 void LineFilter::ReleasePads(Result& out) {
-  out.keys.append(static_cast<std::size_t>(pads_), kPad);
+  out.Keys.append(static_cast<std::size_t>(pads_), kPad);
   pads_ = 0;
 }
 
@@ -68,7 +68,7 @@ void LineFilter::Take(char c, Result& out) {
     case State::Pads:
       if (c == kPad) {
         // Headers start with one pad or two; a third one was typed.
-        if (pads_ == 2) out.keys += kPad;
+        if (pads_ == 2) out.Keys += kPad;
         pads_ = 2;
         return;
       }
@@ -113,7 +113,7 @@ void LineFilter::Take(char c, Result& out) {
       if (hex_digits_ == 0) closing_ = c == '0';
       if (hex_digits_ == 1) closing_ = closing_ && c == '8';
       if (++hex_digits_ == kHexHeaderDigits) {
-        if (closing_) ++out.closings;
+        if (closing_) ++out.Closings;
         state_ = State::HexCr;
       }
       return;
@@ -135,7 +135,7 @@ void LineFilter::Take(char c, Result& out) {
         state_ = State::BinaryEscape;
         return;
       }
-      if (binary_first_ && c == kZfin) ++out.closings;
+      if (binary_first_ && c == kZfin) ++out.Closings;
       binary_first_ = false;
       if (--binary_left_ == 0) state_ = State::Text;
       return;
@@ -162,14 +162,14 @@ void LineFilter::TakeText(char c, Result& out) {
       state_ = State::Escape;
       return;
     case kCr:
-      out.keys += kCr;
+      out.Keys += kCr;
       state_ = State::AfterCr;
       return;
     case kLf:
-      out.keys += kCr;  // a program that ends lines with LF alone
+      out.Keys += kCr;  // a program that ends lines with LF alone
       return;
     case kDel:
-      out.keys += kBs;
+      out.Keys += kBs;
       return;
     case '\0':
     case kXon:
@@ -179,7 +179,7 @@ void LineFilter::TakeText(char c, Result& out) {
     case kEot:
       return;
     default:
-      out.keys += c;
+      out.Keys += c;
   }
 }
 

@@ -12,11 +12,11 @@ namespace tardex {
 class LineFilter {
  public:
   struct Result {
-    std::string keys;  // what the door reads as typed, in order
+    std::string Keys;  // what the door reads as typed, in order
     // For each key, how many of the bytes fed had been taken when it came: what a line gives
     // back raw from there was not yet read as keys.
-    std::vector<std::size_t> ends;
-    int closings = 0;  // receivers' closing ZFIN headers seen; each one waits for "OO"
+    std::vector<std::size_t> Ends;
+    int Closings = 0;  // receivers' closing ZFIN headers seen; each one waits for "OO"
   };
 
   Result Feed(std::string_view bytes);

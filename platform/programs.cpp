@@ -146,7 +146,7 @@ bool ShowProgramOutput(int fd, LocalConsole& screen) {
 // for the screen is shown as it comes.
 void Watch(pid_t pid, const ProgramCall& call, int screen_fd, LocalConsole* screen) {
   const int pidfd = OpenPidfd(pid);
-  int watch_fd = call.watch_fd;
+  int watch_fd = call.WatchFd;
   std::vector<pollfd> fds;
   // While a relay keeps the door awake the watch is still asked only once a tick.
   long long next_ask = 0;
@@ -156,7 +156,7 @@ void Watch(pid_t pid, const ProgramCall& call, int screen_fd, LocalConsole* scre
     if (EndSignalDescriptor() >= 0) fds.push_back(pollfd{EndSignalDescriptor(), POLLIN, 0});
     const std::size_t line_at = fds.size();
     if (watch_fd >= 0) fds.push_back(pollfd{watch_fd, 0, 0});
-    if (call.relay) call.relay->AddWaits(fds);
+    if (call.Relay) call.Relay->AddWaits(fds);
     const std::size_t screen_at = fds.size();
     if (screen_fd >= 0) fds.push_back(pollfd{screen_fd, POLLIN, 0});
     const long long until_ask = next_ask - MonotonicMs();
@@ -177,10 +177,10 @@ void Watch(pid_t pid, const ProgramCall& call, int screen_fd, LocalConsole* scre
       watch_fd = -1;
       ask = true;
     }
-    if (call.relay && !call.relay->Carry()) ask = true;
+    if (call.Relay && !call.Relay->Carry()) ask = true;
     if (!ask) continue;
     next_ask = MonotonicMs() + kWatchTickMs;
-    if (call.keep_running && !call.keep_running()) {
+    if (call.KeepRunning && !call.KeepRunning()) {
       EndGroup(pid, pidfd);
       break;
     }
@@ -193,13 +193,13 @@ void Watch(pid_t pid, const ProgramCall& call, int screen_fd, LocalConsole* scre
 // door's, the board's log.
 std::optional<std::string> Spawn(const ProgramCall& call, int terminal, LocalConsole* screen = nullptr,
                                  bool error_to_screen = false) {
-  if (call.argv.empty()) return std::string("nothing to run");
+  if (call.Argv.empty()) return std::string("nothing to run");
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return std::string("pipe: ") + std::strerror(errno);
   // The pipe for what the program writes to the door's own output and error, when it has one.
   int shown[2] = {-1, -1};
-  const bool own_stdout = call.stdout_fd < 0 && !call.stdout_to_null;
-  const bool own_stderr = call.stderr_fd < 0 && error_to_screen;
+  const bool own_stdout = call.StdoutFd < 0 && !call.StdoutToNull;
+  const bool own_stderr = call.StderrFd < 0 && error_to_screen;
   if (screen && (own_stdout || own_stderr) && ::pipe2(shown, O_CLOEXEC) == 0)
     ::fcntl(shown[0], F_SETFL, ::fcntl(shown[0], F_GETFL) | O_NONBLOCK);
   const pid_t door = ::getpid();
@@ -212,25 +212,25 @@ std::optional<std::string> Spawn(const ProgramCall& call, int terminal, LocalCon
     ::prctl(PR_SET_PDEATHSIG, SIGHUP);
     if (::getppid() != door) ::_exit(127);
     DefaultSignals();
-    if (!call.directory.empty() && ::chdir(call.directory.c_str()) != 0)
-      ChildFails(report[1], call.directory);
-    int in = call.stdin_fd;
-    if (!call.stdin_path.empty()) in = OpenOrFail(report[1], call.stdin_path, O_RDONLY);
-    if (in < 0 && call.stdin_path.empty() && call.stdin_fd < 0)
+    if (!call.Directory.empty() && ::chdir(call.Directory.c_str()) != 0)
+      ChildFails(report[1], call.Directory);
+    int in = call.StdinFd;
+    if (!call.StdinPath.empty()) in = OpenOrFail(report[1], call.StdinPath, O_RDONLY);
+    if (in < 0 && call.StdinPath.empty() && call.StdinFd < 0)
       in = OpenOrFail(report[1], "/dev/null", O_RDONLY);
     if (in >= 0) Redirect(report[1], in, 0, "stdin");
-    int out = own_stdout ? shown[1] : call.stdout_fd;
-    if (call.stdout_to_null) out = OpenOrFail(report[1], "/dev/null", O_WRONLY);
+    int out = own_stdout ? shown[1] : call.StdoutFd;
+    if (call.StdoutToNull) out = OpenOrFail(report[1], "/dev/null", O_WRONLY);
     if (out >= 0) Redirect(report[1], out, 1, "stdout");
-    const int err = call.stderr_fd >= 0 ? call.stderr_fd : own_stderr ? shown[1] : -1;
+    const int err = call.StderrFd >= 0 ? call.StderrFd : own_stderr ? shown[1] : -1;
     if (err >= 0) Redirect(report[1], err, 2, "stderr");
-    for (const auto& variable : call.environment) ::putenv(const_cast<char*>(variable.c_str()));
+    for (const auto& variable : call.Environment) ::putenv(const_cast<char*>(variable.c_str()));
     CloseTheRestOnExec();
     std::vector<char*> argv;
-    for (const auto& a : call.argv) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : call.Argv) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     ::execv(argv[0], argv.data());
-    ChildFails(report[1], call.argv[0]);
+    ChildFails(report[1], call.Argv[0]);
   }
   ::close(report[1]);
   if (shown[1] >= 0) ::close(shown[1]);
@@ -255,7 +255,7 @@ std::optional<std::string> Spawn(const ProgramCall& call, int terminal, LocalCon
     failure.append(buf, static_cast<std::size_t>(n));
   }
   ::close(report[0]);
-  if (failure.empty() && call.relay) call.relay->ProgramStarted();
+  if (failure.empty() && call.Relay) call.Relay->ProgramStarted();
   if (failure.empty()) Watch(pid, call, shown[0], screen);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -268,7 +268,7 @@ std::optional<std::string> Spawn(const ProgramCall& call, int terminal, LocalCon
   NoteRunningGroup(0);
   if (terminal >= 0) GiveTerminalTo(terminal, ::getpgrp());
   if (!failure.empty()) return failure;
-  if (call.wait_status) *call.wait_status = status;
+  if (call.WaitStatus) *call.WaitStatus = status;
   return std::nullopt;
 }
 
@@ -279,7 +279,7 @@ std::optional<std::string> Spawn(const ProgramCall& call, int terminal, LocalCon
 // own it would be stopped at its first read or change of the line's settings. On any other
 // descriptor giving the foreground does nothing.
 std::optional<std::string> ForkRunner::Run(const ProgramCall& call) {
-  return Spawn(call, call.stdin_fd, screen_, screen_ && SameOpenFile(2, console_out_));
+  return Spawn(call, call.StdinFd, screen_, screen_ && SameOpenFile(2, console_out_));
 }
 
 // The shell is the sysop's: it has the terminal's keyboard (Ctrl+C reaches it, not the door) and
@@ -287,10 +287,10 @@ std::optional<std::string> ForkRunner::Run(const ProgramCall& call) {
 std::optional<std::string> ForkRunner::RunShell() {
   if (console_in_ < 0) return std::string("there is no console for a shell");
   ProgramCall call;
-  call.argv = {shell_.empty() ? std::string("/bin/sh") : shell_};
-  call.stdin_fd = console_in_;
-  call.stdout_fd = console_out_;
-  call.stderr_fd = console_out_;
+  call.Argv = {shell_.empty() ? std::string("/bin/sh") : shell_};
+  call.StdinFd = console_in_;
+  call.StdoutFd = console_out_;
+  call.StderrFd = console_out_;
   return Spawn(call, console_in_);
 }
 

@@ -168,12 +168,12 @@ std::unique_ptr<LineToCaller> TtyLineOpener::Open(const SerialRequest& request, 
                                                   bool& bad_request) {
   bad_request = false;
   speed_t speed = B0;
-  if (!request.speed.empty() && !SpeedConstant(request.speed, speed)) {
+  if (!request.Speed.empty() && !SpeedConstant(request.Speed, speed)) {
     bad_request = true;
-    error = "no such speed \"" + request.speed + "\"";
+    error = "no such speed \"" + request.Speed + "\"";
     return nullptr;
   }
-  const int fd = ::open(request.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(request.Device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     error = std::strerror(errno);
     return nullptr;
@@ -192,14 +192,14 @@ std::unique_ptr<LineToCaller> TtyLineOpener::Open(const SerialRequest& request, 
   // The door watches carrier itself, and closing the line must never hang up on the caller.
   t.c_cflag |= CLOCAL | CREAD;
   t.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
-  if (!request.speed.empty()) {
+  if (!request.Speed.empty()) {
     cfsetispeed(&t, speed);
     cfsetospeed(&t, speed);
   }
-  if (request.parity != 0) {
+  if (request.Parity != 0) {
     t.c_cflag &= ~framing_bits;
-    t.c_cflag |= request.data_bits == 7 ? CS7 : CS8;
-    if (request.parity == 'E') t.c_cflag |= PARENB;
+    t.c_cflag |= request.DataBits == 7 ? CS7 : CS8;
+    if (request.Parity == 'E') t.c_cflag |= PARENB;
   }
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
@@ -208,18 +208,18 @@ std::unique_ptr<LineToCaller> TtyLineOpener::Open(const SerialRequest& request, 
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<TtyLine>(fd, request.device, request.modem_lines);
+  return std::make_unique<TtyLine>(fd, request.Device, request.ModemLines);
 }
 
 std::unique_ptr<LineToCaller> TtyLineOpener::OpenConnection(const ConnectionRequest& request,
                                                             std::string& error) {
   // The board waits on its port as long as it likes; the door gives it a few seconds to answer.
   constexpr double kConnectSeconds = 10;
-  if (request.stdio) return ConnectionLine::OpenStdio(request.telnet, error);
-  if (!request.connect_host.empty())
-    return ConnectionLine::Connect(request.connect_host, request.connect_port, request.telnet,
+  if (request.Stdio) return ConnectionLine::OpenStdio(request.Telnet, error);
+  if (!request.ConnectHost.empty())
+    return ConnectionLine::Connect(request.ConnectHost, request.ConnectPort, request.Telnet,
                                    kConnectSeconds, error);
-  return ConnectionLine::OpenSocket(request.fd, request.telnet, error);
+  return ConnectionLine::OpenSocket(request.Fd, request.Telnet, error);
 }
 
 // The kernel tells each port's I/O base in /sys without the port being opened; opening one would

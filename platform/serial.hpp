@@ -9,19 +9,19 @@
 namespace tardex {
 
 struct SerialRequest {
-  std::string device;       // e.g. /dev/ttyS0
-  std::string speed;        // bits per second as text; empty keeps the device's speed
-  char parity = 0;          // 'N' or 'E'; 0 keeps the device's framing
-  int data_bits = 0;        // 7 or 8 with parity
-  bool modem_lines = true;  // false: carrier and DTR are not looked at (no register address known)
+  std::string Device;       // e.g. /dev/ttyS0
+  std::string Speed;        // bits per second as text; empty keeps the device's speed
+  char Parity = 0;          // 'N' or 'E'; 0 keeps the device's framing
+  int DataBits = 0;        // 7 or 8 with parity
+  bool ModemLines = true;  // false: carrier and DTR are not looked at (no register address known)
 };
 
 struct ConnectionRequest {
-  bool stdio = false;  // descriptors 0 and 1; otherwise the socket `fd`, or the board's port
-  int fd = -1;
-  std::string connect_host;  // not empty: the door connects to the board's port
-  std::string connect_port;
-  bool telnet = true;
+  bool Stdio = false;  // descriptors 0 and 1; otherwise the socket `Fd`, or the board's port
+  int Fd = -1;
+  std::string ConnectHost;  // not empty: the door connects to the board's port
+  std::string ConnectPort;
+  bool Telnet = true;
 };
 
 class LineOpener {

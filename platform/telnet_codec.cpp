@@ -45,10 +45,10 @@ std::string TelnetCodec::Greeting() {
 void TelnetCodec::Command(unsigned char verb, unsigned char option, std::string& answers) {
   // WILL and WONT speak of the caller's side of an option, DO and DONT of the door's.
   struct Rule {
-    unsigned char verb;
-    bool callers_side;
-    bool on;
-    unsigned char agree, refuse;
+    unsigned char Verb;
+    bool CallersSide;
+    bool On;
+    unsigned char Agree, Refuse;
   };
   static constexpr Rule kRules[] = {
       {kWill, true, true, kDo, kDont},
@@ -57,15 +57,15 @@ void TelnetCodec::Command(unsigned char verb, unsigned char option, std::string&
       {kDont, false, false, kWill, kWont},
   };
   for (const Rule& rule : kRules) {
-    if (rule.verb != verb) continue;
-    State& state = rule.callers_side ? caller_[option] : door_[option];
-    if (!rule.on) {
-      if (state == State::Yes) Say(answers, rule.refuse, option);
+    if (rule.Verb != verb) continue;
+    State& state = rule.CallersSide ? caller_[option] : door_[option];
+    if (!rule.On) {
+      if (state == State::Yes) Say(answers, rule.Refuse, option);
       state = State::No;
     } else if (state == State::No) {
-      const bool yes = rule.callers_side ? DoorAccepts(option) : DoorOffers(option);
+      const bool yes = rule.CallersSide ? DoorAccepts(option) : DoorOffers(option);
       if (yes) state = State::Yes;
-      Say(answers, yes ? rule.agree : rule.refuse, option);
+      Say(answers, yes ? rule.Agree : rule.Refuse, option);
     } else {
       state = State::Yes;
     }

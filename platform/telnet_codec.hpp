@@ -17,8 +17,8 @@
 namespace tardex {
 
 struct WindowSize {
-  int columns = 0;
-  int rows = 0;
+  int Columns = 0;
+  int Rows = 0;
   bool operator==(const WindowSize&) const = default;
 };
 

@@ -12,9 +12,9 @@ namespace tardex {
 namespace {
 
 struct Saved {
-  volatile std::sig_atomic_t in_use = 0;
-  int fd = -1;
-  termios settings{};
+  volatile std::sig_atomic_t InUse = 0;
+  int Fd = -1;
+  termios Settings{};
 };
 // The console and the caller's line: two are enough, with room to spare.
 Saved g_saved[4];
@@ -37,12 +37,12 @@ bool SaveTerminalMode(int fd) {
   termios now;
   if (::tcgetattr(fd, &now) != 0) return false;
   for (Saved& s : g_saved)
-    if (s.in_use && s.fd == fd) return true;  // the first settings are the ones to go back to
+    if (s.InUse && s.Fd == fd) return true;  // the first settings are the ones to go back to
   for (Saved& s : g_saved)
-    if (!s.in_use) {
-      s.fd = fd;
-      s.settings = now;
-      s.in_use = 1;
+    if (!s.InUse) {
+      s.Fd = fd;
+      s.Settings = now;
+      s.InUse = 1;
       return true;
     }
   return false;
@@ -50,15 +50,15 @@ bool SaveTerminalMode(int fd) {
 
 void RestoreTerminalMode(int fd) {
   for (Saved& s : g_saved)
-    if (s.in_use && s.fd == fd) {
-      ::tcsetattr(fd, TCSANOW, &s.settings);
-      s.in_use = 0;
+    if (s.InUse && s.Fd == fd) {
+      ::tcsetattr(fd, TCSANOW, &s.Settings);
+      s.InUse = 0;
     }
 }
 
 void RestoreAllTerminalModes() {
   for (Saved& s : g_saved)
-    if (s.in_use) ::tcsetattr(s.fd, TCSANOW, &s.settings);
+    if (s.InUse) ::tcsetattr(s.Fd, TCSANOW, &s.Settings);
 }
 
 void SetScreenToReset(int fd) { g_screen = fd; }

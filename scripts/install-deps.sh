@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages the door, its tests and its demo board need, when they are missing
 # (libarchive for the archive's programs; zip, xorriso, xz, 7z, jlha, gcab and bsdtar to make volumes of every kind;
-# libmicrohttpd and nettle for tardex-web, curl and chromium to fetch its links as callers do).
+# libmicrohttpd and nettle for tardex-web, curl and chromium to fetch its links as callers do,
+# libqrencode for the QR code the door draws of a link, zbar-tools to read it back off the screen).
 # With the argument "fuzz", also what the fuzz targets need (clang and its libFuzzer runtime);
 # with "bench", what the benchmarks stand the door beside and measure it with (ripgrep, GNU time,
 # strace, and nginx to serve a link's file beside tardex-web).
@@ -9,7 +10,7 @@ set -eu
 packages="g++ cmake ninja-build make googletest libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libhwy-dev \
 python3 python3-pyte python3-pexpect python3-pytest python3-pytest-xdist lrzsz socat telnet tar locales \
 groff-base man-db dpkg-dev libarchive-dev pkg-config zip xorriso genisoimage xz-utils bzip2 zstd p7zip-full \
-libmicrohttpd-dev nettle-dev curl chromium jlha-utils gcab libarchive-tools"
+libmicrohttpd-dev nettle-dev libqrencode-dev zbar-tools curl chromium jlha-utils gcab libarchive-tools"
 [ "${1:-}" = fuzz ] && packages="$packages clang libclang-rt-14-dev"
 [ "${1:-}" = bench ] && packages="$packages ripgrep time strace libarchive-tools nginx"
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi

@@ -7,8 +7,8 @@
 #include "door/catalogue/area_list.hpp"
 #include "door/catalogue/catalogue_search.hpp"
 #include "door/catalogue/match_list.hpp"
-#include "door/core/colours.hpp"
-#include "door/core/terminal.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/spine/terminal.hpp"
 #include "door/download/archive_members.hpp"
 #include "door/download/eligibility.hpp"
 #include "door/download/transfer.hpp"
@@ -101,7 +101,7 @@ void ShowRows(Session& s, const std::string& name, const std::vector<std::string
 // The catalogue entry the look is of: the first catalogue that holds the name, as for a typed one.
 std::optional<TapeEntry> FindEntry(Session& s, const std::string& name) {
   for (int n = 1; n <= 4; ++n) {
-    if (s.State.AbsentCatalogues[n]) continue;
+    if (s.Values.Run.AbsentCatalogues[n]) continue;
     const auto match = SearchCatalogue(ResolvePath(s.State.CurrentDir, CatalogueFile(n)), name);
     if (match) return MakeTapeEntry(*match, n, s.Values.Settings, name);
   }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/core/session.hpp"
+#include "door/core/records/session.hpp"
 
 namespace tardex {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "door/catalogue/text_lines.hpp"
-#include "door/core/colours.hpp"
-#include "door/core/errors.hpp"
-#include "door/core/session.hpp"
-#include "door/core/terminal.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/spine/terminal.hpp"
 #include "formats/area_list_entry.hpp"
 #include "platform/file_names.hpp"
 
@@ -78,7 +78,7 @@ void ShowAreaList(Session& s, const AreaChoice& choice) {
   const std::string path = ResolvePath(s.State.CurrentDir, choice.ListFile);
   TextLineReader list(path, kListColumns);
   ShowTitle(s, choice.DisplayName);
-  const bool three_lines = !s.State.RbbsLists;
+  const bool three_lines = !s.Values.Run.RbbsLists;
   int row = kFirstRow;
   std::string answer;
   std::string_view line;

@@ -1,7 +1,7 @@
 #include "door/catalogue/catalogue_search.hpp"
 
 #include "door/catalogue/text_lines.hpp"
-#include "door/core/session.hpp"
+#include "door/core/records/session.hpp"
 #include "platform/letter_case.hpp"
 
 namespace tardex {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/core/tape_entry.hpp"
+#include "door/core/records/tape_entry.hpp"
 #include "formats/catalogue_line.hpp"
 
 namespace tardex {

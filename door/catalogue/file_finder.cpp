@@ -8,68 +8,15 @@
 #include "door/catalogue/entry_columns.hpp"
 #include "door/catalogue/letter_pairs.hpp"
 #include "door/catalogue/text_lines.hpp"
-#include "door/core/errors.hpp"
+#include "door/catalogue/wildcard_lines.hpp"
+#include "door/core/records/errors.hpp"
 #include "formats/area_list_entry.hpp"
 #include "formats/catalogue_line.hpp"
 #include "platform/letter_case.hpp"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 namespace tardex {
 
 namespace {
-
-// The bytes every line of interest holds somewhere among its first twelve (its name and extension
-// columns), each with its 0x20 bit set; none: every line is of interest.
-struct LineNeeds {
-  std::array<std::uint8_t, 2> folded{};
-  int count = 0;
-  // The extension's first character, where the pattern's extension begins with one: column 10
-  // holds it (in either case), or a blank that the extension's later columns follow.
-  std::uint8_t extension_first = 0;
-};
-
-constexpr std::size_t kExtensionColumn = kCatalogueExtension.Begin();  // column 10, from 0
-
-constexpr std::size_t kNeedColumns = kCatalogueExtension.End();
-static_assert(kCatalogueName.First == 1 && kNeedColumns <= 16, "the name and extension fill one compare");
-
-bool HoldsNeedsOneByOne(const LineNeeds& needs, const char* line, std::size_t size) {
-  const std::size_t look = std::min(size, kNeedColumns);
-  for (int i = 0; i < needs.count; ++i) {
-    bool held = false;
-    for (std::size_t j = 0; j < look && !held; ++j)
-      held = (static_cast<std::uint8_t>(line[j]) | kFold) == needs.folded[i];
-    if (!held) return false;
-  }
-  return true;
-}
-
-// Whether the line at `line`, of which `size` bytes can be read (the bytes after its line end
-// belong to the next lines, and may only let a line through that then fails), may be of interest.
-bool HoldsNeeds(const LineNeeds& needs, const char* line, std::size_t length, std::size_t size) {
-  if (needs.extension_first) {
-    if (length <= kExtensionColumn) return false;
-    const char c = line[kExtensionColumn];
-    if (c != ' ' && (static_cast<std::uint8_t>(c) | kFold) != needs.extension_first) return false;
-  }
-  if (needs.count == 0) return true;
-#if defined(__x86_64__)
-  if (size >= 16) {
-    const __m128i bytes = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)),
-                                       _mm_set1_epi8(static_cast<char>(kFold)));
-    for (int i = 0; i < needs.count; ++i) {
-      const int at =
-          _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(needs.folded[i]))));
-      if ((at & ((1 << kNeedColumns) - 1)) == 0) return false;
-    }
-    return true;
-  }
-#endif
-  return HoldsNeedsOneByOne(needs, line, size);
-}
 
 // The line ending at `end` (its LF, or the end of the text), without its CR, cut to `width`.
 std::string_view LineUpTo(const char* start, const char* end, std::size_t width) {
@@ -78,104 +25,39 @@ std::string_view LineUpTo(const char* start, const char* end, std::size_t width)
   return std::string_view(start, std::min(length, width));
 }
 
-// A line begins after each LF; its column 10 stands ten bytes on from the LF.
-constexpr std::ptrdiff_t kAhead = static_cast<std::ptrdiff_t>(kExtensionColumn) + 1;
-
-#if defined(__x86_64__)
-// For each of the 32 bytes at `at`, whether it is a LF whose next line's column 10 holds the
-// wanted byte (folded) or a blank.
-__attribute__((target("avx2"))) inline __m256i LineStartsWanted(const char* at, __m256i lf, __m256i fold,
-                                                                __m256i wanted, __m256i blank) {
-  const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-  const __m256i column =
-      _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + kAhead)), fold);
-  const __m256i may = _mm256_or_si256(_mm256_cmpeq_epi8(column, wanted), _mm256_cmpeq_epi8(column, blank));
-  return _mm256_and_si256(_mm256_cmpeq_epi8(here, lf), may);
-}
-
-// Hands `take` the start of every line between `p` and `end` whose column 10 holds `first` or
-// a blank, 128 bytes a turn, whose bits are looked at only when one is set; returns where it
-// stopped (false in `go_on` when `take` said so).
-template <class Take>
-__attribute__((target("avx2"))) const char* PickLinesWide(const char* p, const char* end, std::uint8_t first,
-                                                          Take& take, bool& go_on) {
-  const __m256i lf = _mm256_set1_epi8('\n'), fold = _mm256_set1_epi8(static_cast<char>(kFold));
-  const __m256i wanted = _mm256_set1_epi8(static_cast<char>(first)), blank = _mm256_set1_epi8(' ');
-  for (; end - p >= 128 + kAhead; p += 128) {
-    const __m256i parts[] = {
-        LineStartsWanted(p, lf, fold, wanted, blank), LineStartsWanted(p + 32, lf, fold, wanted, blank),
-        LineStartsWanted(p + 64, lf, fold, wanted, blank), LineStartsWanted(p + 96, lf, fold, wanted, blank)};
-    const __m256i any =
-        _mm256_or_si256(_mm256_or_si256(parts[0], parts[1]), _mm256_or_si256(parts[2], parts[3]));
-    if (__builtin_expect(_mm256_testz_si256(any, any), 1)) continue;
-    for (int i = 0; i < 4; ++i)
-      for (unsigned hits = static_cast<unsigned>(_mm256_movemask_epi8(parts[i])); hits; hits &= hits - 1)
-        if (!take(p + 32 * i + __builtin_ctz(hits) + 1)) {
-          go_on = false;
-          return p;
-        }
-  }
-  return p;
-}
-
-// The same 16 bytes at a time, on every x86-64 processor.
-template <class Take>
-const char* PickLinesNarrow(const char* p, const char* end, std::uint8_t first, Take& take, bool& go_on) {
-  const __m128i lf = _mm_set1_epi8('\n'), fold = _mm_set1_epi8(static_cast<char>(kFold));
-  const __m128i wanted = _mm_set1_epi8(static_cast<char>(first)), blank = _mm_set1_epi8(' ');
-  for (; end - p >= 16 + kAhead; p += 16) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i column = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + kAhead)), fold);
-    const __m128i may = _mm_or_si128(_mm_cmpeq_epi8(column, wanted), _mm_cmpeq_epi8(column, blank));
-    for (unsigned hits =
-             static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, lf), may)));
-         hits; hits &= hits - 1)
-      if (!take(p + __builtin_ctz(hits) + 1)) {
-        go_on = false;
-        return p;
-      }
-  }
-  return p;
-}
-#endif
-
 // Every line of the text that holds the needs goes to `look`, cut to `width`, until `look` says
-// to stop. Where the extension's first character is known, the lines are picked sixteen at a time
-// by their line end and column 10, and the others are never looked at one by one.
+// to stop. Where the needs tell, the finder picks the lines many bytes at a time, and the others
+// are never looked at one by one.
 template <class Look>
 void ScanLines(TextLineReader& reader, std::size_t width, const LineNeeds& needs, Look&& look) {
+  const WildcardLineFinder finder(needs);
   std::string_view run;
   while (reader.NextLines(run)) {
     const char* const begin = run.data();
     // The text ends at a mark; the run was just read, so looking for one costs little.
     const char* const mark = static_cast<const char*>(std::memchr(begin, kEndOfFileMark, run.size()));
     const char* const end = mark ? mark : begin + run.size();
+    // A line the finder let through by the bytes after its line end has no extension.
     auto take = [&](const char* start) {
       const char* lf =
           static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
       const char* line_end = lf ? lf : end;
-      if (!HoldsNeeds(needs, start, static_cast<std::size_t>(line_end - start),
-                      static_cast<std::size_t>(end - start)))
+      if (needs.ExtensionFirst && static_cast<std::size_t>(line_end - start) <= kExtensionColumn)
         return true;
       return look(LineUpTo(start, line_end, width));
     };
-    if (begin < end && !take(begin)) return;
-    const char* p = begin;
-#if defined(__x86_64__)
-    if (needs.extension_first) {
-      static const bool wide = __builtin_cpu_supports("avx2");
-      bool go_on = true;
-      p = wide ? PickLinesWide(p, end, needs.extension_first, take, go_on)
-               : PickLinesNarrow(p, end, needs.extension_first, take, go_on);
-      if (!go_on) return;
-    }
-#endif
-    // The rest, and every line when no column tells, line end by line end.
-    while (p < end) {
-      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-      if (!lf || lf + 1 == end) break;
-      if (!take(lf + 1)) return;
-      p = lf + 1;
+    if (begin < end && finder.MayHold(begin, static_cast<std::size_t>(end - begin)) && !take(begin)) return;
+    if (finder.Picks()) {
+      for (const char* at = begin; (at = finder.Find(at, end));)
+        if (!take(at)) return;
+    } else {
+      // Every line, line end by line end.
+      for (const char* p = begin; p < end;) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (!lf || lf + 1 == end) break;
+        if (!take(lf + 1)) return;
+        p = lf + 1;
+      }
     }
     if (mark) return;
   }
@@ -186,19 +68,19 @@ void ScanLines(TextLineReader& reader, std::size_t width, const LineNeeds& needs
 // beginnings of names.
 LineNeeds NeedsOf(std::string_view upper_pattern) {
   LineNeeds needs;
-  for (std::size_t i = upper_pattern.size(); i-- > 0 && needs.count < 2;) {
+  for (std::size_t i = upper_pattern.size(); i-- > 0 && needs.Count < 2;) {
     const char c = upper_pattern[i];
     if (c == '*' || c == '?' || c == '.') continue;
     const std::uint8_t folded = static_cast<std::uint8_t>(c) | kFold;
-    if (needs.count == 1 && needs.folded[0] == folded) continue;
-    needs.folded[needs.count++] = folded;
+    if (needs.Count == 1 && needs.Folded[0] == folded) continue;
+    needs.Folded[needs.Count++] = folded;
   }
   // With one dot, that of the name a line gives, the answer's extension is the line's also when
   // the line gives the answer exactly; a second dot may stand in a line's name columns.
   const std::size_t dot = upper_pattern.find('.');
   if (dot != std::string_view::npos && dot == upper_pattern.rfind('.') && dot + 1 < upper_pattern.size()) {
     const char first = upper_pattern[dot + 1];
-    if (first != '*' && first != '?') needs.extension_first = static_cast<std::uint8_t>(first) | kFold;
+    if (first != '*' && first != '?') needs.ExtensionFirst = static_cast<std::uint8_t>(first) | kFold;
   }
   return needs;
 }
@@ -219,13 +101,13 @@ void FindByPattern(const std::string& path, int n, std::string_view answer, bool
   TextLineReader catalogue(path, kCatalogueColumns);
   auto look = [&](std::string_view line) {
     if (NameMatches(line, wanted)) {
-      finds.exact = CatalogueFind{{CatalogueName(line), CatalogueSize(line)}, n};
+      finds.Exact = CatalogueFind{{CatalogueName(line), CatalogueSize(line)}, n};
       return false;
     }
     if (!listed || !pattern.MatchesLine(line)) return true;
-    ++finds.total;
-    if (finds.listed.size() < kListedMatches)
-      finds.listed.push_back({{CatalogueName(line), CatalogueSize(line)}, n});
+    ++finds.Total;
+    if (finds.Listed.size() < kListedMatches)
+      finds.Listed.push_back({{CatalogueName(line), CatalogueSize(line)}, n});
     return true;
   };
   if (pattern.LiteralStart().empty()) {
@@ -269,8 +151,8 @@ class WordPass {
     });
     if (any_line_end) return;
     const WordPair pair = RarestPair(words);
-    key_ = words[pair.word];
-    key_at_ = pair.at;
+    key_ = words[pair.Word];
+    key_at_ = pair.At;
     pairs_.emplace(words, pair);
   }
 
@@ -392,9 +274,9 @@ class WordPass {
              TextHolds(entry.OwnName, word);
     });
     if (!all) return;
-    ++finds_.total;
-    if (finds_.listed.size() >= kListedMatches) return;
-    finds_.listed.push_back({ListedName(entry), n_, false, {}});
+    ++finds_.Total;
+    if (finds_.Listed.size() >= kListedMatches) return;
+    finds_.Listed.push_back({ListedName(entry), n_, false, {}});
   }
 
   const std::string& path_;

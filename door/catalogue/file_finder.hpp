@@ -15,15 +15,15 @@ namespace tardex {
 constexpr std::size_t kListedMatches = 500;
 
 struct CatalogueFind {
-  CatalogueMatch match;
+  CatalogueMatch Match;
   int CatalogueNumber = 0;
 };
 
 struct PatternFinds {
-  std::vector<CatalogueFind> listed;  // the first matches, in catalogue order
-  long total = 0;                     // every match of the catalogues that are listed
+  std::vector<CatalogueFind> Listed;  // the first matches, in catalogue order
+  long Total = 0;                     // every match of the catalogues that are listed
   // A line that gives the answer exactly, which then is a name like any typed one.
-  std::optional<CatalogueFind> exact;
+  std::optional<CatalogueFind> Exact;
 };
 
 // One pass over catalogue n at `path` for the answer, a wildcard name. The matches of a catalogue
@@ -41,8 +41,8 @@ struct ListFind {
 };
 
 struct WordFinds {
-  std::vector<ListFind> listed;
-  long total = 0;
+  std::vector<ListFind> Listed;
+  long Total = 0;
 };
 
 // The words of an answer that begins with "/": what stands after it, parted at blanks, in

@@ -8,9 +8,10 @@
 #include "door/catalogue/name_pattern.hpp"
 #include "door/catalogue/new_files.hpp"
 #include "door/catalogue/search_answers.hpp"
-#include "door/core/colours.hpp"
-#include "door/core/errors.hpp"
-#include "door/core/terminal.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/spine/terminal.hpp"
+#include "door/download/batch.hpp"
 #include "door/download/eligibility.hpp"
 #include "door/download/protocol.hpp"
 #include "door/screens/screens.hpp"
@@ -40,11 +41,12 @@ void ShowSearching(Session& s, int catalogue) {
   if (catalogue == 1) FlushOutput(s.Devices);
 }
 
-// The catalogues in order, lowest first; a catalogue is open only while it is searched.
-std::optional<TapeEntry> SearchCatalogues(Session& s, const std::string& requested) {
+// The catalogues in order, lowest first; a catalogue is open only while it is searched. The
+// searches of a batch's names show nothing of their own.
+std::optional<TapeEntry> SearchCatalogues(Session& s, const std::string& requested, bool shown = true) {
   for (int n = 1; n <= 4; ++n) {
-    ShowSearching(s, n);
-    if (s.State.AbsentCatalogues[n]) continue;  // missing, and the folder could not take it: empty
+    if (shown) ShowSearching(s, n);
+    if (s.Values.Run.AbsentCatalogues[n]) continue;  // missing, and the folder could not take it: empty
     const auto match = SearchCatalogue(ResolvePath(s.State.CurrentDir, CatalogueFile(n)), requested);
     if (match) return MakeTapeEntry(*match, n, s.Values.Settings, requested);
   }
@@ -80,8 +82,8 @@ SearchPlace PlaceOf(Session& s) {
                      s.State.CurrentDir,
                      s.Values.CallerLevel,
                      s.Values.AreaLevels,
-                     s.State.RbbsLists,
-                     s.State.AbsentCatalogues,
+                     s.Values.Run.RbbsLists,
+                     s.Values.Run.AbsentCatalogues,
                      [&s](int n) { ShowSearching(s, n); }};
 }
 
@@ -115,11 +117,63 @@ Next TakeFromList(Session& s, const std::string& name) {
   return SearchForName(s, name);
 }
 
+// Several files from a list: each entry of a wildcard's list as it is, each name of a word
+// search's looked for in the catalogues as if typed.
+Next TakeBatchFromList(Session& s, const std::vector<ListPick>& picks) {
+  std::vector<BatchPick> batch;
+  for (const ListPick& pick : picks) {
+    if (pick.Entry) {
+      batch.push_back({*pick.Entry, ""});
+      continue;
+    }
+    std::optional<TapeEntry> entry;
+    if (pick.OnTape) entry = SearchCatalogues(s, pick.FileName, false);
+    if (entry)
+      batch.push_back({*entry, ""});
+    else
+      batch.push_back({TapeEntry{pick.FileName, "", 0, "", "", pick.FileName}, "not on tape"});
+  }
+  return TakeBatch(s, batch);
+}
+
+// The names of an answer of several, parted by blanks.
+std::vector<std::string> TypedNames(const std::string& requested) {
+  std::vector<std::string> names;
+  std::size_t from = 0;
+  while (from < requested.size()) {
+    const std::size_t blank = requested.find_first_of(" \t", from);
+    const std::size_t end = blank == std::string::npos ? requested.size() : blank;
+    if (end > from) names.push_back(requested.substr(from, end - from));
+    from = end + 1;
+  }
+  return names;
+}
+
+// Several names typed at the prompt, each searched as a typed name is. No catalogue name holds a
+// blank, so an answer none of whose names is found is one name not found, as it always was.
+std::optional<Next> SearchForNames(Session& s, const std::vector<std::string>& names) {
+  std::vector<BatchPick> batch;
+  bool any = false;
+  for (const std::string& name : names) {
+    if (const auto entry = SearchCatalogues(s, name, false)) {
+      batch.push_back({*entry, ""});
+      any = true;
+    } else {
+      batch.push_back({TapeEntry{name, "", 0, "", "", name}, "was not found"});
+    }
+  }
+  if (!any) return std::nullopt;
+  return TakeBatch(s, batch);
+}
+
 // One routine for each kind of outcome, chosen by std::visit.
 template <class... Routines>
 struct Overloaded : Routines... {
   using Routines::operator()...;
 };
+// Spelled out for the compilers that do not deduce an aggregate's arguments themselves.
+template <typename... Routines>
+Overloaded(Routines...) -> Overloaded<Routines...>;
 
 // A wildcard name, words after "/", or /new: the list of what they found, or the not-found message.
 Next SearchForAnswer(Session& s, const std::string& requested) {
@@ -130,6 +184,7 @@ Next SearchForAnswer(Session& s, const std::string& requested) {
                         [&](const ExactName& found) { return HandOver(s, found.Entry); },
                         [&](const EntryFromList& taken) { return TakeEntryFromList(s, taken.Entry); },
                         [&](const NameFromList& taken) { return TakeFromList(s, taken.FileName); },
+                        [&](const PicksFromList& taken) { return TakeBatchFromList(s, taken.Picks); },
                         [](const ListShown&) { return Next::FileRequest; },
                         [&](const NothingFound&) {
                           NotFound(s, requested);
@@ -163,6 +218,8 @@ Next FileRequest(Session& s) {
       CouldBeCatalogueName(UpperCase(requested))) {
     if (const auto entry = SearchCatalogues(s, requested)) return HandOver(s, *entry);
   } else if (!IsWordSearch(requested) && !HasWildcard(requested)) {
+    if (const auto names = TypedNames(requested); names.size() > 1)
+      if (const auto next = SearchForNames(s, names)) return *next;
     return SearchForName(s, requested);
   }
   return SearchForAnswer(s, requested);

@@ -1,6 +1,6 @@
 #pragma once
 // Asking the caller for a file kept on tape and finding it in the catalogues.
-#include "door/core/session.hpp"
+#include "door/core/records/session.hpp"
 
 namespace tardex {
 

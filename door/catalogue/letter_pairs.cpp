@@ -141,9 +141,9 @@ WordPair RarestPair(const std::vector<std::string>& words) {
 }
 
 PairFinder::PairFinder(const std::vector<std::string>& words, const WordPair& pair)
-    : first_(static_cast<std::uint8_t>(words[pair.word][pair.at]) | kFold),
-      second_(static_cast<std::uint8_t>(words[pair.word][pair.at + pair.apart]) | kFold),
-      apart_(pair.apart) {}
+    : first_(static_cast<std::uint8_t>(words[pair.Word][pair.At]) | kFold),
+      second_(static_cast<std::uint8_t>(words[pair.Word][pair.At + pair.Apart]) | kFold),
+      apart_(pair.Apart) {}
 
 const char* PairFinder::Find(const char* p, const char* end, std::size_t& lines) const {
   if (const char* found = HWY_DYNAMIC_DISPATCH(FindPairInTurns)(first_, second_, apart_, p, end, lines))

@@ -15,9 +15,9 @@ namespace tardex {
 // unrelated, where two next to each other are often a common pair of letters. Where every word is
 // one byte long, the rarest byte alone (`apart` 0).
 struct WordPair {
-  std::size_t word = 0;
-  std::size_t at = 0;
-  std::size_t apart = 0;
+  std::size_t Word = 0;
+  std::size_t At = 0;
+  std::size_t Apart = 0;
 };
 
 WordPair RarestPair(const std::vector<std::string>& words);

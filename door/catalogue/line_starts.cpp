@@ -30,10 +30,10 @@ unsigned Pair(char first, char second) {
 // `to` is the last byte that may be read.
 bool Hit(const Firsts& f, const char* p, const char* to) {
   if (*p == kEndOfFileMark) return true;
-  if (*p != '\n' || !f.wanted[static_cast<unsigned char>(p[1])]) return false;
-  if (!f.by_pairs || p + 2 > to) return true;
+  if (*p != '\n' || !f.Wanted[static_cast<unsigned char>(p[1])]) return false;
+  if (!f.ByPairs || p + 2 > to) return true;
   const unsigned pair = Pair(p[1], p[2]);
-  return (f.pairs[pair >> 6] >> (pair & 63)) & 1;
+  return (f.Pairs[pair >> 6] >> (pair & 63)) & 1;
 }
 
 const char* FindOneByOne(const Firsts& f, const char* p, const char* to) {
@@ -114,10 +114,10 @@ struct Compares {
         mark(Byte(d, kEndOfFileMark)),
         fold(Byte(d, kFold)),
         index_bits(Byte(d, 0x8f)),
-        table(hn::LoadDup128(d, f.by_low_bits.data())),
+        table(hn::LoadDup128(d, f.ByLowBits.data())),
         blank(Byte(d, ' ')),
-        values{Byte(d, f.folded[0]), Byte(d, f.folded[1]), Byte(d, f.folded[2]), Byte(d, f.folded[3])},
-        seconds{Byte(d, f.seconds[0]), Byte(d, f.seconds[1]), Byte(d, f.seconds[2]), Byte(d, f.seconds[3])} {}
+        values{Byte(d, f.Folded[0]), Byte(d, f.Folded[1]), Byte(d, f.Folded[2]), Byte(d, f.Folded[3])},
+        seconds{Byte(d, f.Seconds[0]), Byte(d, f.Seconds[1]), Byte(d, f.Seconds[2]), Byte(d, f.Seconds[3])} {}
 
   // 0 for each byte at `at` that is the mark or a line's start of interest.
   V Misses(D d, const char* at) const {
@@ -183,7 +183,7 @@ const char* FindWide(const Firsts& f, const char*& from, const char* to) {
     const auto zero = hn::Zero(d);
     if (__builtin_expect(hn::AllFalse(d, hn::Eq(hn::Min(hn::Min(a, b), hn::Min(c, e)), zero)), 1)) continue;
     auto hits_a = hn::Eq(a, zero), hits_b = hn::Eq(b, zero), hits_c = hn::Eq(c, zero), hits_e = hn::Eq(e, zero);
-    if (f.by_seconds) {
+    if (f.BySeconds) {
       hits_a = compares.Seconds(d, p, hits_a), hits_b = compares.Seconds(d, p + lanes, hits_b);
       hits_c = compares.Seconds(d, p + 2 * lanes, hits_c), hits_e = compares.Seconds(d, p + 3 * lanes, hits_e);
       if (hn::AllFalse(d, hn::Or(hn::Or(hits_a, hits_b), hn::Or(hits_c, hits_e)))) continue;
@@ -244,21 +244,21 @@ namespace {
 void FindSeconds(Firsts& f) {
   int count = 0;
   for (int first = 0; first < 256; ++first) {
-    if (!f.wanted[first]) continue;
+    if (!f.Wanted[first]) continue;
     for (int second = ' ' + 1; second < 256; ++second) {
       const unsigned pair = static_cast<unsigned>(first) << 8 | static_cast<unsigned>(second);
-      if (!((f.pairs[pair >> 6] >> (pair & 63)) & 1)) continue;
+      if (!((f.Pairs[pair >> 6] >> (pair & 63)) & 1)) continue;
       const std::uint8_t folded = static_cast<std::uint8_t>(second) | kFold;
       bool known = false;
-      for (int i = 0; i < count; ++i) known = known || f.seconds[i] == folded;
+      for (int i = 0; i < count; ++i) known = known || f.Seconds[i] == folded;
       if (known) continue;
-      if (count == static_cast<int>(f.seconds.size())) return;  // too many to go by
-      f.seconds[count++] = folded;
+      if (count == static_cast<int>(f.Seconds.size())) return;  // too many to go by
+      f.Seconds[count++] = folded;
     }
   }
-  if (count == 0) f.seconds[count++] = ' ';  // only bytes up to the blank
-  for (int i = count; i < static_cast<int>(f.seconds.size()); ++i) f.seconds[i] = f.seconds[0];
-  f.by_seconds = true;
+  if (count == 0) f.Seconds[count++] = ' ';  // only bytes up to the blank
+  for (int i = count; i < static_cast<int>(f.Seconds.size()); ++i) f.Seconds[i] = f.Seconds[0];
+  f.BySeconds = true;
 }
 
 }  // namespace
@@ -268,27 +268,27 @@ LineStartFinder::LineStartFinder(std::string_view firsts, const LineStartCheck* 
   int count = 0;
   bool too_many = false;
   for (const char c : firsts) {
-    f.wanted[static_cast<unsigned char>(c)] = true;
+    f.Wanted[static_cast<unsigned char>(c)] = true;
     const std::uint8_t folded = static_cast<std::uint8_t>(c) | kFold;
     bool known = false;
-    for (int i = 0; i < count; ++i) known = known || f.folded[i] == folded;
+    for (int i = 0; i < count; ++i) known = known || f.Folded[i] == folded;
     if (known) continue;
     // More firsts than the vector compares take are looked at one by one, every one of them.
-    if (count == static_cast<int>(f.folded.size())) {
+    if (count == static_cast<int>(f.Folded.size())) {
       too_many = true;
       continue;
     }
-    f.folded[count++] = folded;
+    f.Folded[count++] = folded;
   }
   if (check) {
-    f.by_pairs = true;
+    f.ByPairs = true;
     for (int first = 0; first < 256; ++first) {
-      if (!f.wanted[first]) continue;
+      if (!f.Wanted[first]) continue;
       for (int second = 0; second < 256; ++second) {
         const char start[2] = {static_cast<char>(first), static_cast<char>(second)};
         const unsigned pair = Pair(start[0], start[1]);
         if (check->MayBeWanted(std::string_view(start, 2)))
-          f.pairs[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+          f.Pairs[pair >> 6] |= std::uint64_t{1} << (pair & 63);
       }
     }
     FindSeconds(f);
@@ -298,12 +298,12 @@ LineStartFinder::LineStartFinder(std::string_view firsts, const LineStartCheck* 
     way_ = Way::OneByOne;
     return;
   }
-  for (int i = count; i < static_cast<int>(f.folded.size()); ++i) f.folded[i] = f.folded[0];
+  for (int i = count; i < static_cast<int>(f.Folded.size()); ++i) f.Folded[i] = f.Folded[0];
   way_ = Way::LowBits;
   for (int i = 0; i < count; ++i) {
-    const std::uint8_t folded = f.folded[i];
-    if (folded >= 0x80 || f.by_low_bits[folded & 15] != 0) way_ = count <= 2 ? Way::TwoFirsts : Way::FourFirsts;
-    f.by_low_bits[folded & 15] = folded;
+    const std::uint8_t folded = f.Folded[i];
+    if (folded >= 0x80 || f.ByLowBits[folded & 15] != 0) way_ = count <= 2 ? Way::TwoFirsts : Way::FourFirsts;
+    f.ByLowBits[folded & 15] = folded;
   }
 }
 

@@ -39,25 +39,25 @@ class LineStartFinder {
   // the one before it, so it must be readable.
   const char* Find(const char* from, const char* to) const;
 
-  bool Wanted(char c) const { return firsts_.wanted[static_cast<unsigned char>(c)]; }
+  bool Wanted(char c) const { return firsts_.Wanted[static_cast<unsigned char>(c)]; }
 
   // Everything the vector compares need to know of the firsts.
   struct Firsts {
-    std::array<bool, 256> wanted{};
+    std::array<bool, 256> Wanted{};
     // With a check: bit (first << 8 | second) is set when a line may begin with those two bytes.
-    bool by_pairs = false;
-    std::array<std::uint64_t, 1024> pairs{};
+    bool ByPairs = false;
+    std::array<std::uint64_t, 1024> Pairs{};
     // Each first with its 0x20 bit set, so that a letter and its other case are one value (other
     // bytes that fold onto a first are looked at and let go). Unused places repeat the first.
-    std::array<std::uint8_t, 4> folded{};
+    std::array<std::uint8_t, 4> Folded{};
     // A folded first at the place of its low four bits, 0 elsewhere, when the folded firsts are
     // below 0x80 and differ in those bits: then one table lookup tells them.
-    std::array<std::uint8_t, 16> by_low_bits{};
+    std::array<std::uint8_t, 16> ByLowBits{};
     // With a check, when the second bytes it lets through after any first are few: each of them
     // above the blank with its 0x20 bit set (unused places repeat one). Every byte up to the
     // blank passes, and so does the other case of each; the check itself decides after that.
-    bool by_seconds = false;
-    std::array<std::uint8_t, 4> seconds{};
+    bool BySeconds = false;
+    std::array<std::uint8_t, 4> Seconds{};
   };
 
  private:

@@ -1,9 +1,9 @@
 #include "door/catalogue/main_menu.hpp"
 
 #include "door/catalogue/area_list.hpp"
-#include "door/core/colours.hpp"
-#include "door/core/exits.hpp"
-#include "door/core/terminal.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/spine/exits.hpp"
+#include "door/core/spine/terminal.hpp"
 #include "door/download/eligibility.hpp"
 #include "door/screens/screens.hpp"
 #include "platform/letter_case.hpp"

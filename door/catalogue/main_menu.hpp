@@ -1,6 +1,6 @@
 #pragma once
 // The caller's hub: the four areas, the download request, help, and the way out.
-#include "door/core/session.hpp"
+#include "door/core/records/session.hpp"
 
 namespace tardex {
 

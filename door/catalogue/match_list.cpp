@@ -4,8 +4,9 @@
 
 #include "door/catalogue/archive_look.hpp"
 #include "door/catalogue/area_list.hpp"
-#include "door/core/colours.hpp"
-#include "door/core/terminal.hpp"
+#include "door/catalogue/file_numbers.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/spine/terminal.hpp"
 #include "platform/letter_case.hpp"
 
 namespace tardex {
@@ -68,21 +69,10 @@ std::string ShowPage(Session& s, const std::string& answer, const std::vector<Li
   return ReadLine(s, "");
 }
 
-// The number of a listed file, 1 to `count`, written in digits alone; 0 for anything else.
-std::size_t FileNumber(const std::string& answer, std::size_t count) {
-  if (answer.empty() || answer.size() > 4) return 0;
-  std::size_t number = 0;
-  for (const char c : answer) {
-    if (c < '0' || c > '9') return 0;
-    number = number * 10 + static_cast<std::size_t>(c - '0');
-  }
-  return number <= count ? number : 0;
-}
-
 }  // namespace
 
-std::optional<std::size_t> ChooseFromMatches(Session& s, const std::string& answer,
-                                             const std::vector<ListedFile>& files, long total) {
+std::vector<std::size_t> ChooseFromMatches(Session& s, const std::string& answer,
+                                           const std::vector<ListedFile>& files, long total) {
   RememberShownList(s, files);
   std::size_t first = 0;
   std::string note = kPickHint;
@@ -95,17 +85,26 @@ std::optional<std::size_t> ChooseFromMatches(Session& s, const std::string& answ
       if (first >= files.size()) break;
       continue;
     }
-    if (const std::size_t number = FileNumber(reply, files.size())) {
-      if (files[number - 1].OnTape) {
+    const std::vector<std::size_t> numbers = FileNumbers(reply, files.size());
+    // Several files make a batch, whose screen names any not on tape; one file not on tape is
+    // refused here, on its page.
+    if (numbers.size() > 1) {
+      ClearScreen(s);
+      std::vector<std::size_t> picked;
+      for (const std::size_t number : numbers) picked.push_back(number - 1);
+      return picked;
+    }
+    if (numbers.size() == 1) {
+      if (files[numbers[0] - 1].OnTape) {
         ClearScreen(s);
-        return number - 1;
+        return {numbers[0] - 1};
       }
-      note = files[number - 1].FileName + " is " + kNotOnTape;
+      note = files[numbers[0] - 1].FileName + " is " + kNotOnTape;
     }
     // Anything else shows the same page again.
   }
   ClearScreen(s);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace tardex

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "door/catalogue/file_finder.hpp"
-#include "door/core/colours.hpp"
-#include "door/core/errors.hpp"
-#include "door/core/session.hpp"
-#include "door/core/terminal.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/spine/terminal.hpp"
 #include "formats/blanks.hpp"
 #include "platform/file_names.hpp"
 #include "platform/letter_case.hpp"
@@ -146,8 +146,8 @@ NewFilesRead FindNewFiles(const std::string& path, std::int64_t since, const std
   if (read != NewFilesRead::Read) return read;
   KeepNewest(files);
   std::sort(files.begin(), files.end(), Newer);
-  finds.total += total;
-  for (NewFile& file : files) finds.listed.push_back({std::move(file.Name), file.Area, false, {}});
+  finds.Total += total;
+  for (NewFile& file : files) finds.Listed.push_back({std::move(file.Name), file.Area, false, {}});
   return read;
 }
 
@@ -162,11 +162,11 @@ SearchOutcome SearchNewFiles(Session& s, const SearchPlace& place, const std::st
   std::array<bool, 5> listed{};
   for (int n = 1; n <= 4; ++n) listed[n] = place.CallerLevel >= place.AreaLevels[n] && !place.AbsentCatalogues[n];
   std::optional<ClockReading> previous;  // a count of days counts from now, whatever the last call
-  if (!*days) previous = s.State.PreviousCall;
+  if (!*days) previous = s.Values.Run.PreviousCall;
   const std::int64_t since = NewSince(*days, s.Devices.Clock.WallTime(), previous);
   FlushOutput(s.Devices);  // the file takes a while to read on a board of many files
   WordFinds finds;
-  switch (FindNewFiles(ResolvePath(place.dir, kNewFilesName), since, listed, finds, fault)) {
+  switch (FindNewFiles(ResolvePath(place.Dir, kNewFilesName), since, listed, finds, fault)) {
     case NewFilesRead::NotKept:
       ShowNote(s, "This board keeps no record of when its files came");
       return ListShown{};
@@ -175,7 +175,7 @@ SearchOutcome SearchNewFiles(Session& s, const SearchPlace& place, const std::st
     case NewFilesRead::Read:
       break;
   }
-  if (finds.total == 0) {
+  if (finds.Total == 0) {
     ShowNote(s, previous ? "No new files since your last call on " + DayText(*previous)
                          : "No new files in the last " + std::to_string(days->value_or(kFirstCallDays)) +
                                (days->value_or(kFirstCallDays) == 1 ? " day" : " days"));

@@ -5,8 +5,8 @@
 #include "door/catalogue/catalogue_search.hpp"
 #include "door/catalogue/file_finder.hpp"
 #include "door/catalogue/match_list.hpp"
-#include "door/core/session.hpp"
-#include "door/core/terminal.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/spine/terminal.hpp"
 #include "platform/file_names.hpp"
 
 namespace tardex {
@@ -25,23 +25,29 @@ bool IsWordSearch(std::string_view answer) { return !answer.empty() && answer[0]
 SearchOutcome SearchByPattern(Session& s, const SearchPlace& place, const std::string& answer) {
   PatternFinds finds;
   for (int n = 1; n <= 4; ++n) {
-    if (place.searching) place.searching(n);
+    if (place.Searching) place.Searching(n);
     if (place.AbsentCatalogues[n]) continue;
-    FindByPattern(ResolvePath(place.dir, CatalogueFile(n)), n, answer, MayEnter(place, n), finds);
-    if (finds.exact)
+    FindByPattern(ResolvePath(place.Dir, CatalogueFile(n)), n, answer, MayEnter(place, n), finds);
+    if (finds.Exact)
       return ExactName{
-          MakeTapeEntry(finds.exact->match, finds.exact->CatalogueNumber, place.settings, answer)};
+          MakeTapeEntry(finds.Exact->Match, finds.Exact->CatalogueNumber, place.Settings, answer)};
   }
-  if (finds.total == 0) return NothingFound{};
+  if (finds.Total == 0) return NothingFound{};
   std::vector<ListedFile> files;
-  files.reserve(finds.listed.size());
-  for (const CatalogueFind& find : finds.listed)
+  files.reserve(finds.Listed.size());
+  for (const CatalogueFind& find : finds.Listed)
     files.push_back(
-        {find.match.FileName, find.match.SizeText, place.settings.Areas[find.CatalogueNumber].Name, true});
-  const auto picked = ChooseFromMatches(s, answer, files, finds.total);
-  if (!picked) return ListShown{};
-  const CatalogueFind& find = finds.listed[*picked];
-  return EntryFromList{MakeTapeEntry(find.match, find.CatalogueNumber, place.settings, find.match.FileName)};
+        {find.Match.FileName, find.Match.SizeText, place.Settings.Areas[find.CatalogueNumber].Name, true});
+  const auto picked = ChooseFromMatches(s, answer, files, finds.Total);
+  if (picked.empty()) return ListShown{};
+  const auto entry_of = [&](std::size_t i) {
+    const CatalogueFind& find = finds.Listed[i];
+    return MakeTapeEntry(find.Match, find.CatalogueNumber, place.Settings, find.Match.FileName);
+  };
+  if (picked.size() == 1) return EntryFromList{entry_of(picked[0])};
+  PicksFromList batch;
+  for (const std::size_t i : picked) batch.Picks.push_back({entry_of(i), files[i].FileName, true});
+  return batch;
 }
 
 SearchOutcome SearchByWords(Session& s, const SearchPlace& place, const std::string& answer) {
@@ -52,7 +58,7 @@ SearchOutcome SearchByWords(Session& s, const SearchPlace& place, const std::str
   for (int n = 1; n <= 4; ++n) {
     // An area the sysop keeps no list for has nothing to search; a list that is there and cannot
     // be read ends the visit, as it does in the viewer.
-    const std::string list = ResolvePath(place.dir, ListFile(n));
+    const std::string list = ResolvePath(place.Dir, ListFile(n));
     std::error_code fault;
     const bool there = std::filesystem::exists(list, fault) || fault;
     if (MayEnter(place, n) && there) FindByWords(list, n, place.OneLineLists, words, finds);
@@ -62,16 +68,20 @@ SearchOutcome SearchByWords(Session& s, const SearchPlace& place, const std::str
 
 SearchOutcome ChooseFromFinds(Session& s, const SearchPlace& place, const std::string& answer,
                               WordFinds& finds) {
-  if (finds.total == 0) return NothingFound{};
+  if (finds.Total == 0) return NothingFound{};
   for (int n = 1; n <= 4; ++n)
-    if (!place.AbsentCatalogues[n]) MarkOnTape(ResolvePath(place.dir, CatalogueFile(n)), finds.listed);
+    if (!place.AbsentCatalogues[n]) MarkOnTape(ResolvePath(place.Dir, CatalogueFile(n)), finds.Listed);
   std::vector<ListedFile> files;
-  files.reserve(finds.listed.size());
-  for (const ListFind& find : finds.listed)
-    files.push_back({find.FileName, find.SizeText, place.settings.Areas[find.AreaNumber].Name, find.OnTape});
-  const auto picked = ChooseFromMatches(s, answer, files, finds.total);
-  if (!picked) return ListShown{};
-  return NameFromList{files[*picked].FileName};
+  files.reserve(finds.Listed.size());
+  for (const ListFind& find : finds.Listed)
+    files.push_back({find.FileName, find.SizeText, place.Settings.Areas[find.AreaNumber].Name, find.OnTape});
+  const auto picked = ChooseFromMatches(s, answer, files, finds.Total);
+  if (picked.empty()) return ListShown{};
+  if (picked.size() == 1) return NameFromList{files[picked[0]].FileName};
+  PicksFromList batch;
+  for (const std::size_t i : picked)
+    batch.Picks.push_back({std::nullopt, files[i].FileName, files[i].OnTape});
+  return batch;
 }
 
 }  // namespace tardex

@@ -4,11 +4,13 @@
 // hold them; the caller takes one by its number.
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
-#include "door/core/tape_entry.hpp"
+#include "door/core/records/tape_entry.hpp"
 
 namespace tardex {
 
@@ -18,15 +20,15 @@ struct WordFinds;
 
 // What a search needs to know of the session.
 struct SearchPlace {
-  const DoorSettings& settings;
-  std::string dir;  // where the catalogues and lists are opened
+  const DoorSettings& Settings;
+  std::string Dir;  // where the catalogues and lists are opened
   float CallerLevel = 0;
   std::array<float, 5> AreaLevels{};
   bool OneLineLists = false;
   // Catalogues missing from a folder that could not take them: searched as empty.
   std::array<bool, 5> AbsentCatalogues{};
   // Shown before each catalogue is read, as for a typed name.
-  std::function<void(int catalogue)> searching;
+  std::function<void(int catalogue)> Searching;
 };
 
 // Whether the answer asks for a word search.
@@ -45,13 +47,25 @@ struct EntryFromList {
 struct NameFromList {
   std::string FileName;
 };
+// One file of several the caller took from a list at once: a wildcard's catalogue entry, or a
+// word search's name to be looked for as if typed (one the list showed as not on tape stays so).
+struct ListPick {
+  std::optional<TapeEntry> Entry;
+  std::string FileName;
+  bool OnTape = true;
+};
+// Several files taken from a list at once, in the caller's order: a batch.
+struct PicksFromList {
+  std::vector<ListPick> Picks;
+};
 // A list was shown and the caller took nothing from it.
 struct ListShown {};
 // Nothing was found, and so nothing was shown.
 struct NothingFound {};
 
 // What a wildcard or word search came to: one of these.
-using SearchOutcome = std::variant<NothingFound, ExactName, EntryFromList, NameFromList, ListShown>;
+using SearchOutcome =
+    std::variant<NothingFound, ExactName, EntryFromList, NameFromList, PicksFromList, ListShown>;
 
 SearchOutcome SearchByPattern(Session& s, const SearchPlace& place, const std::string& answer);
 SearchOutcome SearchByWords(Session& s, const SearchPlace& place, const std::string& answer);

@@ -5,17 +5,56 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 
 namespace tardex {
+
+namespace {
+
+constexpr std::align_val_t kPage{4096};
+
+// The buffer a finished reader of this thread left for the next one; of two, the larger is kept.
+struct SpareBuffer {
+  ~SpareBuffer() {
+    if (buffer) ::operator delete[](buffer, kPage);
+  }
+  char* buffer = nullptr;
+  std::size_t size = 0;
+};
+
+thread_local SpareBuffer g_spare;
+
+}  // namespace
+
+std::unique_ptr<char[], TextLineReader::KeepForNext> TextLineReader::TakeBuffer(std::size_t size) {
+  if (g_spare.buffer && g_spare.size >= size) {
+    std::unique_ptr<char[], KeepForNext> taken(g_spare.buffer, KeepForNext{g_spare.size});
+    g_spare.buffer = nullptr;
+    g_spare.size = 0;
+    return taken;
+  }
+  return std::unique_ptr<char[], KeepForNext>(static_cast<char*>(::operator new[](size, kPage)),
+                                              KeepForNext{size});
+}
+
+void TextLineReader::KeepForNext::operator()(char* buffer) const {
+  if (g_spare.size >= size) {
+    ::operator delete[](buffer, kPage);
+    return;
+  }
+  if (g_spare.buffer) ::operator delete[](g_spare.buffer, kPage);
+  g_spare.buffer = buffer;
+  g_spare.size = size;
+}
 
 TextLineReader::TextLineReader(const std::string& path, std::size_t width, std::size_t block)
     : path_(path),
       width_(width),
       block_(block < 2 * width + 2 ? 2 * width + 2 : block),
       carry_((block_ / 2 + 4095) / 4096 * 4096),
-      buf_(static_cast<char*>(::operator new[](carry_ + block_, kPage))),
+      buf_(TakeBuffer(carry_ + block_)),
       begin_(carry_),
       end_(carry_) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

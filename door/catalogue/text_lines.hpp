@@ -4,7 +4,6 @@
 // before it too), a last line without one counts, and a DOS end-of-file mark ends the text.
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -71,12 +70,15 @@ class TextLineReader {
   std::size_t carry_;
   // Every block is read whole into the same place, a page boundary, so the file is read at page
   // offsets into a page-aligned buffer: the kernel copies that about twice as fast as a block
-  // that starts anywhere.
-  static constexpr std::align_val_t kPage{4096};
-  struct FreeBuffer {
-    void operator()(char* buffer) const { ::operator delete[](buffer, kPage); }
+  // that starts anywhere. A finished reader's buffer is kept for the next reader of the thread (a
+  // file request reads the catalogues one after another, each search anew), so that its pages
+  // are not mapped, faulted in and given back for every file read.
+  struct KeepForNext {
+    std::size_t size;
+    void operator()(char* buffer) const;
   };
-  std::unique_ptr<char[], FreeBuffer> buf_;
+  static std::unique_ptr<char[], KeepForNext> TakeBuffer(std::size_t size);
+  std::unique_ptr<char[], KeepForNext> buf_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   int fd_ = -1;

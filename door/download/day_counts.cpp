@@ -6,12 +6,12 @@
 #include <cmath>
 #include <optional>
 
-#include "door/core/colours.hpp"
-#include "door/core/error_log.hpp"
-#include "door/core/errors.hpp"
-#include "door/core/exits.hpp"
-#include "door/core/session.hpp"
-#include "door/core/terminal.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/spine/error_log.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/spine/exits.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/spine/terminal.hpp"
 #include "door/download/allowance_table.hpp"
 #include "formats/line_fault.hpp"
 #include "formats/numeric_value.hpp"
@@ -70,7 +70,7 @@ void CheckLevelListed(Session& s) {
   const std::string why = "Security level " + s.Values.Caller[kSecurityLevel] +
                           (missing ? ": " + path + " is missing" : " is below every row of " + path) +
                           ": no downloads.";
-  RunError note{missing ? kFileNotFound : kInputPastEnd, why, StepNumber(s.State.Step), true};
+  RunError note{missing ? kFileNotFound : kInputPastEnd, why, StepNumber(s.State.StartUp.Step), true};
   AppendErrorLog(s, note);
   ClearScreen(s);
   const std::string text = "SORRY, NO DOWNLOADS ARE SET UP FOR YOUR SECURITY LEVEL";

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "door/core/error_log.hpp"
-#include "door/core/errors.hpp"
-#include "door/core/session.hpp"
+#include "door/core/spine/error_log.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/records/session.hpp"
 #include "formats/numeric_value.hpp"
 #include "formats/user_record.hpp"
 #include "platform/file_names.hpp"
@@ -21,18 +21,19 @@ namespace tardex {
 namespace {
 
 DownloadRecord RecordOf(Session& s, const TapeEntry& entry, const TransferPlan& plan, DownloadOutcome outcome,
-                        const ClockReading& started) {
+                        const DownloadRow& row) {
   DownloadRecord record;
-  record.Caller = s.State.CallerName;
+  record.Caller = s.Values.Run.CallerName;
   record.UserNumber = std::max(0LL, RoundHalfEven(NumericValue(s.Values.Caller[kUserNumber])));
-  record.Node = s.State.Node;
+  record.Node = s.Values.Run.Node;
   record.File = entry.FileName;
   record.Area = entry.CatalogueNumber;
   record.Bytes = plan.SizeBytes;
   record.Protocol = plan.Protocol ? std::string(plan.Protocol->ShownName) : "";
-  record.Started = started;
+  record.Started = row.Started;
   record.Ended = s.Devices.Clock.WallTime();
   record.Result = outcome;
+  record.Batch = row.Batch;
   return record;
 }
 
@@ -43,12 +44,13 @@ std::string NoLedger(const Session& s) {
 }  // namespace
 
 std::string BeginDownload(Session& s, const TapeEntry& entry, const TransferPlan& plan, DownloadRow& row) {
-  row = DownloadRow{s.Devices.Clock.WallTime(), 0};
+  row = DownloadRow{s.Devices.Clock.WallTime(), 0, row.Batch};
   if (!s.Devices.Ledger) return "";  // the end says so, once
   try {
-    row.Row = s.Devices.Ledger->Begin(RecordOf(s, entry, plan, DownloadOutcome::Interrupted, row.Started));
+    row.Row = s.Devices.Ledger->Begin(RecordOf(s, entry, plan, DownloadOutcome::Interrupted, row));
+    if (row.Batch == kStartsBatch) row.Batch = row.Row;
   } catch (const RunError& error) {
-    return "Not in the ledger from its start: " + error.detail;
+    return "Not in the ledger from its start: " + error.Detail;
   }
   return "";
 }
@@ -56,14 +58,14 @@ std::string BeginDownload(Session& s, const TapeEntry& entry, const TransferPlan
 std::string RecordDownload(Session& s, const TapeEntry& entry, const TransferPlan& plan,
                            DownloadOutcome outcome, const DownloadRow& row) {
   if (!s.Devices.Ledger) return NoLedger(s);
-  const DownloadRecord record = RecordOf(s, entry, plan, outcome, row.Started);
+  const DownloadRecord record = RecordOf(s, entry, plan, outcome, row);
   try {
     if (row.Row > 0)
       s.Devices.Ledger->Finish(row.Row, record);
     else
       s.Devices.Ledger->Record(record);
   } catch (const RunError& error) {
-    return "Not in the ledger: " + error.detail;
+    return "Not in the ledger: " + error.Detail;
   }
   return "";
 }
@@ -129,12 +131,12 @@ void AddToReal(UserRecordBytes& record, std::size_t offset, std::int64_t amount)
 
 void AddDownloads(UserRecordBytes& record, std::int64_t files, std::int64_t bytes) {
   using namespace user_field;
-  AddToReal(record, kDownloadFilesReal.offset, files);
-  AddToReal(record, kDownloadBytesA.offset, bytes);
-  AddToReal(record, kDownloadBytesB.offset, bytes);
+  AddToReal(record, kDownloadFilesReal.Offset, files);
+  AddToReal(record, kDownloadBytesA.Offset, bytes);
+  AddToReal(record, kDownloadBytesB.Offset, bytes);
   // The word cannot count past 32767; wrapped round, the board would read a large negative total.
-  const std::int64_t word = SaturatedSum(ReadWord(record, kDownloadFilesWord.offset), files);
-  WriteWord(record, kDownloadFilesWord.offset,
+  const std::int64_t word = SaturatedSum(ReadWord(record, kDownloadFilesWord.Offset), files);
+  WriteWord(record, kDownloadFilesWord.Offset,
             static_cast<std::int16_t>(std::clamp<std::int64_t>(word, INT16_MIN, INT16_MAX)));
 }
 
@@ -143,9 +145,9 @@ void AddDownloads(UserRecordBytes& record, std::int64_t files, std::int64_t byte
 // sysop learns of it in tardex.err and from the returned note.
 std::string RecordFailure(Session& s, const std::string& what, const std::string& path, int err) {
   RunError error = FileError(path, err);
-  error.detail = what + " " + path + ": " + std::strerror(err);
+  error.Detail = what + " " + path + ": " + std::strerror(err);
   const bool logged = AppendErrorLog(s, error);
-  return "The downloads could not be added: " + error.detail + ". They go with the next write" +
+  return "The downloads could not be added: " + error.Detail + ". They go with the next write" +
          (logged ? "." : " (tardex.err could not be written).");
 }
 
@@ -153,7 +155,7 @@ std::string RecordFailure(Session& s, const std::string& what, const std::string
 
 std::string UpdateUserRecord(Session& s) {
   // No user file (test.txt says NONE): the ledger is the only record of the downloads.
-  if (s.State.LocalStart || s.Values.Limits.UserFilePath.empty()) return "";
+  if (s.Values.Run.LocalStart || s.Values.Limits.UserFilePath.empty()) return "";
   DownloadTally& t = s.Tally;
   // What was sent since the last write that succeeded: the day's bytes from before the door are
   // on the record already (the board counted them), and are not given again.

@@ -3,9 +3,9 @@
 // on any node knows what was fetched today, and the caller's record in the board's user file.
 #include <string>
 
-#include "door/core/download_ledger.hpp"
-#include "door/core/tape_entry.hpp"
-#include "door/core/transfer_plan.hpp"
+#include "door/core/records/download_ledger.hpp"
+#include "door/core/records/tape_entry.hpp"
+#include "door/core/records/transfer_plan.hpp"
 
 namespace tardex {
 
@@ -15,9 +15,12 @@ struct Session;
 struct DownloadRow {
   ClockReading Started;  // when the restore began
   long long Row = 0;     // the ledger's row; 0 when the ledger could not take it then
+  // The batch's mark (the row of its first file), kStartsBatch for the first before it is
+  // written, 0 for a file on its own.
+  long long Batch = 0;
 };
 
-// Writes the download as it starts, so that a door that never gets to its end leaves it
+// Writes the download as it starts (in the batch `row` names), so that a door that never gets to its end leaves it
 // interrupted; returns a word for the sysop when the ledger could not take it, else an empty text.
 std::string BeginDownload(Session& s, const TapeEntry& entry, const TransferPlan& plan, DownloadRow& row);
 

@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "door/core/colours.hpp"
-#include "door/core/errors.hpp"
-#include "door/core/exits.hpp"
-#include "door/core/session.hpp"
-#include "door/core/terminal.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/spine/exits.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/spine/terminal.hpp"
 #include "door/download/transfer.hpp"
 #include "door/screens/screens.hpp"
 #include "formats/blanks.hpp"
@@ -94,8 +94,9 @@ void PrepareDownloadLimits(Session& s) {
     caller[kTotalUploads] = "1";
     if (NumericValue(caller[kTotalDownloads]) == 0) caller[kTotalDownloads] = "1";
   }
-  if (s.State.LocalStart) {
+  if (s.Values.Run.LocalStart) {
     s.Tally.DailyByteLimit = 1000000;
+    caller[kDownloadsAllowed] = "1000000";
     caller[kGraphicsMode] = "COLOR";
   }
 }
@@ -104,7 +105,6 @@ void CheckDailyAllowance(Session& s) {
   const DownloadTally& t = s.Tally;
   if (WholeValue(s.Values.Caller[kDownloadedToday]) >= t.DailyByteLimit || t.BytesToday >= t.DailyByteLimit)
     DailyByteNotice(s);
-  if (s.State.LocalStart) s.Values.Caller[kDownloadsAllowed] = "1000000";
   if (NumericValue(s.Values.Caller[kDownloadsToday]) + t.SessionDownloads >=
       NumericValue(s.Values.Caller[kDownloadsAllowed]))
     DailyFileNotice(s);
@@ -163,7 +163,7 @@ Next TimeNotice(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
   SendCentredName(
       s, 12,
       "Sorry " + entry.FileName + " will take about " + NumberText(plan.EstimateMinutes) + " minutes.");
-  SendCentred(s, 14, "You only have " + s.State.ShownMinutes + " minutes left.");
+  SendCentred(s, 14, "You only have " + s.State.Clock.ShownMinutes + " minutes left.");
   return Refuse(s);
 }
 
@@ -176,7 +176,7 @@ std::optional<Next> RefuseTransfer(Session& s, const TapeEntry& entry, const Tra
   // Summed wider than the counts, so that no two large counts can overflow.
   if (static_cast<__int128>(size) + s.Tally.BytesToday > limit) return RemainingBytesNotice(s, entry);
   if (size == 0) return EmptyFileNotice(s, entry);
-  if (plan.EstimateMinutes > NumericValue(s.State.ShownMinutes)) return TimeNotice(s, entry, plan);
+  if (plan.EstimateMinutes > NumericValue(s.State.Clock.ShownMinutes)) return TimeNotice(s, entry, plan);
   return std::nullopt;
 }
 

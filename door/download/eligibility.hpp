@@ -3,9 +3,9 @@
 // per-run allowance and the limits file, and the last checks of a file before the tape is touched.
 #include <optional>
 
-#include "door/core/session.hpp"
-#include "door/core/tape_entry.hpp"
-#include "door/core/transfer_plan.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/records/tape_entry.hpp"
+#include "door/core/records/transfer_plan.hpp"
 
 namespace tardex {
 

@@ -2,11 +2,12 @@
 
 #include <cmath>
 
-#include "door/core/colours.hpp"
-#include "door/core/serial_link.hpp"
-#include "door/core/session.hpp"
-#include "door/core/terminal.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/startup/serial_link.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/spine/terminal.hpp"
 #include "door/download/eligibility.hpp"
+#include "door/download/web_link.hpp"
 #include "platform/letter_case.hpp"
 #include "formats/number_text.hpp"
 #include "formats/numeric_value.hpp"
@@ -23,10 +24,10 @@ namespace {
 // clang-format off
 const std::array<ProtocolChoice, 4> kChoices{{
     // bytes a minute at 300, 1200, 2400, 9600, 19200 and 38400
-    {'X', "(X) Xmodem", " X-MODEM", "Xmodem", "xtapeup ", {1635.328f, 6481.92f, 11980.8f, 48947.2f, 98304.0f, 184320.0f}, false},
-    {'Y', "(Y) Ymodem", " Y-MODEM", "Ymodem", "ytapeup ", {1635.328f, 6481.92f, 12288.0f, 48947.2f, 98304.0f, 184320.0f}, false},
-    {'Z', "(Z) Zmodem", " Z-MODEM", "Zmodem", "ztapeup ", {1635.328f, 6481.92f, 12800.0f, 48947.2f, 98304.0f, 184320.0f}, true},
-    {'M', "(M) Zmax",   " Z-MAX",   "Zmax",   "mtapeup ", {1740.8f,   6993.92f, 13312.0f, 49356.8f, 99840.0f, 194560.0f}, true},
+    {'X', "(X) Xmodem", " X-MODEM", "Xmodem", "xtapeup ", {1635.328f, 6481.92f, 11980.8f, 48947.2f, 98304.0f, 184320.0f}, false, false},
+    {'Y', "(Y) Ymodem", " Y-MODEM", "Ymodem", "ytapeup ", {1635.328f, 6481.92f, 12288.0f, 48947.2f, 98304.0f, 184320.0f}, false, true},
+    {'Z', "(Z) Zmodem", " Z-MODEM", "Zmodem", "ztapeup ", {1635.328f, 6481.92f, 12800.0f, 48947.2f, 98304.0f, 184320.0f}, true, true},
+    {'M', "(M) Zmax",   " Z-MAX",   "Zmax",   "mtapeup ", {1740.8f,   6993.92f, 13312.0f, 49356.8f, 99840.0f, 194560.0f}, true, true},
 }};
 // clang-format on
 
@@ -57,16 +58,26 @@ const ProtocolChoice* FindProtocol(char letter) {
   return nullptr;
 }
 
-std::vector<const ProtocolChoice*> OfferedProtocols(bool rewritten_line_ends) {
+std::vector<const ProtocolChoice*> OfferedProtocols(bool rewritten_line_ends, bool web_link) {
   std::vector<const ProtocolChoice*> offered;
+  if (web_link && rewritten_line_ends) offered.push_back(&WebLinkChoice());
   for (const auto& choice : kChoices)
     if (!rewritten_line_ends || choice.PassesRewrittenLineEnds) offered.push_back(&choice);
+  if (web_link && !rewritten_line_ends) offered.push_back(&WebLinkChoice());
   return offered;
 }
 
-const ProtocolChoice* FindOfferedProtocol(char letter, bool rewritten_line_ends) {
-  const ProtocolChoice* choice = FindProtocol(letter);
-  return choice && (!rewritten_line_ends || choice->PassesRewrittenLineEnds) ? choice : nullptr;
+std::vector<const ProtocolChoice*> OfferedBatchProtocols(bool rewritten_line_ends, bool web_link) {
+  std::vector<const ProtocolChoice*> offered;
+  for (const ProtocolChoice* choice : OfferedProtocols(rewritten_line_ends, web_link))
+    if (choice->CarriesSeveral) offered.push_back(choice);
+  return offered;
+}
+
+const ProtocolChoice* FindOfferedProtocol(char letter, bool rewritten_line_ends, bool web_link) {
+  for (const ProtocolChoice* choice : OfferedProtocols(rewritten_line_ends, web_link))
+    if (choice->Letter == letter) return choice;
+  return nullptr;
 }
 
 // The size goes in whole: a file above 16 MiB is not rounded before its minutes are worked out.
@@ -85,7 +96,7 @@ std::string RestoredFolder(const CallerValues& values, const SessionState& state
   std::string dir = ResolvePath(home, entry.RestorePath);
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   // Two nodes restoring the same file at once must not send each other's half-written copy.
-  if (state.Node > 0) dir = (dir == "/" ? "" : dir) + "/node" + std::to_string(state.Node);
+  if (values.Run.Node > 0) dir = (dir == "/" ? "" : dir) + "/node" + std::to_string(values.Run.Node);
   return dir;
 }
 
@@ -109,17 +120,17 @@ TransferPlan BuildPlan(const CallerValues& values, const SessionState& state, co
 
 namespace {
 
-std::string MenuLine(bool rewritten_line_ends) {
+std::string MenuLine(bool rewritten_line_ends, bool web_link) {
   std::string line;
-  for (const ProtocolChoice* choice : OfferedProtocols(rewritten_line_ends))
+  for (const ProtocolChoice* choice : OfferedProtocols(rewritten_line_ends, web_link))
     line += (line.empty() ? "" : "  ") + std::string(choice->MenuEntry);
   return line;
 }
 
 // The prompt stands below the file information box, which stays on the screen around it.
-std::string AskProtocol(Session& s, bool rewritten_line_ends) {
+std::string AskProtocol(Session& s, bool rewritten_line_ends, bool web_link) {
   SendInColour(s, TextColour::BrightMagenta, CursorTo(17, 26) + "SELECT  PROTOCOL OR Q TO QUIT");
-  const std::string menu = MenuLine(rewritten_line_ends);
+  const std::string menu = MenuLine(rewritten_line_ends, web_link);
   SendInColour(s, TextColour::BrightMagenta, CursorTo(19, CentredColumn(menu.size())) + menu);
   if (rewritten_line_ends)
     SendInColour(s, TextColour::Yellow,
@@ -144,16 +155,15 @@ void ShowPlan(Session& s, const TransferPlan& plan) {
 }  // namespace
 
 Next SelectProtocol(Session& s, const TapeEntry& entry) {
-  const bool rewritten_line_ends = LineEndsRewritten(s.Values, s.State);
+  const bool rewritten_line_ends = LineEndsRewritten(s.Values);
+  const bool web_link = WebLinkBase(s).has_value();
   const ProtocolChoice* protocol = nullptr;
   while (!protocol) {
-    std::string answer = AskProtocol(s, rewritten_line_ends);
-    // A local run is estimated, and its batch file called, as if at 2400.
-    if (s.State.LocalStart) s.Values.Caller[kLineSpeed] = "2400";
+    std::string answer = AskProtocol(s, rewritten_line_ends, web_link);
     answer = UpperCase(answer);
     if (answer == "Q") return Next::MainMenu;
     // A protocol the menu does not show is a wrong key like any other.
-    if (answer.size() == 1) protocol = FindOfferedProtocol(answer[0], rewritten_line_ends);
+    if (answer.size() == 1) protocol = FindOfferedProtocol(answer[0], rewritten_line_ends, web_link);
   }
   const TransferPlan plan = BuildPlan(s.Values, s.State, entry, *protocol);
   ShowPlan(s, plan);

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "door/core/session.hpp"
-#include "door/core/tape_entry.hpp"
-#include "door/core/transfer_plan.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/records/tape_entry.hpp"
+#include "door/core/records/transfer_plan.hpp"
 
 namespace tardex {
 
@@ -18,10 +18,13 @@ const std::array<ProtocolChoice, 4>& ProtocolChoices();
 // The row of an upper-case letter; null when the letter names no protocol.
 const ProtocolChoice* FindProtocol(char letter);
 // What the menu offers, in its order: all four, or on a line that rewrites line ends only those
-// that pass it.
-std::vector<const ProtocolChoice*> OfferedProtocols(bool rewritten_line_ends);
+// that pass it; with `web_link` the download link too, last, or first where the line keeps the
+// protocols from their 8-bit bytes.
+std::vector<const ProtocolChoice*> OfferedProtocols(bool rewritten_line_ends, bool web_link = false);
+// What the menu offers for a batch: those of OfferedProtocols that carry several files.
+std::vector<const ProtocolChoice*> OfferedBatchProtocols(bool rewritten_line_ends, bool web_link = false);
 // The row of an upper-case letter the menu offers; null for any other.
-const ProtocolChoice* FindOfferedProtocol(char letter, bool rewritten_line_ends);
+const ProtocolChoice* FindOfferedProtocol(char letter, bool rewritten_line_ends, bool web_link = false);
 
 // Minutes to send `size_bytes` at the speed of `line_speed`, in tenths, two minutes added for
 // the restore and the protocol's start.

@@ -12,8 +12,8 @@
 #include <set>
 #include <utility>
 
-#include "door/core/error_log.hpp"
-#include "door/core/errors.hpp"
+#include "door/core/spine/error_log.hpp"
+#include "door/core/records/errors.hpp"
 #include "door/download/protocol.hpp"
 #include "door/download/restore_settings.hpp"
 
@@ -199,13 +199,13 @@ TrimOutcome TrimRestoreFolders(const std::vector<std::string>& folders, std::int
 }
 
 std::vector<std::string> RestoreFolders(const CallerValues& values, const SessionState& state) {
-  SessionState no_node = state;
-  no_node.Node = 0;
+  CallerValues no_node = values;
+  no_node.Run.Node = 0;
   std::vector<std::string> folders;
-  for (int k = 1; k <= 4; ++k) {
+  for (int k = 1; k <= kAreaCount; ++k) {
     TapeEntry area;
     area.RestorePath = values.Settings.Areas[k].RestorePath;
-    folders.push_back(RestoredFolder(values, no_node, area));
+    folders.push_back(RestoredFolder(no_node, state, area));
   }
   return folders;
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "door/core/session.hpp"
+#include "door/core/records/session.hpp"
 
 namespace tardex {
 

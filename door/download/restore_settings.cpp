@@ -5,9 +5,9 @@
 #include <limits>
 #include <string_view>
 
-#include "door/core/error_log.hpp"
-#include "door/core/errors.hpp"
-#include "door/core/session.hpp"
+#include "door/core/spine/error_log.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/records/session.hpp"
 #include "formats/blanks.hpp"
 #include "formats/callinfo.hpp"
 #include "platform/file_names.hpp"

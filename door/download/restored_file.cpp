@@ -40,10 +40,14 @@ std::string CommandText(const std::vector<std::string>& command) {
 
 std::string RestoreFault(const std::vector<std::string>& command, const std::optional<std::string>& not_started,
                          int wait_status, const RestoredFile& file) {
+  return RestoreFault(command, not_started, wait_status, file, command.size() > 2 ? command[2] : "");
+}
+
+std::string RestoreFault(const std::vector<std::string>& command, const std::optional<std::string>& not_started,
+                         int wait_status, const RestoredFile& file, const std::string& path) {
   const bool clean = !not_started && WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
   if (clean && file.Bytes) return "";
   const std::string how = not_started ? "could not be started (" + *not_started + ")" : "ended with " + WaitStatusText(wait_status);
-  const std::string path = command.size() > 2 ? command[2] : "";
   std::string text = CommandText(command) + " " + how;
   // A file there all the same is sent, as it always was: the caller gets what the path holds.
   if (file.Bytes) return text + "; the file at " + path + " is sent as it stands";

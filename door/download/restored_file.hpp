@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "door/core/session.hpp"
-#include "door/core/tape_entry.hpp"
-#include "door/core/transfer_plan.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/records/tape_entry.hpp"
+#include "door/core/records/transfer_plan.hpp"
 
 namespace tardex {
 
@@ -29,6 +29,10 @@ std::string WaitStatusText(int wait_status);
 // `not_started` holds why the program could not be started, when it could not.
 std::string RestoreFault(const std::vector<std::string>& command, const std::optional<std::string>& not_started,
                          int wait_status, const RestoredFile& file);
+
+// The same for one `path` of a run that restored several.
+std::string RestoreFault(const std::vector<std::string>& command, const std::optional<std::string>& not_started,
+                         int wait_status, const RestoredFile& file, const std::string& path);
 
 // The sysop's word when the file restored is not the size the catalogue gives it.
 std::string SizeDifference(const TapeEntry& entry, const TransferPlan& plan, std::int64_t bytes);

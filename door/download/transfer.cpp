@@ -10,17 +10,18 @@
 #include <optional>
 #include <vector>
 
-#include "door/core/colours.hpp"
-#include "door/core/error_log.hpp"
-#include "door/core/errors.hpp"
-#include "door/core/exits.hpp"
-#include "door/core/serial_link.hpp"
-#include "door/core/terminal.hpp"
-#include "door/core/watchdogs.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/spine/error_log.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/spine/exits.hpp"
+#include "door/core/startup/serial_link.hpp"
+#include "door/core/spine/terminal.hpp"
+#include "door/core/spine/watchdogs.hpp"
 #include "door/download/download_record.hpp"
 #include "door/download/eligibility.hpp"
 #include "door/download/restore_cache.hpp"
 #include "door/download/restored_file.hpp"
+#include "door/download/web_link.hpp"
 #include "door/screens/screens.hpp"
 #include "formats/number_text.hpp"
 #include "formats/numeric_value.hpp"
@@ -35,21 +36,27 @@ namespace {
 // end, and the caller's time not run out, once the program has had the time the estimate gave it.
 bool CallerStillThere(Session& s, double estimate_ends) {
   if (s.Devices.Waiter.EndRequested()) return false;
-  if (!s.State.LocalMode && s.Devices.Line && !s.Devices.Line->CarrierPresent()) return false;
+  if (!s.Values.Run.LocalMode && s.Devices.Line && !s.Devices.Line->CarrierPresent()) return false;
   const double now = SessionSeconds(s.Devices);
-  return !s.State.ClockStarted || now <= s.State.SessionDeadline || now <= estimate_ends;
+  return !s.State.Clock.Started || now <= s.State.Clock.SessionDeadline || now <= estimate_ends;
 }
 
-// Runs one program of the transfer, watched. A program the watch had to end ends the session
-// the way its cause does, before anything is counted.
-std::optional<std::string> RunWatched(Session& s, ProgramCall call, const TransferPlan& plan) {
-  const double estimate_ends = SessionSeconds(s.Devices) + plan.EstimateMinutes * 60;
+bool IsZmodem(const TransferPlan& plan) {
+  return plan.Protocol && (plan.Protocol->Letter == 'Z' || plan.Protocol->Letter == 'M');
+}
+
+}  // namespace
+
+std::optional<std::string> RunWatched(Session& s, ProgramCall call, float estimate_minutes,
+                                      const std::function<void()>& each_second) {
+  const double estimate_ends = SessionSeconds(s.Devices) + estimate_minutes * 60;
   bool stopped = false;
-  call.keep_running = [&s, &stopped, estimate_ends] {
+  call.KeepRunning = [&s, &stopped, estimate_ends, &each_second] {
+    if (each_second) each_second();
     stopped = !CallerStillThere(s, estimate_ends);
     return !stopped;
   };
-  call.watch_fd = !s.State.LocalMode && s.Devices.Line ? s.Devices.Line->Descriptor() : -1;
+  call.WatchFd = !s.Values.Run.LocalMode && s.Devices.Line ? s.Devices.Line->Descriptor() : -1;
   auto failure = s.Devices.Runner.Run(call);
   if (stopped || s.Devices.Waiter.EndRequested()) {
     CheckCarrier(s);
@@ -59,14 +66,11 @@ std::optional<std::string> RunWatched(Session& s, ProgramCall call, const Transf
   return failure;
 }
 
-bool IsZmodem(const TransferPlan& plan) {
-  return plan.Protocol && (plan.Protocol->Letter == 'Z' || plan.Protocol->Letter == 'M');
-}
-
-// The batch file talks to the caller on a descriptor of its own, after everything the door sent.
-std::optional<std::string> RunBatchFile(Session& s, const TransferPlan& plan) {
+std::optional<std::string> RunBatchFile(Session& s, const TransferPlan& plan,
+                                        const std::vector<std::string>& environment,
+                                        const std::function<void()>& each_second) {
   std::unique_ptr<LineHandOff> hand_off;
-  if (!s.State.LocalMode && s.Devices.Line) {
+  if (!s.Values.Run.LocalMode && s.Devices.Line) {
     FinishSending(s);
     errno = 0;
     hand_off = s.Devices.Line->HandOff();
@@ -76,14 +80,17 @@ std::optional<std::string> RunBatchFile(Session& s, const TransferPlan& plan) {
              std::string(errno != 0 ? std::strerror(errno) : "the line is gone");
   }
   ProgramCall call = SendCall(s.Values, s.State, plan, hand_off ? hand_off->ProgramDescriptor() : -1);
+  call.Environment.insert(call.Environment.end(), environment.begin(), environment.end());
   // On a connection the program writes to the door's relay, which carries it to the caller.
-  if (hand_off) call.relay = hand_off->Relay();
-  if (call.relay && call.relay->ProgramOutput() >= 0) call.stdout_fd = call.relay->ProgramOutput();
-  auto failure = RunWatched(s, std::move(call), plan);
+  if (hand_off) call.Relay = hand_off->Relay();
+  if (call.Relay && call.Relay->ProgramOutput() >= 0) call.StdoutFd = call.Relay->ProgramOutput();
+  auto failure = RunWatched(s, std::move(call), plan.EstimateMinutes, each_second);
   // A program that never started has no "OO" owing, but the line is the door's again all the same.
   if (hand_off) hand_off->Ended(!failure && IsZmodem(plan));
   return failure;
 }
+
+namespace {
 
 // The sysop's notes stand below the result screens, above the "another file?" question.
 constexpr int kNoteRow = 15;
@@ -93,7 +100,8 @@ bool IsExecutableFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// The tape utility of the tape directory, else the first one on the search path.
+}  // namespace
+
 std::string FindTapeUtility(const Session& s) {
   const std::string here = ResolvePath(s.State.CurrentDir, "TAPE");
   if (IsExecutableFile(here)) return here;
@@ -112,6 +120,8 @@ std::string FindTapeUtility(const Session& s) {
   return here;
 }
 
+namespace {
+
 void SendCentredName(Session& s, int row, TextColour colour, const std::string& text) {
   SendInColour(s, colour, CursorTo(row, CentredColumn(text.size())));
   SendColoured(s, text, Origin::Outside);
@@ -122,11 +132,15 @@ std::string StatisticsText(const DownloadTally& tally) {
          WholeNumberText(tally.BytesToday) + " TOTAL BYTES ";
 }
 
+}  // namespace
+
 void ShowStatistics(Session& s) {
   const std::string text = StatisticsText(s.Tally);
   SendInColour(s, TextColour::BrightMagenta, CursorTo(22, CentredColumn(text.size())) + text);
   SendLine(s, "");
 }
+
+namespace {
 
 void ShowReadyToSendBox(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
   ClearScreen(s);
@@ -138,11 +152,11 @@ void ShowReadyToSendBox(Session& s, const TapeEntry& entry, const TransferPlan& 
   SendLine(s, CursorTo(22, 1));
 }
 
-// A node's restored files go into a folder of its own in the restore path, made (with the folders
-// above it) when missing: a tape utility need not make folders.
+}  // namespace
+
 std::optional<std::string> MakeNodeFolder(const CallerValues& values, const SessionState& state,
                                           const TapeEntry& entry) {
-  if (state.Node == 0) return std::nullopt;
+  if (values.Run.Node == 0) return std::nullopt;
   const std::string folder = RestoredFolder(values, state, entry);
   for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
        slash = folder.find('/', slash + 1))
@@ -151,15 +165,17 @@ std::optional<std::string> MakeNodeFolder(const CallerValues& values, const Sess
   return "Cannot make " + folder + ": " + std::strerror(errno);
 }
 
+namespace {
+
 // What the programs the door runs learn of it: the node, where a failed transfer leaves its
 // marker, so that a batch file serves every node, the kind of line the caller is on, and whether
 // the board rewrites its line ends (a sender then escapes every control character).
 std::vector<std::string> ChildEnvironment(const CallerValues& values, const SessionState& state) {
   std::vector<std::string> environment{
       "TARDEX_TRANSFER_BAD=" + TransferMarkerPath(values, state),
-      "TARDEX_LINE=" + LineKindText(values, state),
-      std::string("TARDEX_LINE_ENDS=") + (LineEndsRewritten(values, state) ? "rewritten" : "kept")};
-  if (state.Node > 0) environment.push_back("TARDEX_NODE=" + std::to_string(state.Node));
+      "TARDEX_LINE=" + LineKindText(values),
+      std::string("TARDEX_LINE_ENDS=") + (LineEndsRewritten(values) ? "rewritten" : "kept")};
+  if (values.Run.Node > 0) environment.push_back("TARDEX_NODE=" + std::to_string(values.Run.Node));
   return environment;
 }
 
@@ -173,11 +189,11 @@ std::optional<std::int64_t> RunRestore(Session& s, const TapeEntry& entry, const
   if (auto note = MakeNodeFolder(s.Values, s.State, entry)) notes.push_back(*note);
   EnterDirectory(s.State, s.Values.Settings.TapeDir);
   ProgramCall call = RestoreCall(s, entry, restored);
-  const std::vector<std::string> command = call.argv;
+  const std::vector<std::string> command = call.Argv;
   const FileStamp before = StampOf(restored);
   int status = 0;
-  call.wait_status = &status;
-  const auto failure = RunWatched(s, std::move(call), plan);
+  call.WaitStatus = &status;
+  const auto failure = RunWatched(s, std::move(call), plan.EstimateMinutes);
   if (failure) notes.push_back("TAPE did not run: " + *failure);
   ClearScreen(s);
   EnterDirectory(s.State, s.Values.Settings.HomeDir);
@@ -200,7 +216,7 @@ bool RunSend(Session& s, const TapeEntry& entry, const TransferPlan& plan, std::
       CursorTo(20, 1) + "  If using a protocol other than ZMODEM, Then activate your recieve Key Now!");
   RemoveTransferMarker(s.Values, s.State);
   EnterDirectory(s.State, s.Values.Settings.ProtocolDir);
-  const auto failure = RunBatchFile(s, plan);
+  const auto failure = RunBatchFile(s, plan, {});
   EnterDirectory(s.State, s.Values.Settings.HomeDir);
   if (failure) notes.push_back("The protocol batch file did not run: " + *failure);
   return !failure;
@@ -224,12 +240,18 @@ bool RestorableName(const std::string& file_name) {
 }
 
 ProgramCall RestoreCall(const Session& s, const TapeEntry& entry, const std::string& restored_path) {
+  return RestoreCall(s, entry.Volume, {restored_path});
+}
+
+ProgramCall RestoreCall(const Session& s, const std::string& volume, const std::vector<std::string>& paths) {
   ProgramCall call;
-  call.argv = {FindTapeUtility(s), "RESTORE", restored_path, "/V=" + entry.Volume};
-  call.directory = s.State.CurrentDir;
-  call.stdin_path = ResolvePath(s.State.CurrentDir, "NO.TXT");
-  call.stdout_to_null = true;
-  call.environment = ChildEnvironment(s.Values, s.State);
+  call.Argv = {FindTapeUtility(s), "RESTORE"};
+  call.Argv.insert(call.Argv.end(), paths.begin(), paths.end());
+  call.Argv.push_back("/V=" + volume);
+  call.Directory = s.State.CurrentDir;
+  call.StdinPath = ResolvePath(s.State.CurrentDir, "NO.TXT");
+  call.StdoutToNull = true;
+  call.Environment = ChildEnvironment(s.Values, s.State);
   return call;
 }
 
@@ -237,21 +259,21 @@ ProgramCall RestoreCall(const Session& s, const TapeEntry& entry, const std::str
 ProgramCall SendCall(const CallerValues& values, const SessionState& state, const TransferPlan& plan,
                      int line) {
   ProgramCall call;
-  call.argv = plan.SendCommand;
-  call.argv[0] = ResolvePath(state.CurrentDir, plan.SendCommand[0]);
-  call.directory = state.CurrentDir;
+  call.Argv = plan.SendCommand;
+  call.Argv[0] = ResolvePath(state.CurrentDir, plan.SendCommand[0]);
+  call.Directory = state.CurrentDir;
   if (line >= 0) {
-    call.stdin_fd = line;
-    call.stdout_fd = line;
+    call.StdinFd = line;
+    call.StdoutFd = line;
   } else {
-    call.stdout_to_null = true;
+    call.StdoutToNull = true;
   }
-  call.environment = ChildEnvironment(values, state);
+  call.Environment = ChildEnvironment(values, state);
   return call;
 }
 
 std::string TransferMarkerPath(const CallerValues& values, const SessionState& state) {
-  const std::string name = state.Node > 0 ? "transfer" + std::to_string(state.Node) + ".bad" : "transfer.bad";
+  const std::string name = values.Run.Node > 0 ? "transfer" + std::to_string(values.Run.Node) + ".bad" : "transfer.bad";
   return ResolvePath(ResolvePath(state.CurrentDir, values.Settings.ProtocolDir), name);
 }
 
@@ -282,24 +304,30 @@ bool CheckTransferMarker(const CallerValues& values, const SessionState& state, 
 // The count and the user file come before anything is sent: a caller who hangs up as soon as the
 // file is in, or whose time ran out during a long transfer, ends the session at the first line
 // of the result screen, and the download must be on the record by then.
+void CountArrived(Session& s, std::int64_t bytes) {
+  DownloadTally& t = s.Tally;
+  t.SessionDownloads += 1;
+  t.SessionBytes = SaturatedSum(t.SessionBytes, bytes);
+  // The day's checks count what the caller had fetched today before the door from the first
+  // file of the run on; the user file is given only what was sent (SessionBytes).
+  if (t.SessionDownloads == 1)
+    t.BytesToday = SaturatedSum(WholeValue(s.Values.Caller[kDownloadedToday]), bytes);
+  else
+    t.BytesToday = SaturatedSum(t.BytesToday, bytes);
+}
+
 Next FinishTransfer(Session& s, const TapeEntry& entry, const TransferPlan& plan, bool transfer_failed,
                     std::vector<std::string> notes, const DownloadRow& row) {
-  DownloadTally& t = s.Tally;
-  if (!transfer_failed) {
-    t.SessionDownloads += 1;
-    t.SessionBytes = SaturatedSum(t.SessionBytes, plan.SizeBytes);
-    // The day's checks count what the caller had fetched today before the door from the first
-    // file of the run on; the user file is given only what was sent (SessionBytes).
-    if (t.SessionDownloads == 1)
-      t.BytesToday = SaturatedSum(WholeValue(s.Values.Caller[kDownloadedToday]), plan.SizeBytes);
-    else
-      t.BytesToday = SaturatedSum(t.BytesToday, plan.SizeBytes);
-  }
+  if (!transfer_failed) CountArrived(s, plan.SizeBytes);
   const DownloadOutcome outcome = transfer_failed ? DownloadOutcome::Failed : DownloadOutcome::Sent;
   if (std::string note = RecordDownload(s, entry, plan, outcome, row); !note.empty())
     notes.push_back(std::move(note));
   if (std::string note = UpdateUserRecord(s); !note.empty()) notes.push_back(std::move(note));
   ShowTransferResult(s, !transfer_failed);
+  return AskAnotherFile(s, notes);
+}
+
+Next AskAnotherFile(Session& s, const std::vector<std::string>& notes) {
   for (std::size_t i = 0; i < notes.size(); ++i)
     NoteForSysop(s.Devices.Console, kNoteRow + static_cast<int>(i), notes[i]);
   ShowStatistics(s);
@@ -325,6 +353,7 @@ Next RestoreAndSend(Session& s, const TapeEntry& listed, const TransferPlan& lis
   if (std::string note = BeginDownload(s, entry, plan, row); !note.empty()) notes.push_back(std::move(note));
   bool batch_ran = false;
   bool failed = true;
+  std::optional<bool> taken_by_link;
   // A download that never reaches its result (a hang-up, the board's signal, the caller's time,
   // a failing file operation) is still an attempt the sysop sees in the ledger.
   try {
@@ -344,9 +373,12 @@ Next RestoreAndSend(Session& s, const TapeEntry& listed, const TransferPlan& lis
           return *refused;
         }
       }
-      batch_ran = RunSend(s, entry, plan, notes);
+      if (IsWebLink(plan))
+        taken_by_link = SendByWebLink(s, entry.FileName, plan, path, notes);
+      else
+        batch_ran = RunSend(s, entry, plan, notes);
     }
-    failed = CheckTransferMarker(s.Values, s.State, batch_ran);
+    failed = taken_by_link ? !*taken_by_link : CheckTransferMarker(s.Values, s.State, batch_ran);
     // A hang-up can end the batch file, marker and all, before the watch sees the line go: a
     // transfer that failed with the caller gone is interrupted, whichever noticed first.
     if (failed) CheckCarrier(s);

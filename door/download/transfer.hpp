@@ -1,12 +1,14 @@
 #pragma once
 // Fetching the file from tape and sending it: the tape utility, the sysop's protocol batch file,
 // the marker that tells how the transfer went, and the bookkeeping afterwards.
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "door/core/session.hpp"
-#include "door/core/tape_entry.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/records/tape_entry.hpp"
 #include "door/download/download_record.hpp"
 #include "door/download/protocol.hpp"
 #include "platform/devices.hpp"
@@ -29,6 +31,36 @@ bool RestorableName(const std::string& file_name);
 
 // The tape utility's command, run in the current directory (the tape directory).
 ProgramCall RestoreCall(const Session& s, const TapeEntry& entry, const std::string& restored_path);
+// The same for several files of one volume, given in one run: TAPE RESTORE PATH... /V=VOLUME.
+ProgramCall RestoreCall(const Session& s, const std::string& volume, const std::vector<std::string>& paths);
+// The tape utility of the tape directory, else the first one on the search path.
+std::string FindTapeUtility(const Session& s);
+// A node's restored files go into a folder of its own in the restore path, made (with the folders
+// above it) when missing: a tape utility need not make folders. Returns the sysop's word when it
+// could not be made.
+std::optional<std::string> MakeNodeFolder(const CallerValues& values, const SessionState& state,
+                                          const TapeEntry& entry);
+
+// Runs one program of the transfer, watched: the caller still there, the door not told to end,
+// his time not run out once the program has had `estimate_minutes`. `each_second`, when given,
+// is called at every look (about once a second). A program the watch had to end ends the session
+// the way its cause does, before anything is counted.
+std::optional<std::string> RunWatched(Session& s, ProgramCall call, float estimate_minutes,
+                                      const std::function<void()>& each_second = {});
+// The protocol batch file of `plan`, in the current directory, talking to the caller on a
+// descriptor of its own after everything the door sent; `environment` is added to what it learns
+// of the door. Returns why it could not be started, when it could not.
+std::optional<std::string> RunBatchFile(Session& s, const TransferPlan& plan,
+                                        const std::vector<std::string>& environment,
+                                        const std::function<void()>& each_second = {});
+
+// A file that reached the caller, counted in the run's tally at `bytes`.
+void CountArrived(Session& s, std::int64_t bytes);
+// The day's figures below the result.
+void ShowStatistics(Session& s);
+// Below the result screen: the sysop's `notes`, the day's figures and the last question.
+Next AskAnotherFile(Session& s, const std::vector<std::string>& notes);
+
 // The protocol batch file's command, run in the current directory (the protocol directory) with
 // `line`, the caller's line opened for it, as its standard input and output; -1: no line.
 ProgramCall SendCall(const CallerValues& values, const SessionState& state, const TransferPlan& plan,

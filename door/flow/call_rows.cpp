@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "door/core/error_log.hpp"
-#include "door/core/errors.hpp"
-#include "door/core/session.hpp"
+#include "door/core/spine/error_log.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/records/session.hpp"
 #include "formats/numeric_value.hpp"
 
 namespace tardex {
@@ -22,10 +22,10 @@ void BeginCallRow(Session& s) {
   if (!s.Devices.Ledger) return;
   const long long user = UserNumberOf(s);
   try {
-    s.State.CallRow = s.Devices.Ledger->BeginCall({s.State.CallerName, user, s.State.Node, s.State.CallStarted});
+    s.State.CallRow = s.Devices.Ledger->BeginCall({s.Values.Run.CallerName, user, s.Values.Run.Node, s.Values.Run.CallStarted});
     // Without a row of its own the call comes after every call the ledger holds.
     const long long before = s.State.CallRow > 0 ? s.State.CallRow : std::numeric_limits<long long>::max();
-    s.State.PreviousCall = s.Devices.Ledger->PreviousCall(before, user, s.State.CallerName);
+    s.Values.Run.PreviousCall = s.Devices.Ledger->PreviousCall(before, user, s.Values.Run.CallerName);
   } catch (const RunError& error) {
     AppendErrorLog(s, error);
   }

@@ -40,9 +40,9 @@ struct SwitchReader {
   CommandLine result;
 
   void Refuse(const std::string& why) {
-    if (result.action == CommandLine::Action::Refuse) return;
-    result.action = CommandLine::Action::Refuse;
-    result.refusal = why;
+    if (result.Asked == CommandLine::Action::Refuse) return;
+    result.Asked = CommandLine::Action::Refuse;
+    result.Refusal = why;
   }
 
   // The value of a switch: after "=" in the same word, glued to a short switch, or the next word.
@@ -74,12 +74,12 @@ struct SwitchReader {
       glued = word.substr(2);
       has_glued = true;
     }
-    DoorOptions& o = result.options;
+    DoorOptions& o = result.Options;
     std::string value;
     if (name == "--help" || name == "-h" || name == "-?") {
-      if (result.action == CommandLine::Action::Run) result.action = CommandLine::Action::Help;
+      if (result.Asked == CommandLine::Action::Run) result.Asked = CommandLine::Action::Help;
     } else if (name == "--version") {
-      if (result.action == CommandLine::Action::Run) result.action = CommandLine::Action::Version;
+      if (result.Asked == CommandLine::Action::Run) result.Asked = CommandLine::Action::Version;
     } else if (name == "--socket") {
       if (Value(name, glued, has_glued, value)) {
         if (!ReadNumber(value, 0, 1 << 20, o.SocketDescriptor))
@@ -144,8 +144,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       reader.Read(word);
     } else {
       // Today's board joins its words with blanks: a settings path may hold one.
-      if (!reader.result.words.empty()) reader.result.words += ' ';
-      reader.result.words += word;
+      if (!reader.result.Words.empty()) reader.result.Words += ' ';
+      reader.result.Words += word;
     }
   }
   return reader.result;
@@ -153,10 +153,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 void TakeLineEndsFromEnvironment(const std::string& line_ends, CommandLine& command) {
   if (line_ends == "rewritten") {
-    command.options.RewrittenLineEnds = true;
-  } else if (!line_ends.empty() && line_ends != "kept" && command.action == CommandLine::Action::Run) {
-    command.action = CommandLine::Action::Refuse;
-    command.refusal = "TARDEX_LINE_ENDS is '" + line_ends + "': it may be 'rewritten' or 'kept'";
+    command.Options.RewrittenLineEnds = true;
+  } else if (!line_ends.empty() && line_ends != "kept" && command.Asked == CommandLine::Action::Run) {
+    command.Asked = CommandLine::Action::Refuse;
+    command.Refusal = "TARDEX_LINE_ENDS is '" + line_ends + "': it may be 'rewritten' or 'kept'";
   }
 }
 

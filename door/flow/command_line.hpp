@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "door/core/door_options.hpp"
+#include "door/core/records/door_options.hpp"
 
 namespace tardex {
 
 struct CommandLine {
   enum class Action { Run, Help, Version, Refuse };
-  Action action = Action::Run;
-  DoorOptions options;
-  std::string words;    // what is left once the switches are taken: "", "LOCAL" or a settings path
-  std::string refusal;  // for Refuse: one line naming the switch and what is wrong with it
+  Action Asked = Action::Run;
+  DoorOptions Options;
+  std::string Words;    // what is left once the switches are taken: "", "LOCAL" or a settings path
+  std::string Refusal;  // for Refuse: one line naming the switch and what is wrong with it
 };
 
 // `args` without the program's name.

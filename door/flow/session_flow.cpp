@@ -4,17 +4,18 @@
 
 #include "door/catalogue/file_request.hpp"
 #include "door/catalogue/main_menu.hpp"
-#include "door/core/drop_file.hpp"
-#include "door/core/errors.hpp"
-#include "door/core/exits.hpp"
-#include "door/core/serial_link.hpp"
-#include "door/core/session.hpp"
-#include "door/core/settings.hpp"
-#include "door/core/start_up.hpp"
-#include "door/core/terminal.hpp"
-#include "door/core/watchdogs.hpp"
+#include "door/core/startup/drop_file.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/spine/exits.hpp"
+#include "door/core/startup/serial_link.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/startup/settings.hpp"
+#include "door/core/startup/start_up.hpp"
+#include "door/core/spine/terminal.hpp"
+#include "door/core/spine/watchdogs.hpp"
 #include "door/download/day_counts.hpp"
 #include "door/download/eligibility.hpp"
+#include "door/download/web_link.hpp"
 #include "door/flow/call_rows.hpp"
 #include "door/flow/ledger_attach.hpp"
 #include "door/screens/screens.hpp"
@@ -30,7 +31,7 @@ namespace {
 
 // Start-up goes through its steps in order; each phase below takes a few of them and marks the
 // one it is in, so that a failure can name it.
-void EnterStep(SessionState& st, StartStep step) { st.Step = step; }
+void EnterStep(SessionState& st, StartStep step) { st.StartUp.Step = step; }
 
 // The command line says whether the sysop starts the door at the console and where the settings
 // are; the settings file's path comes back.
@@ -41,17 +42,17 @@ std::string TakeCommandLine(Session& s, const std::string& command_line) {
   EnterStep(st, StartStep::ReadCommandLine);
   const std::string command = std::string(WithoutBlanks(command_line, BlankEnds::Leading));
   const std::string upper = UpperCase(command);
-  st.LocalStart = upper == "LOCAL";
-  st.Node = s.Values.Options.Node;
-  const std::string settings_path = upper.empty() || st.LocalStart
+  s.Values.Run.LocalStart = upper == "LOCAL";
+  s.Values.Run.Node = s.Values.Options.Node;
+  const std::string settings_path = upper.empty() || s.Values.Run.LocalStart
                                         ? ResolvePath(s.State.CurrentDir, "tardex.cfg")
                                         : ResolvePath(s.State.CurrentDir, command);
   EnterStep(st, StartStep::ReportFailures);
-  st.Trap = ErrorTrap::Report;
+  st.StartUp.Trap = ErrorTrap::Report;
   EnterStep(st, StartStep::LocalStart);
-  if (st.LocalStart) {
-    st.LocalMode = true;
-    st.ConnectSpeedText = "Local";
+  if (s.Values.Run.LocalStart) {
+    s.Values.Run.LocalMode = true;
+    s.Values.Run.ConnectSpeedText = "Local";
     s.Values.Caller[kMinutesLeft] = "999";
   }
   return settings_path;
@@ -67,22 +68,23 @@ void ReadBoardSettings(Session& s, const std::string& settings_path) {
 // else whoever the drop file names, over the line unless the board says they sit at its console.
 void MeetCaller(Session& s) {
   SessionState& st = s.State;
-  if (st.LocalStart) {
+  if (s.Values.Run.LocalStart) {
     EnterStep(st, StartStep::SysopIsCaller);
-    st.CallerName = s.Values.Settings.SysopFirstName + " " + s.Values.Settings.SysopLastName;
+    s.Values.Run.CallerName = s.Values.Settings.SysopFirstName + " " + s.Values.Settings.SysopLastName;
     return;
   }
   EnterStep(st, StartStep::ReadDropFile);
   ReadDropFile(s);
   EnterStep(st, StartStep::TakeCallerName);
-  st.CallerName = s.Values.Caller[kCallerName];
+  s.Values.Run.CallerName = s.Values.Caller[kCallerName];
   EnterStep(st, StartStep::LocalLogin);
   if (s.Values.Caller[kLoginType] == "LOCAL") {
-    st.LocalMode = true;
-    st.ConnectSpeedText = "Local";
+    s.Values.Run.LocalMode = true;
+    s.Values.Run.ConnectSpeedText = "Local";
     return;
   }
   EnterStep(st, StartStep::OpenLine);
+  s.Values.Drop.PlainText = s.Values.Caller[kGraphicsMode] != "COLOR";
   s.Values.Caller[kGraphicsMode] = "COLOR";  // a caller over the modem always gets the colour screens
   OpenSerialLink(s);
 }
@@ -92,10 +94,10 @@ void StartCallersClock(Session& s) {
   SessionState& st = s.State;
   EnterStep(st, StartStep::StartClock);
   InstallHotKeys(st.HotKeys);
-  st.EntryTime = SessionSeconds(s.Devices);
-  st.SessionDeadline = st.EntryTime + 60.0 * NumericValue(s.Values.Caller[kMinutesLeft]) - 60;
-  st.ClockStarted = true;
-  st.CallStarted = s.Devices.Clock.WallTime();
+  st.Clock.EntryTime = SessionSeconds(s.Devices);
+  st.Clock.SessionDeadline = st.Clock.EntryTime + 60.0 * NumericValue(s.Values.Caller[kMinutesLeft]) - 60;
+  st.Clock.Started = true;
+  s.Values.Run.CallStarted = s.Devices.Clock.WallTime();
 }
 
 // What the downloads need before the first screen: the catalogues, the areas the caller may
@@ -104,12 +106,13 @@ void PrepareDownloads(Session& s) {
   SessionState& st = s.State;
   EnterStep(st, StartStep::PrepareDownloads);
   s.Tally.SessionDownloads = 0;
-  if (st.LocalStart) s.Values.Caller[kSecurityLevel] = "1000";
+  if (s.Values.Run.LocalStart) s.Values.Caller[kSecurityLevel] = "1000";
   EnsureCatalogues(s);
   s.Values.Settings.BbsType = UpperCase(s.Values.Settings.BbsType);
-  st.RbbsLists = OneLineLists(s.Values.Settings);
+  s.Values.Run.RbbsLists = OneLineLists(s.Values.Settings);
   MarkClosedAreas(s.Values);
-  if (st.LocalStart) s.Values.Caller[kLineSpeed] = "1";
+  // A local run is estimated, and its batch file called, as if at 2400.
+  if (s.Values.Run.LocalStart) s.Values.Caller[kLineSpeed] = "2400";
   AttachLedger(s);
   BeginCallRow(s);
   TakeDayCounts(s);
@@ -142,12 +145,12 @@ void StartDoor(Session& s, const std::string& command_line) {
   try {
     StartUp(s, command_line);
   } catch (RunError& error) {
-    if (error.location == 0) error.location = StepNumber(s.State.Step);
+    if (error.Location == 0) error.Location = StepNumber(s.State.StartUp.Step);
     ReportError(s, error);
   } catch (const std::exception& failure) {
-    ReportError(s, RunError{kInternalError, failure.what(), StepNumber(s.State.Step)});
+    ReportError(s, RunError{kInternalError, failure.what(), StepNumber(s.State.StartUp.Step)});
   }
-  s.State.Trap = ErrorTrap::Leave;
+  s.State.StartUp.Trap = ErrorTrap::Leave;
   try {
     ClearScreen(s);
     ShowTitleScreen(s);
@@ -165,11 +168,14 @@ void StartDoor(Session& s, const std::string& command_line) {
 
 int RunDoor(Session& s, const std::string& command_line) {
   AttachSysopConsole(s.Devices);
+  if (s.Values.Run.DoorFolder.empty()) s.Values.Run.DoorFolder = s.State.CurrentDir;
   try {
     StartDoor(s, command_line);
   } catch (SessionEnd&) {
   }
   EndCallRow(s);
+  // A link must not outlive the caller's visit, however it ended.
+  CloseDoorLinks(s);
   if (s.Devices.Line) s.Devices.Line->Close();
   return 0;
 }

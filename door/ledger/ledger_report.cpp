@@ -9,7 +9,7 @@
 #include <ctime>
 #include <string_view>
 
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 #include "door/ledger/sqlite_ledger.hpp"
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
@@ -119,7 +119,7 @@ int PrintLedgerReport(const std::string& folder, int days) {
     SqliteLedger ledger(path, SqliteLedger::Mode::ReadOnly);
     report = LedgerReport(ledger, DaysBefore(today, days - 1), today);
   } catch (const RunError& error) {
-    std::fprintf(stderr, "tardex: %s\n", error.detail.c_str());
+    std::fprintf(stderr, "tardex: %s\n", error.Detail.c_str());
     return 1;
   }
   // Names come from drop files and catalogues: shown, never obeyed by the sysop's terminal.

@@ -3,7 +3,7 @@
 // days, per day, per caller and the files fetched most.
 #include <string>
 
-#include "door/core/download_ledger.hpp"
+#include "door/core/records/download_ledger.hpp"
 
 namespace tardex {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 
 namespace tardex {
 
@@ -31,8 +31,9 @@ constexpr const char* kSchema =
     " protocol TEXT NOT NULL,"
     " started TEXT NOT NULL,"
     " ended TEXT NOT NULL,"
-    " succeeded INTEGER NOT NULL,"         // 1 when the file reached the caller
-    " outcome TEXT NOT NULL DEFAULT '');"  // "sent", "failed" or "interrupted"
+    " succeeded INTEGER NOT NULL,"        // 1 when the file reached the caller
+    " outcome TEXT NOT NULL DEFAULT '',"  // "sent", "failed" or "interrupted"
+    " batch INTEGER);"                    // the id of the batch's first row; NULL for a file alone
     "CREATE INDEX IF NOT EXISTS downloads_by_day ON downloads (day, user_number, caller);"
     // A ledger of a door that kept no calls gets the table the first time a newer door opens it.
     "CREATE TABLE IF NOT EXISTS calls ("
@@ -50,6 +51,9 @@ constexpr const char* kSchema =
 constexpr const char* kAddOutcome =
     "ALTER TABLE downloads ADD COLUMN outcome TEXT NOT NULL DEFAULT '';"
     "UPDATE downloads SET outcome = CASE succeeded WHEN 1 THEN 'sent' ELSE 'failed' END;";
+
+// Ledgers made before batches get the column, every row of them a file alone.
+constexpr const char* kAddBatch = "ALTER TABLE downloads ADD COLUMN batch INTEGER;";
 
 // The door writes nothing else: a row outside this was damaged (or written by hand), and the
 // report says which rather than adding it up.
@@ -164,7 +168,8 @@ SqliteLedger::SqliteLedger(const std::string& path, Mode mode) : path_(path) {
     Execute("PRAGMA synchronous=FULL");
     Execute("BEGIN IMMEDIATE");
     Execute(kSchema);
-    if (!HasOutcome()) Execute(kAddOutcome);
+    if (!HasColumn("outcome")) Execute(kAddOutcome);
+    if (!HasColumn("batch")) Execute(kAddBatch);
     Execute("COMMIT");
   } catch (...) {
     sqlite3_close(db_);
@@ -194,10 +199,10 @@ void SqliteLedger::Execute(const char* sql) {
   }
 }
 
-bool SqliteLedger::HasOutcome() {
+bool SqliteLedger::HasColumn(const std::string& name) {
   return !AllRows(
-              db_, "SELECT 1 FROM pragma_table_info('downloads') WHERE name = 'outcome'",
-              [](Statement& row) { return row.Number(0); }, [this] { Fail("reading the table"); })
+              db_, "SELECT 1 FROM pragma_table_info('downloads') WHERE name = ?1",
+              [](Statement& row) { return row.Number(0); }, [this] { Fail("reading the table"); }, name)
               .empty();
 }
 
@@ -236,10 +241,13 @@ int SqliteLedger::Write(const char* sql, const std::string& doing, Bind bind) {
 
 namespace {
 
+// A batch's first row is marked with its own id, which SQLite gives as one past the largest; the
+// write is a transaction of its own, so no node can take that id meanwhile.
 constexpr const char* kInsert =
     "INSERT INTO downloads (day, caller, user_number, node, file, area, bytes, protocol,"
-    " started, ended, succeeded, outcome)"
-    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
+    " started, ended, succeeded, outcome, batch)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12,"
+    " CASE WHEN ?13 < 0 THEN (SELECT IFNULL(MAX(id), 0) + 1 FROM downloads) ELSE NULLIF(?13, 0) END)";
 
 // A row that has not ended belongs to the day it started on. The day is of the same reading as the
 // time beside it: a download at midnight never takes one day's date and the next's time.
@@ -260,7 +268,8 @@ void BindRow(Statement& row, const DownloadRecord& d) {
       .Bind(9, LedgerTimeText(d.Started))
       .Bind(10, EndText(d))
       .Bind(11, d.Result == DownloadOutcome::Sent ? 1LL : 0LL)
-      .Bind(12, std::string(OutcomeName(d.Result)));
+      .Bind(12, std::string(OutcomeName(d.Result)))
+      .Bind(13, d.Batch);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "door/core/download_ledger.hpp"
+#include "door/core/records/download_ledger.hpp"
 
 struct sqlite3;
 
@@ -66,7 +66,7 @@ class SqliteLedger : public DownloadLedger {
  private:
   [[noreturn]] void Fail(const std::string& doing) const;
   void Execute(const char* sql);
-  bool HasOutcome();
+  bool HasColumn(const std::string& name);
   // Runs the one statement `sql` in a transaction of its own, its parameters bound by `bind`;
   // returns the rows it changed. Throws RunError naming `doing` when it cannot.
   template <class Bind>

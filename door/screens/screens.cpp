@@ -1,8 +1,8 @@
 #include "door/screens/screens.hpp"
 
-#include "door/core/exits.hpp"
-#include "door/core/session.hpp"
-#include "door/core/terminal.hpp"
+#include "door/core/spine/exits.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/spine/terminal.hpp"
 #include "door/screens/pictures.hpp"
 
 namespace tardex {

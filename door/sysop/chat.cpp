@@ -1,10 +1,10 @@
 #include <cmath>
 #include <string>
 
-#include "door/core/colours.hpp"
-#include "door/core/session.hpp"
-#include "door/core/terminal.hpp"
-#include "door/core/watchdogs.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/spine/terminal.hpp"
+#include "door/core/spine/watchdogs.hpp"
 #include "door/sysop/callers_clock.hpp"
 #include "door/sysop/hot_keys.hpp"
 
@@ -67,15 +67,15 @@ bool EchoCallersBytes(Session& s) {
 // A key of the sysop's goes to both screens in yellow. Keys that are no single character are
 // not passed on: the caller's terminal could make nothing of them.
 void SendSysopKey(Session& s, const Key& key) {
-  if (key.kind != Key::Kind::Char) return;
-  if (key.ch == '\b') {
+  if (key.Which != Key::Kind::Char) return;
+  if (key.Typed == '\b') {
     ToLocal(s.Devices, kEraseSequence);
     ToCaller(s, kEraseSequence);
     return;
   }
   const std::string yellow = ColourCode(TextColour::Yellow);
-  std::string typed(1, key.ch);
-  if (key.ch == '\r') typed += '\n';
+  std::string typed(1, key.Typed);
+  if (key.Typed == '\r') typed += '\n';
   s.Devices.Console.WriteLeadingOutside(yellow, typed);
   ToCaller(s, yellow + typed);
 }
@@ -101,7 +101,7 @@ void Converse(Session& s) {
 
 void CloseChat(Session& s) {
   SendLine(s, "");
-  s.State.InputLine.clear();  // a line half typed before the chat is not taken as an answer
+  s.State.Editor.InputLine.clear();  // a line half typed before the chat is not taken as an answer
   SendInColour(s, TextColour::BrightGreen, "Sysop CHAT Deactivated.  Press <ENTER> to continue...");
   GetKey(s);
   ClearScreen(s);

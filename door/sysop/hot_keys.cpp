@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "door/core/colours.hpp"
-#include "door/core/exits.hpp"
-#include "door/core/session.hpp"
-#include "door/core/terminal.hpp"
-#include "door/core/watchdogs.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/spine/exits.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/spine/terminal.hpp"
+#include "door/core/spine/watchdogs.hpp"
 #include "door/sysop/callers_clock.hpp"
 #include "door/sysop/status_bar.hpp"
 
@@ -49,12 +49,12 @@ void PollHotKeys(Session& s) {
       s.State.HotKeys.LocalKeys.push_back(*key);
       continue;
     }
-    switch (key->kind) {
+    switch (key->Which) {
       case Key::Kind::F2:
         RunOnce(s.State.HotKeys.Busy.UserView, s, ShowUserRecord);
         break;
       case Key::Kind::F7:
-        if (!s.State.LocalMode) RunOnce(s.State.HotKeys.Busy.Chat, s, SysopChat);
+        if (!s.Values.Run.LocalMode) RunOnce(s.State.HotKeys.Busy.Chat, s, SysopChat);
         break;
       case Key::Kind::F10:
         if (!s.State.HotKeys.Busy.Return) ReturnCallerToBbs(s);
@@ -84,7 +84,7 @@ void ReturnCallerToBbs(Session& s) {
   SendOutsideInColour(s, TextColour::Yellow, s.Values.Settings.BbsName);
   SendLine(s, "");
   SendLine(s, "");
-  s.State.LineCount = 1;
+  s.State.Editor.LineCount = 1;
   SendLine(s, "");
   SendInColour(s, TextColour::BrightWhite,
                "\xae Closing the WILDCAT! Door and Returning to BBS -- Please Wait \xaf");
@@ -95,7 +95,7 @@ void ReturnCallerToBbs(Session& s) {
 void AdjustCallerTime(Session& s, double seconds) {
   // Inside a chat the deadline is first brought up to date, so the field shows the five minutes.
   KeepCallersClockStill(s);
-  s.State.SessionDeadline += seconds;
+  s.State.Clock.SessionDeadline += seconds;
   ShowTimeLeft(s);
 }
 

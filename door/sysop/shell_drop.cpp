@@ -1,11 +1,11 @@
 #include <optional>
 #include <string>
 
-#include "door/core/colours.hpp"
-#include "door/core/session.hpp"
-#include "door/core/settings.hpp"
-#include "door/core/terminal.hpp"
-#include "door/core/watchdogs.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/records/door_name.hpp"
+#include "door/core/spine/terminal.hpp"
+#include "door/core/spine/watchdogs.hpp"
 #include "door/sysop/callers_clock.hpp"
 #include "door/sysop/hot_keys.hpp"
 #include "door/sysop/local_window.hpp"
@@ -41,9 +41,9 @@ void ComeBack(Session& s, const std::optional<std::string>& failure) {
   CheckCarrier(s);  // a caller who hung up meanwhile ends the door here
   SendLine(s, "");
   // A caller waiting at a prompt has four minutes to answer, not five.
-  s.State.InputDeadline = SessionSeconds(s.Devices) + 240;
+  s.State.Clock.InputDeadline = SessionSeconds(s.Devices) + 240;
   SendLine(s, "");
-  s.State.InputLine.clear();
+  s.State.Editor.InputLine.clear();
   SendInColour(s, TextColour::Yellow, "Sysop has returned from DOS, You may now resume...");
   SendLine(s, "");
   SendLine(s, " ");

@@ -1,10 +1,10 @@
 #include <cmath>
 #include <string>
 
-#include "door/core/session.hpp"
-#include "door/core/settings.hpp"
-#include "door/core/terminal.hpp"
-#include "door/core/watchdogs.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/records/door_name.hpp"
+#include "door/core/spine/terminal.hpp"
+#include "door/core/spine/watchdogs.hpp"
 #include "door/sysop/hot_keys.hpp"
 #include "door/sysop/local_window.hpp"
 
@@ -17,8 +17,8 @@ constexpr const char* kBrightRed = "\x1b[1;31;40m";
 constexpr const char* kYellow = "\x1b[1;33;40m";
 
 struct RecordField {
-  const char* label;
-  int line;  // of the caller file
+  const char* Label;
+  int Line;  // of the caller file
 };
 
 constexpr RecordField kRecordFields[] = {
@@ -34,12 +34,12 @@ constexpr RecordField kRecordFields[] = {
 void ShowRecord(Session& s) {
   ToLocal(s.Devices,
           std::string(kClearLocalWindow) + "\r\n" + kBrightCyan + "Displaying user status for " + kBrightRed);
-  s.Devices.Console.WriteOutside(s.State.CallerName);
+  s.Devices.Console.WriteOutside(s.Values.Run.CallerName);
   ToLocal(s.Devices, "\r\n\r\n");
   for (const RecordField& field : kRecordFields) {
-    ToLocal(s.Devices, std::string(kBrightCyan) + field.label + kYellow);
-    const std::string& value = s.Values.Caller[field.line];
-    if (field.line == kPassword)
+    ToLocal(s.Devices, std::string(kBrightCyan) + field.Label + kYellow);
+    const std::string& value = s.Values.Caller[field.Line];
+    if (field.Line == kPassword)
       ToLocal(s.Devices, std::string(value.size(), '*'));
     else
       s.Devices.Console.WriteOutside(value);

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "door/core/records/errors.hpp"
+#include "door/ledger/sqlite_ledger.hpp"
 #include "platform/file_names.hpp"
 #include "platform/write_fully.hpp"
 #include "tests/support/session_texts.hpp"
@@ -154,35 +156,77 @@ testing::Board& SharedBoard() {
 // Three records of patterned bytes with empty counters.
 std::string StockUserFile() { return testing::PatternedUserFile(3, {1, 2, 3}); }
 
-UsualBoard::UsualBoard(testing::Board& board) : board(board) {
-  board.StockLines();
-  SettingsLine(13) = "Games,10," + board.Path("restored/area1") + ",1";
-  SettingsLine(14) = "Utilities,20," + board.Path("restored/area2") + ",2";
-  SettingsLine(15) = "\"Pictures, large\",20," + board.Path("restored/area3") + ",3";
-  SettingsLine(16) = "Sysop Only,100," + board.Path("restored/area4") + ",4";
-  CallerLine(kKbAllowed) = "4000";
-  using testing::CatalogueLine;
-  files["test.txt"] = "users.dat\r\n10,0,0,5\r\n20,0,0,3\r\n100,0,0,99\r\n";
-  files["users.dat"] = StockUserFile();
-  files["TLIST1.TXT"] = CatalogueLine("DEMO", "ZIP", "1048576") + CatalogueLine("SMALL", "TXT", "5000") +
-                        CatalogueLine("EMPTY", "DAT", "0") + CatalogueLine("../../et", "c", "100") +
-                        CatalogueLine(".", "", "100") + CatalogueLine("..", "", "100") +
-                        CatalogueLine("a/b", "c", "100") + CatalogueLine("..\\..\\x", "y", "100") +
-                        CatalogueLine("\x1b[2J", "\x1b]0", "100") + CatalogueLine("BIG", "ZIP", "9000000");
-  files["TLIST2.TXT"] = CatalogueLine("TOOLS", "ZIP", "20000") + CatalogueLine("small", "txt", "77");
-  files["TLIST3.TXT"] = CatalogueLine("PIC", "GIF", "3000");
-  files["TLIST4.TXT"] = CatalogueLine("SECRET", "ZIP", "100");
-  for (int k = 1; k <= 4; ++k) {
-    std::string list;
-    for (int i = 0; i < 4 * k; ++i) list += AreaEntry("FILE" + std::to_string(i) + ".ZIP", "A file of area");
-    files["AREA" + std::to_string(k) + ".LST"] = list;
+namespace {
+
+// An empty ledger as the door makes it on a new board, made once: a session's downloads are
+// taken back by putting these bytes back, not by making the ledger anew.
+std::string EmptyLedger() {
+  const std::string path = ScratchFolder() + "/" + kLedgerName;
+  try {
+    SqliteLedger made(path);
+  } catch (const RunError& e) {
+    Finding("cannot make an empty ledger: " + e.Detail);
   }
-  files["COM3.DEF"] = "1004\r\n1006\r\n";
-  files["COM4.DEF"] = "748\r\n750\r\n";
-  // What a session leaves.
-  for (const char* left :
-       {"tardex.err", "protocols/transfer.bad", "tardex.db", "tardex.db-wal", "tardex.db-shm"})
-    files[left] = std::nullopt;
+  std::string bytes = ReadFile(path);
+  for (const char* end : {"", "-wal", "-shm"}) RemoveFile(path + end);
+  return bytes;
+}
+
+// The usual board's lines and files, set out once for the process.
+struct StockBoard {
+  explicit StockBoard(testing::Board& board) {
+    board.StockLines();
+    settings = board.settings;
+    callinfo = board.callinfo;
+    SettingsLine(13) = "Games,10," + board.Path("restored/area1") + ",1";
+    SettingsLine(14) = "Utilities,20," + board.Path("restored/area2") + ",2";
+    SettingsLine(15) = "\"Pictures, large\",20," + board.Path("restored/area3") + ",3";
+    SettingsLine(16) = "Sysop Only,100," + board.Path("restored/area4") + ",4";
+    callinfo[kKbAllowed - 1] = "4000";
+    using testing::CatalogueLine;
+    files["test.txt"] = "users.dat\r\n10,0,0,5\r\n20,0,0,3\r\n100,0,0,99\r\n";
+    files["users.dat"] = StockUserFile();
+    files["TLIST1.TXT"] = CatalogueLine("DEMO", "ZIP", "1048576") + CatalogueLine("SMALL", "TXT", "5000") +
+                          CatalogueLine("EMPTY", "DAT", "0") + CatalogueLine("../../et", "c", "100") +
+                          CatalogueLine(".", "", "100") + CatalogueLine("..", "", "100") +
+                          CatalogueLine("a/b", "c", "100") + CatalogueLine("..\\..\\x", "y", "100") +
+                          CatalogueLine("\x1b[2J", "\x1b]0", "100") + CatalogueLine("BIG", "ZIP", "9000000");
+    files["TLIST2.TXT"] = CatalogueLine("TOOLS", "ZIP", "20000") + CatalogueLine("small", "txt", "77");
+    files["TLIST3.TXT"] = CatalogueLine("PIC", "GIF", "3000");
+    files["TLIST4.TXT"] = CatalogueLine("SECRET", "ZIP", "100");
+    for (int k = 1; k <= 4; ++k) {
+      std::string list;
+      for (int i = 0; i < 4 * k; ++i) list += AreaEntry("FILE" + std::to_string(i) + ".ZIP", "A file of area");
+      files["AREA" + std::to_string(k) + ".LST"] = list;
+    }
+    files["COM3.DEF"] = "1004\r\n1006\r\n";
+    files["COM4.DEF"] = "748\r\n750\r\n";
+    files[kLedgerName] = EmptyLedger();
+    // What a session leaves.
+    for (const char* left : {"tardex.err", "protocols/transfer.bad", "tardex.db-wal", "tardex.db-shm"})
+      files[left] = std::nullopt;
+  }
+  std::string& SettingsLine(int line) { return settings.at(line - 1); }
+
+  std::vector<std::string> settings, callinfo;
+  std::map<std::string, std::optional<std::string>> files;
+};
+
+// What Lay last wrote of each file, so that a file the door only reads is written again only
+// when an input wants it otherwise; none: Lay removed it.
+std::map<std::string, std::optional<std::string>> g_laid;
+
+// The files a session writes (the caller's counters, the ledger's rows): Lay looks at what
+// stands in them, not at what it last wrote there.
+bool WrittenBySessions(const std::string& name) { return name == "users.dat" || name == kLedgerName; }
+
+}  // namespace
+
+UsualBoard::UsualBoard(testing::Board& board) : board(board) {
+  static const StockBoard stock(board);
+  board.settings = stock.settings;
+  board.callinfo = stock.callinfo;
+  files = stock.files;
 }
 
 std::string& UsualBoard::CallerLine(int line) {
@@ -192,14 +236,25 @@ std::string& UsualBoard::CallerLine(int line) {
 
 std::string& UsualBoard::SettingsLine(int line) { return board.settings.at(line - 1); }
 
+// The board is laid once for the process; after that only what the last session or input
+// changed is put back. A file that must not be there is removed whatever Lay knows, since a
+// session may have made it.
 void UsualBoard::Lay() {
   files.try_emplace("tardex.cfg", board.SettingsFile());
   files.try_emplace("CALLINFO.BBS", board.CallerFile());
   for (const auto& [name, content] : files) {
-    if (content)
-      board.Write(name, *content);
-    else
-      RemoveFile(board.Path(name));
+    const std::string path = board.Path(name);
+    if (!content) {
+      RemoveFile(path);
+      g_laid[name] = std::nullopt;
+      continue;
+    }
+    const auto laid = g_laid.find(name);
+    const bool standing = WrittenBySessions(name) ? ReadWholeFile(path) == content
+                                                  : laid != g_laid.end() && laid->second == content;
+    if (standing) continue;
+    WriteFile(path, *content);
+    g_laid[name] = content;
   }
 }
 
@@ -210,7 +265,7 @@ void AnswerWaiter::MoveClock(double until) {
 
 bool AnswerWaiter::TypeNextAnswer(bool line_watched) {
   const Session& s = rig_.door.session;
-  const bool from_keyboard = s.State.LocalMode || !s.Devices.Line;
+  const bool from_keyboard = s.Values.Run.LocalMode || !s.Devices.Line;
   // Like a person, the rig answers what it has been shown, once the screens have stood still for
   // a moment: not a line that is only settling, not a screen half drawn.
   const double now = rig_.door.clock.now;
@@ -224,6 +279,12 @@ bool AnswerWaiter::TypeNextAnswer(bool line_watched) {
     if (answers[next] == '\x1f') {
       const char c = next + 1 < answers.size() ? answers[next + 1] : 'e';
       next += 2;
+      if (c == 'w') {
+        // The caller stays on the line and says nothing more: the door's own timers end the call.
+        waits_out_ = true;
+        next = answers.size();
+        return false;
+      }
       rig_.door.console.keys.push_back(SysopKey(c));
       return Typed(shown);
     }
@@ -243,6 +304,17 @@ bool AnswerWaiter::TypeNextAnswer(bool line_watched) {
       next = end;
       return Typed(shown);
     }
+  }
+  // Everything said, the caller hangs up once the screens stand still; at the board's own
+  // keyboard the sysop sends the caller back to the board (F10) instead.
+  if (next >= answers.size() && settled && !waits_out_ && !hung_up_) {
+    hung_up_ = true;
+    if (!from_keyboard) {
+      rig_.door.opener.line->carrier = false;
+      return false;
+    }
+    rig_.door.console.keys.push_back(Key{Key::Kind::F10, 0});
+    return Typed(shown);
   }
   // The caller has nothing to say that the door would read: the sysop closes what only the sysop
   // can close (a chat, the user view, a prompt of the sysop's own).
@@ -290,7 +362,7 @@ int DoorRig::Run(std::string answers, const std::string& command_line) {
     if (std::getenv("TARDEX_FUZZ_SHOW")) {
       for (const ProgramCall& call : door.runner.calls) {
         std::string line = "ran:";
-        for (const auto& arg : call.argv) line += " " + arg;
+        for (const auto& arg : call.Argv) line += " " + arg;
         std::fprintf(stderr, "%s\n", Printable(line).c_str());
       }
       const std::string& screen = door.console.screen;
@@ -323,8 +395,8 @@ void DoorRig::CheckSession() const {
       Finding("a restore or send names " + path + ", outside every area's restore folder");
   };
   for (const ProgramCall& call : door.runner.calls) {
-    if (call.argv.size() >= 3 && call.argv[1] == "RESTORE") check(call.argv[2]);
-    if (call.argv.size() == 4 && call.argv[1] != "RESTORE") check(call.argv[3]);
+    if (call.Argv.size() >= 3 && call.Argv[1] == "RESTORE") check(call.Argv[2]);
+    if (call.Argv.size() == 4 && call.Argv[1] != "RESTORE") check(call.Argv[3]);
   }
 }
 

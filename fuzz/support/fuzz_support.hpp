@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/core/session.hpp"
+#include "door/core/records/session.hpp"
 #include "tests/support/fakes.hpp"
 
 namespace tardex::fuzz {
@@ -41,9 +41,11 @@ testing::Board& SharedBoard();
 
 // The usual board for one input: settings and caller file as the test board has them, restore
 // folders, four catalogues (with names that try to leave their folder), four area lists, a user
-// file of three records (the caller is number 2), both port definition files. It is set out in
-// memory; the target changes the lines and files it fuzzes, then Lay writes each file once and
-// removes what the last session left.
+// file of three records (the caller is number 2), both port definition files, an empty ledger.
+// It is set out in memory; the target changes the lines and files it fuzzes, then Lay removes
+// what the last session left and writes only the files that differ from what stands on the
+// board: those an input wants otherwise than the last one, and the user file and the ledger when
+// a session changed them. A file written past Lay by other means than a session is not seen.
 class UsualBoard {
  public:
   explicit UsualBoard(testing::Board& board);
@@ -67,7 +69,10 @@ class DoorRig;
 // has shown something new since the last answer and has been quiet for two seconds, the next
 // answer is typed (up to and including its CR); else the clock moves on to the wait's end. A byte
 // 0x1f and the byte after it are a key the sysop presses instead: "2" F2, "7" F7, "0" F10,
-// "u" and "d" the cursor keys, "a" Alt+D, "e" ESC, any other byte that character.
+// "u" and "d" the cursor keys, "a" Alt+D, "e" ESC, any other byte that character; but 0x1f "w"
+// ends the answers with a caller who stays on the line in silence until the door gives up. When
+// the answers run out otherwise, the caller hangs up once the door has been quiet for two
+// seconds (at the board's own keyboard the sysop presses F10 then).
 class AnswerWaiter : public Waiter {
  public:
   explicit AnswerWaiter(DoorRig& rig) : rig_(rig) {}
@@ -89,6 +94,8 @@ class AnswerWaiter : public Waiter {
   double quiet_since_ = 0;
   double started_ = -1;
   double last_typed_ = 0;
+  bool waits_out_ = false;
+  bool hung_up_ = false;
 };
 
 // One session of the door over the fakes of the session tests, in the board's folder, with the

@@ -10,6 +10,7 @@ import shutil
 import subprocess
 import tarfile
 import threading
+import time
 
 import pexpect
 import pytest
@@ -254,7 +255,8 @@ def test_the_same_volumes_give_the_same_bytes_and_a_new_volume_changes_no_other_
     stock(first, {"Long name one.txt": b"1", "Long name two.txt": b"2", "SHORT.TXT": b"3"})
     archive_board.add(1, 1, volume("zip", first, tmp_path / "vol1"))
     assert archive_board.index().returncode == 0
-    names = [f"TLIST{k}.TXT" for k in range(1, 5)] + [f"AREA{k}.LST" for k in range(1, 5)] + ["tape/tardex.map"]
+    names = ([f"TLIST{k}.TXT" for k in range(1, 5)] + [f"AREA{k}.LST" for k in range(1, 5)] +
+             ["tape/tardex.map", "tardex.new"])
     built = {name: (archive_board.folder / name).read_bytes() for name in names}
     assert archive_board.index().returncode == 0
     assert {name: (archive_board.folder / name).read_bytes() for name in names} == built
@@ -310,6 +312,66 @@ def test_a_rebuild_replaces_each_file_whole(archive_board, tmp_path):
         assert archive_board.index().returncode == 0
         assert reading.read().decode() == old  # the old file, whole, not the new one written into it
     assert archive_board.read("TLIST1.TXT") == "NEW      TXT          3  11-02-93  vol 1\r\n"
+
+
+def first_seen(board):
+    """tardex.new's lines after its header, as {name: (area, volume, path, moment)} (a name is
+    the board's once); each readable moment checked against its seconds."""
+    lines = board.read("tardex.new").splitlines()
+    assert lines[0].startswith("# tardex first seen 1: ")
+    seen = {}
+    for line in lines[1:]:
+        area, name, moment, readable, vol, path, size, date = line.split("\t")
+        assert readable == time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(int(moment)))
+        assert name not in seen
+        seen[name] = (area, vol, path, int(moment))
+    return seen
+
+
+def test_a_rebuild_keeps_when_each_file_came_and_a_new_volume_gets_the_run(archive_board, tmp_path):
+    stock(tmp_path / "one", {"README.TXT": b"read me\n", "Long name.gif": b"GIF89a"})
+    archive_board.add(1, 1, volume("tar.gz", tmp_path / "one", tmp_path / "vol1"))
+    assert archive_board.index().returncode == 0
+    # The first run knows no moment: each file is first seen on its own date.
+    assert first_seen(archive_board) == {"README.TXT": ("1", "1", "README.TXT", WHEN),
+                                         "LONGNA~1.GIF": ("1", "1", "Long name.gif", WHEN)}
+    # The sysop's board has kept them since 2001: the rebuild must keep that, not make them new.
+    kept = archive_board.read("tardex.new").replace(f"\t{WHEN}\t", "\t1000000000\t")
+    (archive_board.folder / "tardex.new").write_bytes(kept.encode())
+
+    stock(tmp_path / "two", {"NEW.ZIP": zip_with(tmp_path, "inner.zip", {"NOTE.TXT": b"note\n"})})
+    archive_board.add(2, 3, volume("zip", tmp_path / "two", tmp_path / "vol2"))
+    before = int(time.time())
+    assert archive_board.index().returncode == 0
+    after = int(time.time())
+    seen = first_seen(archive_board)
+    assert seen["README.TXT"] == ("1", "1", "README.TXT", 1000000000)
+    assert seen["LONGNA~1.GIF"] == ("1", "1", "Long name.gif", 1000000000)
+    area, vol, path, moment = seen["NEW.ZIP"]
+    assert (area, vol, path) == ("3", "2", "NEW.ZIP") and before <= moment <= after
+    assert len(seen) == 3
+    # The catalogue's date stays the file's own.
+    assert archive_board.read("TLIST3.TXT") == f"NEW      ZIP  {len((tmp_path / 'two' / 'NEW.ZIP').read_bytes()):>9}  11-02-93  vol 2\r\n"
+
+
+def test_a_member_a_rebuilt_volume_holds_changed_is_new_and_its_older_copy_is_not(archive_board, tmp_path):
+    folder = tmp_path / "src"
+    stock(folder, {"A.TXT": OLD, "SHORT.TXT": b"short"})
+    path = tmp_path / "vol1.tar"
+    tool("tar", "-cf", path, "A.TXT", "SHORT.TXT", cwd=folder)
+    archive_board.add(1, 1, path)
+    assert archive_board.index().returncode == 0
+    assert {name: line[3] for name, line in first_seen(archive_board).items()} == {"A.TXT": WHEN, "SHORT.TXT": WHEN}
+    stock(folder, {"A.TXT": NEW})
+    os.utime(folder / "A.TXT", (WHEN + 60, WHEN + 60))
+    tool("tar", "-uf", path, "A.TXT", cwd=folder)
+    before = int(time.time())
+    assert archive_board.index().returncode == 0
+    after = int(time.time())
+    moments = {name: line[3] for name, line in first_seen(archive_board).items()}
+    assert moments.keys() == {"A.TXT", "A~1.TXT", "SHORT.TXT"}
+    assert before <= moments["A.TXT"] <= after  # the copy the volume holds now
+    assert moments["A~1.TXT"] == WHEN and moments["SHORT.TXT"] == WHEN
 
 
 @pytest.mark.parametrize("table, line, says", [

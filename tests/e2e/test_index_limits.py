@@ -17,7 +17,7 @@ import pytest
 from conftest import program
 from test_archive import TOOLS, Board, stock, volume
 
-OUTPUTS = [f"TLIST{n}.TXT" for n in range(1, 5)] + [f"AREA{n}.LST" for n in range(1, 5)] + ["tape/tardex.map"]
+OUTPUTS = [f"TLIST{n}.TXT" for n in range(1, 5)] + [f"AREA{n}.LST" for n in range(1, 5)] + ["tape/tardex.map", "tardex.new"]
 
 
 @pytest.fixture
@@ -114,9 +114,9 @@ def generation(board):
     return seen
 
 
-@pytest.mark.parametrize("step", range(1, 12))
+@pytest.mark.parametrize("step", range(1, 13))
 def test_a_run_killed_at_any_step_of_its_switch_never_leaves_two_runs(archive_board, tmp_path, step):
-    # Volumes in every area, so that all nine files change from one run to the next.
+    # Volumes in every area, so that all ten files change from one run to the next.
     def fill(gen):
         for area in range(1, 5):
             folder = tmp_path / f"area{area}"

@@ -42,8 +42,8 @@ TEST(ArchiveLookSession, TheTapeRestoresItTheMembersAreShownEscapedAndNothingIsC
   DoorRun door(board);
   // The fake tape leaves the file the catalogue names where it was asked to.
   door.runner.effect = [&](const ProgramCall& call) {
-    if (call.argv.at(0).find("TAPE") == std::string::npos) return;
-    const std::string& path = call.argv.at(2);
+    if (call.Argv.at(0).find("TAPE") == std::string::npos) return;
+    const std::string& path = call.Argv.at(2);
     board.Write(path.substr(board.dir.size() + 1), path.find("LOOK") != std::string::npos ? packed : "plain text");
   };
   CallerAnswers(door, {"d\r"});
@@ -73,7 +73,7 @@ TEST(ArchiveLookSession, TheTapeRestoresItTheMembersAreShownEscapedAndNothingIsC
   EXPECT_NE(caller.find("The last list has no file 2"), std::string::npos);
   EXPECT_EQ(Count(caller, "Inside LOOK.ZIP"), 2u);
   ASSERT_EQ(door.runner.calls.size(), 3u);  // three restores, no batch file
-  EXPECT_EQ(door.runner.calls[0].argv.at(1), "RESTORE");
+  EXPECT_EQ(door.runner.calls[0].Argv.at(1), "RESTORE");
   EXPECT_EQ(board.Read("restored/games/LOOK.ZIP"), packed);  // kept for the download
   EXPECT_EQ(board.Read("users.dat"), users);
   EXPECT_EQ(DownloadRows(board), 0);

@@ -43,11 +43,11 @@ TEST_F(CallerLineTest, TheSwitchesChooseTheLineAndWhetherItSpeaksTelnet) {
     EXPECT_EQ(run.Run(), 0) << c.what;
     EXPECT_TRUE(run.opener.requests.empty()) << c.what << ": no serial device is opened";
     ASSERT_EQ(run.opener.connections.size(), 1u) << c.what;
-    EXPECT_EQ(run.opener.connections[0].stdio, c.stdio) << c.what;
-    EXPECT_EQ(run.opener.connections[0].fd, c.fd) << c.what;
-    EXPECT_EQ(run.opener.connections[0].telnet, c.telnet) << c.what;
+    EXPECT_EQ(run.opener.connections[0].Stdio, c.stdio) << c.what;
+    EXPECT_EQ(run.opener.connections[0].Fd, c.fd) << c.what;
+    EXPECT_EQ(run.opener.connections[0].Telnet, c.telnet) << c.what;
     // The caller file still names the speed the status line shows.
-    EXPECT_EQ(run.session.State.ConnectSpeedText, "2400") << c.what;
+    EXPECT_EQ(run.session.Values.Run.ConnectSpeedText, "2400") << c.what;
     EXPECT_NE(run.Caller().find(kLeavingWords), std::string::npos) << c.what;
   }
 }

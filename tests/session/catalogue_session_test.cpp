@@ -64,7 +64,7 @@ struct CatalogueSession : ::testing::Test {
   void AtTheTitle(std::function<void()> change) {
     door->waiter.At(door->clock.now + 0.5, [this, change] {
       change();
-      if (door->session.State.LocalMode)
+      if (door->session.Values.Run.LocalMode)
         door->console.keys.push_back(Key::Char(' '));
       else
         door->opener.line->incoming.push_back(' ');
@@ -677,6 +677,60 @@ TEST_F(FileRequestSession, AWildcardListsTheMatchesOfTheAreasTheCallerMayEnter) 
   EXPECT_EQ(Count(caller, kFilePrompt), 2u);
   EXPECT_EQ(caller.find(kProtocolPrompt), std::string::npos);
   EXPECT_EQ(caller.find("was not found"), std::string::npos);
+}
+
+// Several names make a batch: each found name with its size and area, each the caller may not have
+// left out with the single file's reason; Q takes none, and nothing is restored.
+TEST_F(FileRequestSession, SeveralNamesMakeABatchThatShowsWhatIsLeftOut) {
+  const std::string caller = Request("games.zip sunset.gif empty.txt nosuch.zip other.zip GAMES.ZIP",
+                                     {{"Your choice: ", "Q\r"}, {kFilePrompt, "Q\r"}});
+  const auto rows = RenderRows(caller.substr(0, caller.find("Your choice: ") + 13));
+  EXPECT_NE(rows[1].find("****** Your batch: 6 files ******"), std::string::npos);
+  EXPECT_EQ(rows[3], Pad("    1  GAMES.ZIP          12,345  Games", 80));
+  EXPECT_EQ(rows[4], Pad("    2  SUNSET.GIF                 left out: SECURITY LEVEL TOO LOW FOR ITS AREA", 80));
+  EXPECT_EQ(rows[5], Pad("    3  EMPTY.TXT                  left out: is found to be EMPTY", 80));
+  EXPECT_EQ(rows[6], Pad("    4  nosuch.zip                 left out: was not found", 80));
+  EXPECT_EQ(rows[7], Pad("    5  OTHER.ZIP              10  Games", 80));
+  EXPECT_EQ(rows[8], Pad("    6  GAMES.ZIP                  left out: named twice", 80));
+  // A size reads as the single file's plan reads it: "12,345" is 12 bytes.
+  EXPECT_NE(rows[16].find("Total: 2 files, 22 bytes"), std::string::npos) << rows[16];
+  EXPECT_NE(rows[21].find("Y to take them, Q to take none"), std::string::npos);
+  EXPECT_EQ(caller.find(kProtocolPrompt), std::string::npos);
+  EXPECT_EQ(caller.find("PLEASE WAIT"), std::string::npos);
+  EXPECT_EQ(Count(caller, kFilePrompt), 2u);
+}
+
+// A batch longer than a page is shown twelve files a page, Enter for the next and round again.
+TEST_F(FileRequestSession, ALongBatchIsPaged) {
+  std::string names;
+  for (int i = 1; i <= 14; ++i) names += (i == 1 ? "" : " ") + std::string(i % 2 ? "games.zip" : "n" + std::to_string(i));
+  const std::string caller =
+      Request(names, {{"Your choice: ", "\r"}, {"Your choice: ", "\r"}, {"Your choice: ", "Q\r"}, {kFilePrompt, "Q\r"}});
+  EXPECT_EQ(Count(caller, "Your choice: "), 3u);
+  const auto pages = Screens(caller);
+  std::vector<std::vector<std::string>> shown;
+  for (const auto& screen : pages)
+    if (screen.find("Your batch: 14 files") != std::string::npos) shown.push_back(RenderRows(screen));
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0][14].substr(0, 6), "   12 ");
+  EXPECT_EQ(shown[1][3].substr(0, 6), "   13 ");
+  EXPECT_EQ(shown[1][4].substr(0, 6), "   14 ");
+  EXPECT_EQ(shown[1][5], std::string(80, ' '));
+  EXPECT_EQ(shown[2][3].substr(0, 6), "    1 ");
+  for (const auto& rows : shown) EXPECT_NE(rows[21].find("Enter for more"), std::string::npos);
+}
+
+// Several numbers under a wildcard's list make a batch of those entries, in the caller's order; a
+// number past the list shows the page again.
+TEST_F(FileRequestSession, SeveralNumbersUnderAListMakeABatch) {
+  const std::string caller = Request(
+      "*.zip", {{kPagePrompt, "1 3\r"}, {kPagePrompt, "2,1\r"}, {"Your choice: ", "Q\r"}, {kFilePrompt, "Q\r"}});
+  EXPECT_EQ(Count(caller, kPagePrompt), 2u);
+  const auto rows = RenderRows(caller.substr(0, caller.find("Your choice: ") + 13));
+  EXPECT_NE(rows[1].find("Your batch: 2 files"), std::string::npos);
+  EXPECT_EQ(rows[3], Pad("    1  GAMES.ZIP          12,345  Games", 80));
+  EXPECT_EQ(rows[4], Pad("    2  OTHER.ZIP              10  Games", 80));
+  EXPECT_EQ(caller.find(kProtocolPrompt), std::string::npos);
 }
 
 TEST_F(FileRequestSession, TheListIsPagedAndEnterAfterTheLastPageGoesBack) {

@@ -14,10 +14,10 @@
 #include <optional>
 #include <string>
 
-#include "door/core/errors.hpp"
-#include "door/core/settings.hpp"
-#include "door/core/terminal.hpp"
-#include "door/core/watchdogs.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/startup/settings.hpp"
+#include "door/core/spine/terminal.hpp"
+#include "door/core/spine/watchdogs.hpp"
 #include "door/download/eligibility.hpp"
 #include "door/download/protocol.hpp"
 #include "door/flow/session_flow.hpp"
@@ -126,7 +126,7 @@ struct DownloadSession : ::testing::Test {
   // The batch file leaves its marker, as after a cancelled transfer.
   void BatchFails() {
     door->runner.effect = [this](const ProgramCall& call) {
-      if (call.argv.at(0).find("tapeup") != std::string::npos) board.Write("protocols/transfer.bad", "");
+      if (call.Argv.at(0).find("tapeup") != std::string::npos) board.Write("protocols/transfer.bad", "");
     };
   }
 };
@@ -147,15 +147,15 @@ TEST_F(DownloadSession, ZmodemFromTheMenuThroughRestoreTransferAndCount) {
 
   ASSERT_EQ(door->runner.calls.size(), 2u);
   const ProgramCall& tape = Call(0);
-  EXPECT_EQ(tape.argv,
+  EXPECT_EQ(tape.Argv,
             (std::vector<std::string>{board.Path("tape/TAPE"), "RESTORE", Restored("DEMO.ZIP"), "/V=1"}));
-  EXPECT_EQ(tape.directory, board.Path("tape"));
-  EXPECT_EQ(tape.stdin_path, board.Path("tape/NO.TXT"));
-  EXPECT_TRUE(tape.stdout_to_null);
+  EXPECT_EQ(tape.Directory, board.Path("tape"));
+  EXPECT_EQ(tape.StdinPath, board.Path("tape/NO.TXT"));
+  EXPECT_TRUE(tape.StdoutToNull);
   const ProgramCall& batch = Call(1);
-  EXPECT_EQ(batch.argv,
+  EXPECT_EQ(batch.Argv,
             (std::vector<std::string>{board.Path("protocols/ztapeup"), "2400", "1", Restored("DEMO.ZIP")}));
-  EXPECT_EQ(batch.directory, board.Path("protocols"));
+  EXPECT_EQ(batch.Directory, board.Path("protocols"));
 
   // The restoring notice before the restore; the ready box, its key and the warning before the send.
   const std::string before_tape = caller.substr(0, sent_at.at(0));
@@ -200,7 +200,7 @@ TEST_F(DownloadSession, AMarkerFromTheBatchFileMeansFailureAndNothingIsCounted) 
   EXPECT_NE(caller.find("TODAYS D/L STATS ARE :  0 DOWNLOADS       0 TOTAL BYTES "), std::string::npos);
   EXPECT_FALSE(board.Exists("protocols/transfer.bad"));
   EXPECT_EQ(board.Read("users.dat"), users);
-  EXPECT_EQ(Call(1).argv.at(0), board.Path("protocols/xtapeup"));
+  EXPECT_EQ(Call(1).Argv.at(0), board.Path("protocols/xtapeup"));
 }
 
 // A marker left from before (a door killed before it tested it) is gone before the batch file
@@ -209,7 +209,7 @@ TEST_F(DownloadSession, AMarkerLeftFromBeforeIsRemovedBeforeTheTransfer) {
   board.Write("protocols/TRANSFER.BAD", "");
   bool marker_at_send = true;
   door->runner.effect = [&](const ProgramCall& call) {
-    if (call.argv.at(0).find("tapeup") != std::string::npos)
+    if (call.Argv.at(0).find("tapeup") != std::string::npos)
       marker_at_send = board.Exists("protocols/TRANSFER.BAD") || board.Exists("protocols/transfer.bad");
   };
   Requests("SMALL.TXT", "y");
@@ -242,7 +242,7 @@ TEST_F(DownloadSession, ABatchFileThatCannotStartIsAFailedTransfer) {
   struct Refusing : FakeRunner {
     std::optional<std::string> Run(const ProgramCall& call) override {
       FakeRunner::Run(call);
-      return call.argv[0] + ": No such file or directory";
+      return call.Argv[0] + ": No such file or directory";
     }
   };
   Refusing refusing;
@@ -295,7 +295,7 @@ TEST_F(DownloadSession, ACallerGoneRightAfterTheTransferIsStillCounted) {
     board.Write("users.dat", users);
     door = std::make_unique<DoorRun>(board);
     door->runner.effect = [&](const ProgramCall& call) {
-      if (call.argv.at(0).find("tapeup") != std::string::npos) c.during_transfer(*door);
+      if (call.Argv.at(0).find("tapeup") != std::string::npos) c.during_transfer(*door);
     };
     Requests("SMALL.TXT", "z");
     ThenSends();
@@ -324,7 +324,7 @@ TEST_F(DownloadSession, ACallerGoneWhenTheBatchFileFailsIsAnInterruptedDownload)
     board.Write("users.dat", users);
     door = std::make_unique<DoorRun>(board);
     door->runner.effect = [&](const ProgramCall& call) {
-      if (call.argv.at(0).find("tapeup") == std::string::npos) return;
+      if (call.Argv.at(0).find("tapeup") == std::string::npos) return;
       board.Write("protocols/transfer.bad", "");
       c.gone(*door);
     };
@@ -350,7 +350,7 @@ TEST_F(DownloadSession, AnInterruptedRowTheLedgerRefusesIsLogged) {
     DayTotals Day(const CalendarDay&, long long, const std::string&) override { return {}; }
   };
   door->runner.effect = [&](const ProgramCall& call) {
-    if (call.argv.at(0).find("tapeup") == std::string::npos) return;
+    if (call.Argv.at(0).find("tapeup") == std::string::npos) return;
     door->session.Devices.Ledger = std::make_unique<Refusing>();
     board.Write("protocols/transfer.bad", "");
     door->opener.line->carrier = false;
@@ -382,7 +382,7 @@ TEST_F(DownloadSession, AProgramThatRunsIsWatchedAndEndedWithTheSession) {
     door = std::make_unique<DoorRun>(board);
     double started = 0;
     door->runner.lasts = [&](const ProgramCall& call) {
-      if (call.argv.at(0).find(c.program) == std::string::npos) return 0.0;
+      if (call.Argv.at(0).find(c.program) == std::string::npos) return 0.0;
       started = door->clock.now;
       door->waiter.At(started + c.event_after, [&] { c.event(*door); });
       return 3600.0;
@@ -421,7 +421,7 @@ TEST_F(DownloadSession, TimeRunningOutInATransferEndsItOnceTheEstimateHasPassed)
   const double entry = door->clock.now;
   double started = 0;
   door->runner.lasts = [&](const ProgramCall& call) {
-    if (call.argv.at(0).find("tapeup") == std::string::npos) return 0.0;
+    if (call.Argv.at(0).find("tapeup") == std::string::npos) return 0.0;
     started = door->clock.now;
     return 3600.0;
   };
@@ -440,7 +440,7 @@ TEST_F(DownloadSession, TimeRunningOutInATransferEndsItOnceTheEstimateHasPassed)
 // A long transfer that ends by itself is counted as any other.
 TEST_F(DownloadSession, AWatchedTransferThatEndsByItselfIsCounted) {
   door->runner.lasts = [](const ProgramCall& call) {
-    return call.argv.at(0).find("tapeup") == std::string::npos ? 0.0 : 600.0;
+    return call.Argv.at(0).find("tapeup") == std::string::npos ? 0.0 : 600.0;
   };
   Requests("SMALL.TXT", "z");
   ThenSends();
@@ -451,9 +451,9 @@ TEST_F(DownloadSession, AWatchedTransferThatEndsByItselfIsCounted) {
   EXPECT_EQ(ReadWord(Record(), 122), 1);
   // The batch file had a descriptor of the line of its own, closed again by the door.
   const ProgramCall& batch = Call(1);
-  EXPECT_GE(batch.stdin_fd, 0);
-  EXPECT_EQ(batch.stdout_fd, batch.stdin_fd);
-  EXPECT_EQ(::fcntl(batch.stdin_fd, F_GETFD), -1);
+  EXPECT_GE(batch.StdinFd, 0);
+  EXPECT_EQ(batch.StdoutFd, batch.StdinFd);
+  EXPECT_EQ(::fcntl(batch.StdinFd, F_GETFD), -1);
 }
 
 TEST_F(DownloadSession, TheLastQuestionAsksAgainWithoutCountingTwiceThenLeadsOn) {
@@ -511,7 +511,7 @@ TEST_F(DownloadSession, FilesInARowCountTheDayAndReachTheRecord) {
     door = std::make_unique<DoorRun>(board);
     std::size_t batches = 0;
     door->runner.effect = [&](const ProgramCall& call) {
-      if (call.argv.at(0).find("tapeup") != std::string::npos && ++batches == 1 && c.first_fails)
+      if (call.Argv.at(0).find("tapeup") != std::string::npos && ++batches == 1 && c.first_fails)
         board.Write("protocols/transfer.bad", "");
     };
     if (c.first_write_refused) {
@@ -624,9 +624,9 @@ TEST_F(RecordArithmetic, TheRecordGainsTheSizesOfTheFilesThatArrived) {
     if (door32) door->session.Values.Options.DropPath = ".";
     int batch = 0;
     door->runner.effect = [&](const ProgramCall& call) {
-      if (call.argv.at(0).find("tapeup") == std::string::npos) return;
+      if (call.Argv.at(0).find("tapeup") == std::string::npos) return;
       const Transfer& now = c.transfers.at(batch);
-      const std::string marker = call.environment.at(0).substr(std::string("TARDEX_TRANSFER_BAD=").size());
+      const std::string marker = call.Environment.at(0).substr(std::string("TARDEX_TRANSFER_BAD=").size());
       if (now.fails) ::close(::open(marker.c_str(), O_WRONLY | O_CREAT, 0644));
       if (batch == c.refused_write) {
         g_refusing_file = board.Path("users.dat");
@@ -757,12 +757,12 @@ TEST_F(DownloadSession, RelativeFoldersNameTheSameFoldersAtEveryTransfer) {
   EXPECT_EQ(door->Run(), 0);
   ASSERT_EQ(door->runner.calls.size(), 4u);
   for (std::size_t i : {0u, 2u}) {
-    EXPECT_EQ(Call(i).directory, board.Path("tape")) << i;
-    EXPECT_EQ(Call(i).stdin_path, board.Path("tape/NO.TXT")) << i;
+    EXPECT_EQ(Call(i).Directory, board.Path("tape")) << i;
+    EXPECT_EQ(Call(i).StdinPath, board.Path("tape/NO.TXT")) << i;
   }
   for (std::size_t i : {1u, 3u}) {
-    EXPECT_EQ(Call(i).directory, board.Path("protocols")) << i;
-    EXPECT_EQ(Call(i).argv.at(0), board.Path("protocols/ztapeup")) << i;
+    EXPECT_EQ(Call(i).Directory, board.Path("protocols")) << i;
+    EXPECT_EQ(Call(i).Argv.at(0), board.Path("protocols/ztapeup")) << i;
   }
   EXPECT_EQ(Count(Caller(), kSuccess), 2u);
   EXPECT_EQ(ReadWord(Record(), 122), 2);
@@ -825,7 +825,7 @@ TEST_F(DownloadSession, WhatTheProtocolLeavesOnTheLineIsNotTakenForTheAnswer) {
     door = std::make_unique<DoorRun>(board);
     std::size_t batch_ended = 0;
     door->runner.effect = [&](const ProgramCall& call) {
-      if (call.argv.at(0).find("tapeup") == std::string::npos) return;
+      if (call.Argv.at(0).find("tapeup") == std::string::npos) return;
       batch_ended = Caller().size();
       door->waiter.At(door->clock.now + 10, [&] {
         for (char b : c.late + "x\r") door->opener.line->incoming.push_back(b);
@@ -903,9 +903,122 @@ TEST_F(DownloadSession, ALineThatRewritesLineEndsIsOfferedWhatPassesItAndToldWhy
       EXPECT_EQ(Count(caller, "Xmodem  "), 0u);
     }
     ASSERT_EQ(door->runner.calls.size(), 2u);
-    EXPECT_EQ(Call(1).argv.at(0), board.Path("protocols/" + c.batch));
+    EXPECT_EQ(Call(1).Argv.at(0), board.Path("protocols/" + c.batch));
     EXPECT_EQ(door->session.Tally.SessionDownloads, 1);
   }
+}
+
+// A batch is restored in one run of the tape where restore.cfg says it takes several, sent in one
+// run of the batch file with every file, and counted as the batch file's list says; without a list
+// its marker decides for every file.
+TEST_F(DownloadSession, ABatchIsCountedAsTheBatchFilesListSays) {
+  const std::string small = Restored("SMALL.TXT"), demo = Restored("DEMO.ZIP");
+  struct Case {
+    std::string name;
+    std::optional<std::string> list;  // what the batch file writes at TARDEX_BATCH_SENT
+    bool marker;
+    std::int64_t files, bytes;
+    std::string result;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"both listed", small + "\n" + demo + "\n", false, 2, 1053576, "2 OF 2 FILES SENT, 1053576 BYTES"},
+           {"one listed, marker", small + "\n", true, 1, 5000, "1 OF 2 FILES SENT, 5000 BYTES"},
+           {"no list, no marker", std::nullopt, false, 2, 1053576, "2 OF 2 FILES SENT, 1053576 BYTES"},
+           {"no list, marker", std::nullopt, true, 0, 0, "0 OF 2 FILES SENT, 0 BYTES"},
+       }) {
+    SCOPED_TRACE(c.name);
+    board.Write("users.dat", users);
+    ::unlink(small.c_str());
+    ::unlink(demo.c_str());
+    board.Write("restore.cfg", "tape several\n");
+    door = std::make_unique<DoorRun>(board);
+    std::string sent_list;
+    door->runner.effect = [&](const ProgramCall& call) {
+      if (call.Argv.at(0).find("tapeup") == std::string::npos) return;
+      for (const std::string& variable : call.Environment)
+        if (variable.rfind("TARDEX_BATCH_SENT=", 0) == 0) sent_list = variable.substr(18);
+      if (c.list) board.Write("protocols/batch.sent", *c.list);
+      if (c.marker) board.Write("protocols/transfer.bad", "");
+    };
+    CallerAnswers(*door, {"d\r"});
+    door->waiter.CallerTypes(kFilePrompt, "small.txt demo.zip\r");
+    door->waiter.CallerTypes("Your choice: ", "y\r");
+    door->waiter.CallerTypes(kProtocolPrompt, "z\r");
+    ThenSends();
+    ThenAnswers("x");
+    EXPECT_EQ(door->Run(), 0);
+    ASSERT_EQ(door->runner.calls.size(), 2u);
+    EXPECT_EQ(Call(0).Argv, (std::vector<std::string>{board.Path("tape/TAPE"), "RESTORE", small, demo, "/V=1"}));
+    EXPECT_EQ(Call(1).Argv,
+              (std::vector<std::string>{board.Path("protocols/ztapeup"), "2400", "1", small, demo}));
+    EXPECT_EQ(sent_list, board.Path("protocols/batch.sent"));
+    EXPECT_FALSE(board.Exists("protocols/batch.sent"));
+    EXPECT_FALSE(board.Exists("protocols/transfer.bad"));
+    const std::string caller = Caller();
+    EXPECT_NE(caller.find("2 FILES, 1053576 BYTES"), std::string::npos);
+    EXPECT_NE(caller.find(c.result), std::string::npos);
+    EXPECT_EQ(door->session.Tally.SessionDownloads, c.files);
+    EXPECT_EQ(door->session.Tally.SessionBytes, c.bytes);
+    const UserRecordBytes r = Record();
+    EXPECT_EQ(ReadReal(r, 89), static_cast<float>(c.files));
+    EXPECT_EQ(ReadReal(r, 93), static_cast<float>(c.bytes));
+  }
+}
+
+// The files are looked at once restored: one at another size is counted at its own, one the tape
+// did not leave is left out and named, and without restore.cfg the tape runs once a file.
+TEST_F(DownloadSession, ABatchTakesTheRestoredSizesAndLeavesOutWhatTheTapeDidNotGive) {
+  door->runner.restores = [this](const ProgramCall& call) {
+    if (call.Argv.at(2) == Restored("SMALL.TXT")) board.Write("restored/games/SMALL.TXT", std::string(4000, 'x'));
+  };
+  CallerAnswers(*door, {"d\r"});
+  door->waiter.CallerTypes(kFilePrompt, "small.txt demo.zip\r");
+  door->waiter.CallerTypes("Your choice: ", "y\r");
+  door->waiter.CallerTypes(kProtocolPrompt, "z\r");
+  ThenSends();
+  ThenAnswers("x");
+  EXPECT_EQ(door->Run(), 0);
+  ASSERT_EQ(door->runner.calls.size(), 3u);
+  EXPECT_EQ(Call(0).Argv.at(2), Restored("SMALL.TXT"));
+  EXPECT_EQ(Call(1).Argv.at(2), Restored("DEMO.ZIP"));
+  EXPECT_EQ(Call(2).Argv,
+            (std::vector<std::string>{board.Path("protocols/ztapeup"), "2400", "1", Restored("SMALL.TXT")}));
+  const std::string caller = Caller();
+  EXPECT_NE(caller.find("1 FILE, 4000 BYTES"), std::string::npos);
+  EXPECT_NE(caller.find("1 OF 2 FILES SENT, 4000 BYTES"), std::string::npos);
+  EXPECT_NE(caller.find("Not sent: DEMO.ZIP (not restored)"), std::string::npos);
+  EXPECT_EQ(door->session.Tally.SessionBytes, 4000);
+  const std::string log = board.Read("tardex.err");
+  EXPECT_NE(log.find("SMALL.TXT of volume 1 was restored at 4000 bytes, not the catalogue's 5000"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("left no file at " + Restored("DEMO.ZIP")), std::string::npos) << log;
+}
+
+// The allowances are checked again on the restored sizes: a file that no longer fits is named and
+// not sent, and the rest of the batch goes on.
+TEST_F(DownloadSession, ABatchFileThatNoLongerFitsOnItsRestoredSizeIsLeftOut) {
+  door->runner.restores = [this](const ProgramCall& call) {
+    for (std::size_t i = 2; i + 1 < call.Argv.size(); ++i)
+      board.Write(call.Argv[i].substr(board.dir.size() + 1),
+                  std::string(call.Argv[i] == Restored("SMALL.TXT") ? 2100000 : 1048576, 'x'));
+  };
+  CallerAnswers(*door, {"d\r"});
+  door->waiter.CallerTypes(kFilePrompt, "small.txt demo.zip\r");
+  door->waiter.CallerTypes("Your choice: ", "y\r");
+  door->waiter.CallerTypes(kProtocolPrompt, "z\r");
+  ThenSends();
+  ThenAnswers("x");
+  EXPECT_EQ(door->Run(), 0);
+  ASSERT_EQ(door->runner.calls.size(), 3u);
+  EXPECT_EQ(Call(2).Argv,
+            (std::vector<std::string>{board.Path("protocols/ztapeup"), "2400", "1", Restored("DEMO.ZIP")}));
+  const std::string caller = Caller();
+  EXPECT_NE(caller.find("1 OF 2 FILES SENT, 1048576 BYTES"), std::string::npos);
+  EXPECT_NE(caller.find("Not sent: SMALL.TXT (no longer fits)"), std::string::npos);
+  // The sysop reads why below the result.
+  EXPECT_NE(door->console.screen.find("SMALL.TXT was left out: at its restored size of 2100000 bytes it no"),
+            std::string::npos);
+  EXPECT_EQ(door->session.Tally.SessionBytes, 1048576);
 }
 
 TEST_F(DownloadSession, SizeAndRemainingBytesRefuseAndOfferAnotherFile) {
@@ -982,10 +1095,10 @@ TEST_F(DownloadSession, ALocalStartSendsNowhereAt2400AndLeavesTheUserFileAlone) 
   EXPECT_EQ(door->Run("LOCAL"), 0);
   ASSERT_EQ(door->runner.calls.size(), 2u);
   const ProgramCall& batch = Call(1);
-  EXPECT_EQ(batch.argv,
+  EXPECT_EQ(batch.Argv,
             (std::vector<std::string>{board.Path("protocols/ztapeup"), "2400", "", Restored("SMALL.TXT")}));
-  EXPECT_EQ(batch.stdin_fd, -1);
-  EXPECT_TRUE(batch.stdout_to_null);
+  EXPECT_EQ(batch.StdinFd, -1);
+  EXPECT_TRUE(batch.StdoutToNull);
   EXPECT_EQ(door->session.Values.Caller[kLineSpeed], "2400");
   EXPECT_EQ(door->session.Tally.SessionDownloads, 1.0f);
   EXPECT_EQ(board.Read("users.dat"), users);
@@ -1004,10 +1117,10 @@ struct PreparedSession : DownloadSession {
     bool bad = false;
     session.Devices.Line = door->opener.Open(SerialRequest{}, error, bad);
     InstallHotKeys(session.State.HotKeys);
-    session.State.Trap = ErrorTrap::Leave;
-    session.State.EntryTime = SessionSeconds(session.Devices);
-    session.State.SessionDeadline = session.State.EntryTime + seconds_left;
-    session.State.ClockStarted = true;
+    session.State.StartUp.Trap = ErrorTrap::Leave;
+    session.State.Clock.EntryTime = SessionSeconds(session.Devices);
+    session.State.Clock.SessionDeadline = session.State.Clock.EntryTime + seconds_left;
+    session.State.Clock.Started = true;
     PrepareDownloadLimits(session);
     DrawStatusBar(session);
   }
@@ -1024,7 +1137,7 @@ struct PreparedSession : DownloadSession {
 
 TEST_F(PreparedSession, AnEstimateEqualToTheMinutesLeftPassesATenthMoreRefuses) {
   Prepare(59 * 60 + 30);  // the status line shows 59
-  ASSERT_EQ(s().State.ShownMinutes, " 59");
+  ASSERT_EQ(s().State.Clock.ShownMinutes, " 59");
   const auto plan_for = [&](float estimate) {
     TransferPlan plan;
     plan.Protocol = FindProtocol('Z');
@@ -1057,7 +1170,7 @@ TEST_F(PreparedSession, SelectProtocolQuitsToTheMenuOrHandsTheEntryOn) {
   ThenAnswers("x");
   EXPECT_EQ(Until([&] { return SelectProtocol(s(), entry); }), std::nullopt);  // "X" leaves the door
   EXPECT_NE(Caller().find("\x1b[9H\x1b[36CYmodem\x1b[10H\x1b[36C 87.3"), std::string::npos);
-  EXPECT_EQ(Call(1).argv.at(0), board.Path("protocols/ytapeup"));
+  EXPECT_EQ(Call(1).Argv.at(0), board.Path("protocols/ytapeup"));
   EXPECT_NE(Caller().find("Leaving Tape D/L Door"), std::string::npos);
 }
 
@@ -1186,7 +1299,7 @@ TEST_F(DownloadSession, ARestoreThatLeavesNoFileSendsNothingAndSaysHowTheTapeEnd
 // the sysop reads how the tape ended.
 TEST_F(DownloadSession, ATapeThatFailsWithAFileThereSendsTheFileAndSaysSo) {
   RestoredAs(board, "SMALL.TXT", 5000);
-  door->runner.wait_status = [](const ProgramCall& call) { return call.argv.at(1) == "RESTORE" ? 1 << 8 : 0; };
+  door->runner.wait_status = [](const ProgramCall& call) { return call.Argv.at(1) == "RESTORE" ? 1 << 8 : 0; };
   Requests("SMALL.TXT", "z");
   ThenSends();
   ThenAnswers("x");
@@ -1203,7 +1316,7 @@ TEST_F(DownloadSession, ATapeThatFailsWithAFileThereSendsTheFileAndSaysSo) {
 TEST_F(DownloadSession, TheDownloadIsInTheLedgerFromItsStart) {
   std::vector<std::string> during;
   door->runner.effect = [&](const ProgramCall& call) {
-    if (call.argv.at(0).find("tapeup") == std::string::npos) return;
+    if (call.Argv.at(0).find("tapeup") == std::string::npos) return;
     during = LedgerOutcomes(board);
     SqliteLedger ledger(board.Path("tardex.db"), SqliteLedger::Mode::ReadOnly);
     EXPECT_NE(LedgerReport(ledger, {2026, 12, 22}, {2026, 12, 22}).find("2026-12-22        0       1"),

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <map>
 
-#include "door/core/drop_file.hpp"
-#include "door/core/errors.hpp"
+#include "door/core/startup/drop_file.hpp"
+#include "door/core/records/errors.hpp"
 #include "door/ledger/sqlite_ledger.hpp"
 #include "formats/user_record.hpp"
 #include "tests/support/fakes.hpp"
@@ -57,20 +57,20 @@ TEST_F(DropFileSession, ADoor32CallerHasOneDailyAllowanceOnEveryNode) {
     run.session.Values.Options.DropPath = "node3";
     FetchesAtTheConsole(run, "small.txt");
     EXPECT_EQ(run.Run(), 0);
-    EXPECT_EQ(run.session.State.CallerName, "Jane Caller");
-    EXPECT_EQ(run.session.State.Node, 3);
+    EXPECT_EQ(run.session.Values.Run.CallerName, "Jane Caller");
+    EXPECT_EQ(run.session.Values.Run.Node, 3);
     // The table's allowances, and the day so far from the (empty) ledger.
     EXPECT_EQ(run.session.Values.Caller[kDownloadsAllowed], "1");
     EXPECT_EQ(run.session.Values.Caller[kKbAllowed], "100");
     EXPECT_EQ(run.session.Tally.SessionDownloads, 1.0f);
     ASSERT_EQ(run.runner.calls.size(), 2u);
     // Node 3 restores into a folder of its own and learns its own marker's name.
-    EXPECT_EQ(run.runner.calls[0].argv.at(2), board.Path("restored/games/node3/SMALL.TXT"));
+    EXPECT_EQ(run.runner.calls[0].Argv.at(2), board.Path("restored/games/node3/SMALL.TXT"));
     EXPECT_TRUE(board.Exists("restored/games/node3"));
     const std::vector<std::string> environment{"TARDEX_TRANSFER_BAD=" + board.Path("protocols/transfer3.bad"),
                                                "TARDEX_LINE=local", "TARDEX_LINE_ENDS=kept", "TARDEX_NODE=3"};
-    EXPECT_EQ(run.runner.calls[1].environment, environment);
-    EXPECT_EQ(run.runner.calls[0].environment, environment);
+    EXPECT_EQ(run.runner.calls[1].Environment, environment);
+    EXPECT_EQ(run.runner.calls[0].Environment, environment);
   }
   const DayTotals day = Ledger();
   EXPECT_EQ(day.Files, 1);
@@ -212,7 +212,7 @@ TEST_F(DropFileSession, DoorSysCountsRuleAndTheLedgerOnlyRecords) {
   EXPECT_EQ(run.session.Tally.DailyByteLimit, 102400.0f);
   EXPECT_EQ(Ledger(2, "").Files, 10);
   // The marker of node 5, in the protocol folder the single-node door uses too.
-  EXPECT_EQ(run.runner.calls.at(1).environment.at(0),
+  EXPECT_EQ(run.runner.calls.at(1).Environment.at(0),
             "TARDEX_TRANSFER_BAD=" + board.Path("protocols/transfer5.bad"));
   // The user file learns the download as always.
   EXPECT_EQ(ReadReal(RecordOf(board.Read("users.dat"), 2), 89), 1.0f);
@@ -256,10 +256,10 @@ TEST_F(DropFileSession, TheProgramsAreToldTheKindOfLine) {
     EXPECT_EQ(run.Run(), 0);
     ASSERT_EQ(run.runner.calls.size(), 2u);
     for (const auto& call : run.runner.calls) {
-      EXPECT_EQ(std::count(call.environment.begin(), call.environment.end(), "TARDEX_LINE=" + c.told), 1)
-          << call.argv.at(0);
-      EXPECT_EQ(std::count(call.environment.begin(), call.environment.end(), "TARDEX_LINE_ENDS=" + c.ends), 1)
-          << call.argv.at(0);
+      EXPECT_EQ(std::count(call.Environment.begin(), call.Environment.end(), "TARDEX_LINE=" + c.told), 1)
+          << call.Argv.at(0);
+      EXPECT_EQ(std::count(call.Environment.begin(), call.Environment.end(), "TARDEX_LINE_ENDS=" + c.ends), 1)
+          << call.Argv.at(0);
     }
   }
 }
@@ -271,7 +271,7 @@ TEST_F(DropFileSession, AMarkerOfAnotherNodeIsNotThisNodesFailure) {
     DoorRun run(board);
     run.session.Values.Options.DropPath = "node3";
     run.runner.effect = [&](const ProgramCall& call) {
-      if (call.argv.at(0).find("tapeup") != std::string::npos)
+      if (call.Argv.at(0).find("tapeup") != std::string::npos)
         board.Write(std::string("protocols/") + left, "");
     };
     FetchesAtTheConsole(run, "small.txt");
@@ -287,8 +287,8 @@ TEST_F(DropFileSession, ACallInfoSessionIsRecordedAndKeepsTheSingleNodeNames) {
   DoorRun run(board);
   CallerFetches(run, "small.txt", "x");
   EXPECT_EQ(run.Run(), 0);
-  EXPECT_EQ(run.runner.calls.at(0).argv.at(2), board.Path("restored/games/SMALL.TXT"));
-  EXPECT_EQ(run.runner.calls.at(1).environment,
+  EXPECT_EQ(run.runner.calls.at(0).Argv.at(2), board.Path("restored/games/SMALL.TXT"));
+  EXPECT_EQ(run.runner.calls.at(1).Environment,
             (std::vector<std::string>{"TARDEX_TRANSFER_BAD=" + board.Path("protocols/transfer.bad"),
                                       "TARDEX_LINE=serial", "TARDEX_LINE_ENDS=kept"}));
   EXPECT_EQ(Ledger(2, "JOHN CALLER").Files, 1);
@@ -375,8 +375,8 @@ TEST_F(DropFileSession, TheSocketOfDoor32IsTheCallersLineUnlessTheCommandLineNam
     CallerAnswers(run, {"x\r"});
     EXPECT_EQ(run.Run(), 0);
     ASSERT_EQ(run.opener.connections.size(), 1u);
-    EXPECT_EQ(run.opener.connections[0].fd, switch_given ? pair[1] : pair[0]);
-    EXPECT_TRUE(run.opener.connections[0].telnet);
+    EXPECT_EQ(run.opener.connections[0].Fd, switch_given ? pair[1] : pair[0]);
+    EXPECT_TRUE(run.opener.connections[0].Telnet);
     EXPECT_TRUE(run.opener.requests.empty());  // no serial port
     EXPECT_EQ(run.session.Values.Caller[kComPort], "COM1");
   }

@@ -7,9 +7,9 @@
 
 #include <regex>
 
-#include "door/core/colours.hpp"
-#include "door/core/serial_link.hpp"
-#include "door/core/terminal.hpp"
+#include "door/core/spine/colours.hpp"
+#include "door/core/startup/serial_link.hpp"
+#include "door/core/spine/terminal.hpp"
 #include "door/flow/session_flow.hpp"
 #include "platform/console.hpp"
 #include "tests/support/fakes.hpp"
@@ -32,8 +32,8 @@ TEST_F(SessionTest, RemoteCallerReachesTheMenuAndLeavesWithTheLeavingMessage) {
   EXPECT_NE(caller.find(kWhite + kLeaving), std::string::npos);
   EXPECT_TRUE(door->opener.line->closed);
   ASSERT_EQ(door->opener.requests.size(), 1u);
-  EXPECT_EQ(door->opener.requests[0].device, "/dev/ttyS0");
-  EXPECT_EQ(door->opener.requests[0].speed, "2400");
+  EXPECT_EQ(door->opener.requests[0].Device, "/dev/ttyS0");
+  EXPECT_EQ(door->opener.requests[0].Speed, "2400");
   // The sysop's screen shows the same session.
   EXPECT_NE(door->console.screen.find(kLeaving), std::string::npos);
 }
@@ -313,14 +313,14 @@ TEST_F(SessionTest, TheLineIsOpenedWithTheCallersSpeedAndFraming) {
       return name == "TARDEX_COM1" ? env : std::string();
     };
     run.Run();
-    EXPECT_EQ(OpenRequestText(run.session.State.Link), c.request);
-    EXPECT_EQ(run.session.State.ConnectSpeedText, c.status_speed);
+    EXPECT_EQ(OpenRequestText(run.session.Values.Run.Link), c.request);
+    EXPECT_EQ(run.session.Values.Run.ConnectSpeedText, c.status_speed);
     ASSERT_EQ(run.opener.requests.size(), 1u);
     if (!env.empty()) {
-      EXPECT_EQ(run.opener.requests[0].device, env);
+      EXPECT_EQ(run.opener.requests[0].Device, env);
     }
     if (c.port == "COM2") {
-      EXPECT_EQ(run.opener.requests[0].device, "/dev/ttyS1");
+      EXPECT_EQ(run.opener.requests[0].Device, "/dev/ttyS1");
     }
   }
 }
@@ -344,11 +344,11 @@ TEST_F(SessionTest, ACom3CallerTakesTheRegistersFromCom3Def) {
       return name == "TARDEX_COM3" ? "/dev/pts/77" : "";
     };
     run.Run();
-    EXPECT_EQ(run.session.State.Link.ControlRegister, c.control) << c.definition;
-    EXPECT_EQ(run.session.State.Link.StatusRegister, c.status) << c.definition;
+    EXPECT_EQ(run.session.Values.Run.Link.ControlRegister, c.control) << c.definition;
+    EXPECT_EQ(run.session.Values.Run.Link.StatusRegister, c.status) << c.definition;
     ASSERT_EQ(run.opener.requests.size(), 1u);
-    EXPECT_EQ(run.opener.requests[0].device, "/dev/pts/77");
-    EXPECT_EQ(run.opener.requests[0].modem_lines, c.carrier_watched) << c.definition;
+    EXPECT_EQ(run.opener.requests[0].Device, "/dev/pts/77");
+    EXPECT_EQ(run.opener.requests[0].ModemLines, c.carrier_watched) << c.definition;
   }
 }
 
@@ -396,7 +396,7 @@ TEST_F(SessionTest, CursorKeysGiveAndTakeFiveMinutes) {
   const std::string& screen = door->console.screen;
   EXPECT_NE(screen.find("\x1b[24;76H\x1b[0;34;47m     \x1b[24;76H 63"), std::string::npos);
   EXPECT_NE(screen.find("\x1b[24;76H 53"), std::string::npos);
-  EXPECT_DOUBLE_EQ(door->session.State.SessionDeadline, 14 * 3600 + 59 * 60 - 300);
+  EXPECT_DOUBLE_EQ(door->session.State.Clock.SessionDeadline, 14 * 3600 + 59 * 60 - 300);
 }
 
 TEST_F(SessionTest, TakingTheCallerBelowZeroEndsTheSessionAtTheNextOutput) {
@@ -435,7 +435,7 @@ struct LineInputTest : SessionTest {
     std::string error;
     bool bad = false;
     door->session.Devices.Line = door->opener.Open(SerialRequest{}, error, bad);
-    door->session.State.SessionDeadline = door->clock.now + 3600;
+    door->session.State.Clock.SessionDeadline = door->clock.now + 3600;
   }
   std::string Read(const std::string& typed) {
     for (char c : typed) door->opener.line->incoming.push_back(c);
@@ -487,7 +487,7 @@ TEST_F(LineInputTest, ThePagerAsksAfterAScreenfulAndNStopsIt) {
   for (int i = 0; i < kPagerLines; ++i) SendLine(door->session, "row");
   const std::string prompt = "\x1b[1;32;40m                            PRESS ENTER TO CONTINUE";
   EXPECT_EQ(Count(door->Caller(), prompt), 2u);  // "x" is no answer: asked again
-  EXPECT_TRUE(door->session.State.NonStop);
+  EXPECT_TRUE(door->session.State.Editor.NonStop);
   for (int i = 0; i < 2 * kPagerLines; ++i) SendLine(door->session, "row");
   EXPECT_EQ(Count(door->Caller(), prompt), 2u);
 }
@@ -536,8 +536,8 @@ namespace tardex::testing {
 namespace {
 
 TEST_F(LineInputTest, AWarningRepeatsOutsideTextAsOutsideText) {
-  door->session.State.ClockStarted = true;
-  door->session.State.SessionDeadline = door->clock.now + 100;  // inside the last two minutes
+  door->session.State.Clock.Started = true;
+  door->session.State.Clock.SessionDeadline = door->clock.now + 100;  // inside the last two minutes
   SendLine(door->session,
            "Sorry \x9b"
            "2J was not found",
@@ -576,7 +576,7 @@ TEST(SysopsConsoleTest, AColourGoesOutInTheSameWriteAsTheOutsideTextItColours) {
     FakeWaiter waiter(clock, unused, opener);
     FakeRunner runner;
     Session s(console, clock, waiter, runner, opener);
-    s.State.LocalMode = true;
+    s.Values.Run.LocalMode = true;
     SendOutsideInColour(s, TextColour::BrightRed, "Sorry \x1b[2J");
   }
   std::vector<std::string> writes;

@@ -121,7 +121,7 @@ TEST_F(SysopTest, TheCallersClockStandsStillWhileTheSysopChats) {
   CallerLeavesAfterTheChat();
   EXPECT_EQ(door->Run(), 0);
   // Ten minutes of chat later the caller has the 58 minutes of 14:00:30 still.
-  EXPECT_DOUBLE_EQ(door->session.State.SessionDeadline, kDeadline + 600);
+  EXPECT_DOUBLE_EQ(door->session.State.Clock.SessionDeadline, kDeadline + 600);
   const std::string& screen = Screen();
   const auto after_chat = screen.find("Sysop CHAT Deactivated.");
   ASSERT_NE(after_chat, std::string::npos);
@@ -137,7 +137,7 @@ TEST_F(SysopTest, MinutesGivenDuringAChatAreKeptWhenItEnds) {
   EXPECT_EQ(door->Run(), 0);
   // The field shows the five minutes at once: 58 minutes held still, and 5 more.
   EXPECT_TRUE(Has(Screen(), MinutesField(" 63")));
-  EXPECT_DOUBLE_EQ(door->session.State.SessionDeadline, kDeadline + 600 + 300);
+  EXPECT_DOUBLE_EQ(door->session.State.Clock.SessionDeadline, kDeadline + 600 + 300);
 }
 
 TEST_F(SysopTest, ALineHalfTypedBeforeTheChatIsDiscarded) {
@@ -256,7 +256,7 @@ TEST_F(SysopTest, F2ShowsTheCallersRecordToTheSysopWhileTheCallerWaits) {
   EXPECT_EQ(Count(caller, kMenuPrompt), 1u);  // the sysop's "x" closed the view and answered nothing
   EXPECT_TRUE(Has(caller, kLeaving));
   // The caller's time ran on during the view.
-  EXPECT_DOUBLE_EQ(door->session.State.SessionDeadline, kDeadline);
+  EXPECT_DOUBLE_EQ(door->session.State.Clock.SessionDeadline, kDeadline);
 
   const std::string& screen = Screen();
   const auto start = screen.rfind("\x1b[23;80H\x1b[1J\x1b[1;1H", screen.find("[Press any Key]"));
@@ -295,7 +295,7 @@ TEST_F(SysopTest, TimeKeysWorkWhileTheSysopReadsTheRecord) {
   door->waiter.CallerTypes("will now resume.\r", "x\r");
   door->Run();
   EXPECT_TRUE(Has(Screen(), MinutesField(" 63")));
-  EXPECT_DOUBLE_EQ(door->session.State.SessionDeadline, kDeadline + 300);
+  EXPECT_DOUBLE_EQ(door->session.State.Clock.SessionDeadline, kDeadline + 300);
 }
 
 TEST_F(SysopTest, AShellVisitTellsTheCallerToWaitAndStopsTheirClock) {
@@ -319,7 +319,7 @@ TEST_F(SysopTest, AShellVisitTellsTheCallerToWaitAndStopsTheirClock) {
                               "x\r\n"));
   EXPECT_TRUE(Has(caller, kLeaving));  // "x" alone: the half-typed "zq" was discarded
   EXPECT_FALSE(Has(caller, kTimeUp));
-  EXPECT_DOUBLE_EQ(door->session.State.SessionDeadline, At(9, 0) + 20 * 60);
+  EXPECT_DOUBLE_EQ(door->session.State.Clock.SessionDeadline, At(9, 0) + 20 * 60);
 
   EXPECT_EQ(door->runner.shells, 1);
   EXPECT_EQ(suspended_in_shell, 1);
@@ -388,7 +388,7 @@ TEST_F(SysopTest, AShellVisitFromInsideAChatIsCreditedOnce) {
   ASSERT_NE(drop, std::string::npos);
   EXPECT_LT(caller.find(kChatOpening), drop);
   EXPECT_LT(drop, caller.find(kChatClosing));
-  EXPECT_DOUBLE_EQ(door->session.State.SessionDeadline, kDeadline + 23 * 60);
+  EXPECT_DOUBLE_EQ(door->session.State.Clock.SessionDeadline, kDeadline + 23 * 60);
 }
 
 TEST_F(SysopTest, F10IsTakenOnceAndNotBeforeTheKeysAreArmed) {

@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 #include "door/catalogue/catalogue_search.hpp"
-#include "door/core/settings.hpp"
+#include "door/core/startup/settings.hpp"
 #include "door/flow/session_flow.hpp"
 #include "formats/numeric_value.hpp"
 #include "platform/console.hpp"
@@ -103,22 +103,21 @@ std::optional<std::string> FakeRunner::Run(const ProgramCall& call) {
   bool cut = false;
   for (double done = 0; done < seconds && waiter && !cut; done += 1) {
     waiter->Sleep(waiter->Now() + 1);
-    cut = (waiter->EndRequested()) || (call.keep_running && !call.keep_running());
+    cut = (waiter->EndRequested()) || (call.KeepRunning && !call.KeepRunning());
   }
   cut_short.push_back(cut);
-  const bool restore = call.argv.size() > 2 && call.argv[1] == "RESTORE";
+  const bool restore = call.Argv.size() > 2 && call.Argv[1] == "RESTORE";
   if (!cut && restore && restores) restores(call);
   if (!cut && effect) effect(call);
-  if (call.wait_status) *call.wait_status = wait_status ? wait_status(call) : 0;
+  if (call.WaitStatus) *call.WaitStatus = wait_status ? wait_status(call) : 0;
   return std::nullopt;
 }
 
 namespace {
 
-// The tape gives the file its catalogue size: the first catalogue of the board that holds the
+// The tape gives each file its catalogue size: the first catalogue of the board that holds the
 // name says it. A file already there is kept, as NO.TXT answers the tape's question.
-void RestoreAtCatalogueSize(const Board& board, const ProgramCall& call) {
-  const std::string& path = call.argv[2];
+void RestoreOneAtCatalogueSize(const Board& board, const std::string& path) {
   if (::access(path.c_str(), F_OK) == 0) return;
   const std::string name = path.substr(path.rfind('/') + 1);
   for (int n = 1; n <= 4; ++n) {
@@ -133,6 +132,12 @@ void RestoreAtCatalogueSize(const Board& board, const ProgramCall& call) {
     if (!sized) ::unlink(path.c_str());
     return;
   }
+}
+
+// Every path of the call, up to its /V=VOLUME.
+void RestoreAtCatalogueSize(const Board& board, const ProgramCall& call) {
+  for (std::size_t i = 2; i < call.Argv.size() && call.Argv[i].rfind("/V=", 0) != 0; ++i)
+    RestoreOneAtCatalogueSize(board, call.Argv[i]);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "door/core/session.hpp"
+#include "door/core/records/session.hpp"
 #include "platform/devices.hpp"
 #include "platform/serial.hpp"
 

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "door/core/errors.hpp"
-#include "door/core/session.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/records/session.hpp"
 #include "door/download/download_record.hpp"
 
 namespace {
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
       }
     }
   } catch (const RunError& error) {
-    std::fprintf(stderr, "record_downloads: %s\n", error.detail.c_str());
+    std::fprintf(stderr, "record_downloads: %s\n", error.Detail.c_str());
     return 1;
   }
   return 0;

@@ -197,6 +197,7 @@ TEST(IndexRun, FilesPutInOrderThroughScratchFilesAreTheSameBytes) {
     options.Output = board.path + (side == 0 ? "/out-memory" : "/out-spilled");
     options.Map = options.Output + "/tardex.map";
     options.SortMemory = memory;
+    options.Now = 4102444800;  // 2100: every file of a first run is first seen on its own date
     std::vector<std::string> summary, report;
     ASSERT_EQ(RunIndex(options, summary, report), kIndexDone) << (report.empty() ? "" : report[0]);
     std::vector<std::string> written;
@@ -205,9 +206,10 @@ TEST(IndexRun, FilesPutInOrderThroughScratchFilesAreTheSameBytes) {
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written,
               (std::vector<std::string>{"AREA1.LST", "AREA2.LST", "AREA3.LST", "AREA4.LST", "TLIST1.TXT",
-                                        "TLIST2.TXT", "TLIST3.TXT", "TLIST4.TXT", "tardex.map"}))
+                                        "TLIST2.TXT", "TLIST3.TXT", "TLIST4.TXT", "tardex.map",
+                                        "tardex.new"}))
         << "no scratch file is left behind";
-    for (const char* name : {"/AREA1.LST", "/AREA3.LST", "/TLIST1.TXT", "/TLIST3.TXT", "/tardex.map"})
+    for (const char* name : {"/AREA1.LST", "/AREA3.LST", "/TLIST1.TXT", "/TLIST3.TXT", "/tardex.map", "/tardex.new"})
       texts[side].push_back(Contents(options.Output + name));
     ++side;
   }

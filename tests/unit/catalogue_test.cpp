@@ -11,8 +11,8 @@
 
 #include "door/catalogue/catalogue_search.hpp"
 #include "door/catalogue/text_lines.hpp"
-#include "door/core/errors.hpp"
-#include "door/core/session.hpp"
+#include "door/core/records/errors.hpp"
+#include "door/core/records/session.hpp"
 #include "platform/letter_case.hpp"
 
 namespace tardex {
@@ -263,7 +263,7 @@ TEST_F(CatalogueFileTest, ACatalogueThatCannotBeReadIsAFileError) {
     SearchCatalogue(dir, "A.B");  // a folder opens but cannot be read
     ADD_FAILURE() << "a folder was read as a catalogue";
   } catch (const RunError& error) {
-    EXPECT_EQ(error.code, kBadFileName);
+    EXPECT_EQ(error.Code, kBadFileName);
   }
   // A name that no line can give is not searched for, but the catalogue must still be readable.
   EXPECT_THROW(SearchCatalogue(dir + "/NOSUCH.TXT", ""), RunError);

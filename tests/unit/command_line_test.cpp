@@ -24,30 +24,30 @@ TEST(CommandLineTest, TodaysFormsPassThroughAsTheyStand) {
            {{"--", "-odd.cfg"}, "-odd.cfg"},
        }) {
     const CommandLine command = ParseCommandLine(c.args);
-    EXPECT_EQ(command.action, Action::Run) << c.words;
-    EXPECT_EQ(command.words, c.words);
-    EXPECT_EQ(command.options.Line, Line::CallerFile) << c.words;
+    EXPECT_EQ(command.Asked, Action::Run) << c.words;
+    EXPECT_EQ(command.Words, c.words);
+    EXPECT_EQ(command.Options.Line, Line::CallerFile) << c.words;
   }
 }
 
 TEST(CommandLineTest, SwitchesOfTodaysBoards) {
   CommandLine c = ParseCommandLine({"--socket", "0", "-D", "/bbs/node3", "-N3", "--raw", "--utf8"});
-  ASSERT_EQ(c.action, Action::Run) << c.refusal;
-  EXPECT_EQ(c.options.Line, Line::Socket);
-  EXPECT_EQ(c.options.SocketDescriptor, 0);  // descriptor 0 is a socket like any other
-  EXPECT_EQ(c.options.DropPath, "/bbs/node3");
-  EXPECT_EQ(c.options.Node, 3);
-  EXPECT_TRUE(c.options.Raw);
-  EXPECT_TRUE(c.options.Utf8);
-  EXPECT_EQ(c.words, "");
+  ASSERT_EQ(c.Asked, Action::Run) << c.Refusal;
+  EXPECT_EQ(c.Options.Line, Line::Socket);
+  EXPECT_EQ(c.Options.SocketDescriptor, 0);  // descriptor 0 is a socket like any other
+  EXPECT_EQ(c.Options.DropPath, "/bbs/node3");
+  EXPECT_EQ(c.Options.Node, 3);
+  EXPECT_TRUE(c.Options.Raw);
+  EXPECT_TRUE(c.Options.Utf8);
+  EXPECT_EQ(c.Words, "");
 
   c = ParseCommandLine({"--stdio", "--telnet", "--console=/dev/tty2", "--detect-utf8", "LOCAL"});
-  ASSERT_EQ(c.action, Action::Run) << c.refusal;
-  EXPECT_EQ(c.options.Line, Line::Stdio);
-  EXPECT_TRUE(c.options.Telnet);
-  EXPECT_TRUE(c.options.DetectUtf8);
-  EXPECT_EQ(c.options.ConsoleDevice, "/dev/tty2");
-  EXPECT_EQ(c.words, "LOCAL");
+  ASSERT_EQ(c.Asked, Action::Run) << c.Refusal;
+  EXPECT_EQ(c.Options.Line, Line::Stdio);
+  EXPECT_TRUE(c.Options.Telnet);
+  EXPECT_TRUE(c.Options.DetectUtf8);
+  EXPECT_EQ(c.Options.ConsoleDevice, "/dev/tty2");
+  EXPECT_EQ(c.Words, "LOCAL");
 
   // The board's port to connect to: a name or an IPv4 address, or an IPv6 address in brackets.
   const struct {
@@ -61,24 +61,24 @@ TEST(CommandLineTest, SwitchesOfTodaysBoards) {
   };
   for (const auto& p : ports) {
     c = ParseCommandLine(p.args);
-    ASSERT_EQ(c.action, Action::Run) << c.refusal;
-    EXPECT_EQ(c.options.Line, Line::Connect);
-    EXPECT_EQ(c.options.ConnectHost, p.host);
-    EXPECT_EQ(c.options.ConnectPort, p.port);
+    ASSERT_EQ(c.Asked, Action::Run) << c.Refusal;
+    EXPECT_EQ(c.Options.Line, Line::Connect);
+    EXPECT_EQ(c.Options.ConnectHost, p.host);
+    EXPECT_EQ(c.Options.ConnectPort, p.port);
   }
 
   c = ParseCommandLine({"--report"});
-  EXPECT_TRUE(c.options.Report);
-  EXPECT_EQ(c.options.ReportDays, 7);
+  EXPECT_TRUE(c.Options.Report);
+  EXPECT_EQ(c.Options.ReportDays, 7);
   c = ParseCommandLine({"--report", "30"});
-  EXPECT_EQ(c.options.ReportDays, 30);
-  EXPECT_EQ(c.words, "");
+  EXPECT_EQ(c.Options.ReportDays, 30);
+  EXPECT_EQ(c.Words, "");
 }
 
 TEST(CommandLineTest, HelpVersionAndRefusals) {
-  EXPECT_EQ(ParseCommandLine({"--help"}).action, Action::Help);
-  EXPECT_EQ(ParseCommandLine({"-?"}).action, Action::Help);
-  EXPECT_EQ(ParseCommandLine({"--version"}).action, Action::Version);
+  EXPECT_EQ(ParseCommandLine({"--help"}).Asked, Action::Help);
+  EXPECT_EQ(ParseCommandLine({"-?"}).Asked, Action::Help);
+  EXPECT_EQ(ParseCommandLine({"--version"}).Asked, Action::Version);
   struct Case {
     std::vector<std::string> args;
     std::string names;  // what the refusal must name
@@ -104,8 +104,8 @@ TEST(CommandLineTest, HelpVersionAndRefusals) {
            {{"--help", "--bogus"}, "--bogus"},  // a bad switch wins over --help
        }) {
     const CommandLine command = ParseCommandLine(c.args);
-    EXPECT_EQ(command.action, Action::Refuse) << c.names;
-    EXPECT_NE(command.refusal.find(c.names), std::string::npos) << command.refusal;
+    EXPECT_EQ(command.Asked, Action::Refuse) << c.names;
+    EXPECT_NE(command.Refusal.find(c.names), std::string::npos) << command.Refusal;
   }
 }
 
@@ -130,11 +130,11 @@ TEST(CommandLineTest, RewrittenLineEndsFromTheSwitchOrTheEnvironment) {
     CommandLine command = ParseCommandLine(c.args);
     TakeLineEndsFromEnvironment(c.environment, command);
     const std::string trace = c.args.back() + " with '" + c.environment + "'";
-    EXPECT_EQ(command.action, c.action) << trace;
-    EXPECT_EQ(command.options.RewrittenLineEnds, c.rewritten) << trace;
+    EXPECT_EQ(command.Asked, c.action) << trace;
+    EXPECT_EQ(command.Options.RewrittenLineEnds, c.rewritten) << trace;
     if (c.action == Action::Refuse) {
-      EXPECT_NE(command.refusal.find("TARDEX_LINE_ENDS is '" + c.environment + "'"), std::string::npos)
-          << command.refusal;
+      EXPECT_NE(command.Refusal.find("TARDEX_LINE_ENDS is '" + c.environment + "'"), std::string::npos)
+          << command.Refusal;
     }
   }
 }
@@ -161,7 +161,7 @@ TEST(CommandLineTest, RefusedWordsAreShownEscapedOnOneLine) {
            {{"--caf\xc3\xa9"}, "'--caf\xc3\xa9'"},  // UTF-8 text stays readable
            {{"--\xe2\x82"}, "'--\\xe2\\x82'"},      // a character cut short
        }) {
-    const std::string line = RefusalLine(ParseCommandLine(c.args).refusal);
+    const std::string line = RefusalLine(ParseCommandLine(c.args).Refusal);
     EXPECT_NE(line.find(c.shown), std::string::npos) << line;
     EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
     for (std::size_t i = 0; i + 1 < line.size(); ++i) {

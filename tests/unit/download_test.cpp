@@ -9,10 +9,11 @@
 #include <cstring>
 #include <vector>
 
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 #include "door/download/download_record.hpp"
 #include "door/download/protocol.hpp"
 #include "door/download/transfer.hpp"
+#include "door/download/web_link.hpp"
 #include "formats/number_text.hpp"
 #include "formats/user_record.hpp"
 #include "tests/support/fakes.hpp"
@@ -114,22 +115,29 @@ TEST_F(DownloadTest, ProtocolTableAndLetters) {
   EXPECT_EQ(FindProtocol('z'), nullptr);  // the prompt upper-cases first
 }
 
-// A line that turns LF into CR LF keeps only the protocols whose sender escapes control bytes.
+// A line that turns LF into CR LF keeps only the protocols whose sender escapes control bytes;
+// the download link comes last where the protocols all pass, first where some are kept out.
 TEST_F(DownloadTest, ALineThatRewritesLineEndsIsOfferedOnlyWhatPassesIt) {
   struct Case {
     bool rewritten;
+    bool web_link;
     std::string offered;  // the letters, in the menu's order
   };
-  for (const Case& c : {Case{false, "XYZM"}, Case{true, "ZM"}}) {
+  for (const Case& c : {Case{false, false, "XYZM"}, Case{true, false, "ZM"}, Case{false, true, "XYZMW"},
+                        Case{true, true, "WZM"}}) {
     std::string letters;
-    for (const ProtocolChoice* p : OfferedProtocols(c.rewritten)) letters += p->Letter;
-    EXPECT_EQ(letters, c.offered) << c.rewritten;
-    for (char letter : std::string("XYZMQ")) {
+    for (const ProtocolChoice* p : OfferedProtocols(c.rewritten, c.web_link)) letters += p->Letter;
+    EXPECT_EQ(letters, c.offered) << c.rewritten << c.web_link;
+    for (char letter : std::string("XYZMWQ")) {
       const bool offered = c.offered.find(letter) != std::string::npos;
-      EXPECT_EQ(FindOfferedProtocol(letter, c.rewritten), offered ? FindProtocol(letter) : nullptr)
-          << letter << " " << c.rewritten;
+      const ProtocolChoice* row = letter == 'W' ? &WebLinkChoice() : FindProtocol(letter);
+      EXPECT_EQ(FindOfferedProtocol(letter, c.rewritten, c.web_link), offered ? row : nullptr)
+          << letter << " " << c.rewritten << c.web_link;
     }
   }
+  // The ledger names it "web"; it is estimated as Zmodem at the caller's speed.
+  EXPECT_EQ(WebLinkChoice().ShownName, "web");
+  EXPECT_EQ(WebLinkChoice().Rates, FindProtocol('Z')->Rates);
 }
 
 TEST_F(DownloadTest, SendCommandNamesTheBatchFileSpeedPortAndRestoredFile) {
@@ -166,10 +174,10 @@ TEST_F(DownloadTest, RestoreCallIsAnArgumentVectorInTheTapeDirectory) {
   EnterDirectory(s.State, s.Values.Settings.TapeDir);
   // The name with a blank and a quote stays one argument; nothing reads it as a command.
   const ProgramCall call = RestoreCall(s, Entry("MY FILE;'X'.ZIP", "1", "/srv"), "/srv/MY FILE;'X'.ZIP");
-  EXPECT_EQ(call.argv, (std::vector<std::string>{tape + "/Tape", "RESTORE", "/srv/MY FILE;'X'.ZIP", "/V=3"}));
-  EXPECT_EQ(call.directory, tape);
-  EXPECT_EQ(call.stdin_path, tape + "/no.txt");
-  EXPECT_TRUE(call.stdout_to_null);
+  EXPECT_EQ(call.Argv, (std::vector<std::string>{tape + "/Tape", "RESTORE", "/srv/MY FILE;'X'.ZIP", "/V=3"}));
+  EXPECT_EQ(call.Directory, tape);
+  EXPECT_EQ(call.StdinPath, tape + "/no.txt");
+  EXPECT_TRUE(call.StdoutToNull);
 }
 
 TEST_F(DownloadTest, TapeUtilityIsLookedForOnThePathWhenTheTapeDirectoryHasNone) {
@@ -183,7 +191,7 @@ TEST_F(DownloadTest, TapeUtilityIsLookedForOnThePathWhenTheTapeDirectoryHasNone)
     return name == "PATH" ? board.Path("bin1") + ":" + board.Path("bin2") : "";
   };
   EnterDirectory(s.State, s.Values.Settings.TapeDir);
-  EXPECT_EQ(RestoreCall(s, Entry("A.B", "1", "/srv"), "/srv/A.B").argv[0], board.Path("bin2/tape"));
+  EXPECT_EQ(RestoreCall(s, Entry("A.B", "1", "/srv"), "/srv/A.B").Argv[0], board.Path("bin2/tape"));
 }
 
 TEST_F(DownloadTest, SendCallTakesTheBatchFileOfTheProtocolDirectoryIgnoringCase) {
@@ -192,13 +200,13 @@ TEST_F(DownloadTest, SendCallTakesTheBatchFileOfTheProtocolDirectoryIgnoringCase
   EnterDirectory(s.State, s.Values.Settings.ProtocolDir);
   const TransferPlan plan = BuildPlan(s.Values, s.State, Entry("DEMO.ZIP", "5", "/srv"), *FindProtocol('Z'));
   const ProgramCall call = SendCall(s.Values, s.State, plan, -1);
-  EXPECT_EQ(call.argv,
+  EXPECT_EQ(call.Argv,
             (std::vector<std::string>{board.Path("protocols/ZTAPEUP"), "2400", "2", "/srv/DEMO.ZIP"}));
-  EXPECT_EQ(call.directory, board.Path("protocols"));
+  EXPECT_EQ(call.Directory, board.Path("protocols"));
   // No line (a local start has none): nowhere to send.
-  EXPECT_EQ(call.stdin_fd, -1);
-  EXPECT_TRUE(call.stdin_path.empty());
-  EXPECT_TRUE(call.stdout_to_null);
+  EXPECT_EQ(call.StdinFd, -1);
+  EXPECT_TRUE(call.StdinPath.empty());
+  EXPECT_TRUE(call.StdoutToNull);
 }
 
 TEST_F(DownloadTest, EnterDirectoryFailsLikeAFileOperationOnAMissingFolder) {
@@ -226,9 +234,9 @@ TEST(FileErrors, EachErrnoHasTheBoardsNumber) {
   };
   for (const auto& c : cases) {
     const RunError error = FileError("/board/users.dat", c.err);
-    EXPECT_EQ(error.code, c.code) << c.err;
-    EXPECT_EQ(ErrorMessage(error.code), c.message) << c.err;
-    EXPECT_EQ(error.detail, "/board/users.dat: " + std::string(std::strerror(c.err)));
+    EXPECT_EQ(error.Code, c.code) << c.err;
+    EXPECT_EQ(ErrorMessage(error.Code), c.message) << c.err;
+    EXPECT_EQ(error.Detail, "/board/users.dat: " + std::string(std::strerror(c.err)));
   }
 }
 
@@ -371,11 +379,11 @@ TEST_F(UserRecordTest, ALocalStartDoesNotOpenTheFile) {
   // A folder in the file's place: opening it to write fails, and the sysop is told.
   ASSERT_EQ(::mkdir(board.Path("folder").c_str(), 0755), 0);
   s.Values.Limits.UserFilePath = "folder";
-  s.State.LocalStart = true;
+  s.Values.Run.LocalStart = true;
   s.Tally.SessionDownloads = 1;
   s.Tally.SessionBytes = 5000;
   EXPECT_EQ(UpdateUserRecord(s), "");
-  s.State.LocalStart = false;
+  s.Values.Run.LocalStart = false;
   EXPECT_NE(UpdateUserRecord(s).find("cannot open " + board.Path("folder") + ": Is a directory"),
             std::string::npos);
 }

@@ -1,5 +1,5 @@
 // Each drop file the door reads, from the board's bytes to the caller values the door uses.
-#include "door/core/drop_file_mapping.hpp"
+#include "door/core/startup/drop_file_mapping.hpp"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include "converter/converter_screen.hpp"
 #include "converter/user_search.hpp"
 #include "formats/callinfo.hpp"
-#include "door/core/drop_file_mapping.hpp"
+#include "door/core/startup/drop_file_mapping.hpp"
 #include "formats/user_record.hpp"
 #include "platform/file_names.hpp"
 
@@ -66,27 +66,27 @@ struct Caller {
 };
 
 void PutText(UserRecordBytes& record, uf::Field field, const std::string& text) {
-  for (std::size_t i = 0; i < field.width; ++i)
-    record[field.offset + i] = static_cast<unsigned char>(i < text.size() ? text[i] : ' ');
+  for (std::size_t i = 0; i < field.Width; ++i)
+    record[field.Offset + i] = static_cast<unsigned char>(i < text.size() ? text[i] : ' ');
 }
 
 std::string RecordBytes(const Caller& c) {
   UserRecordBytes r{};
   PutText(r, uf::kName, c.name);
   PutText(r, uf::kPassword, c.password);
-  WriteWord(r, uf::kSecurityLevel.offset, static_cast<std::int16_t>(c.level));
-  WriteWord(r, uf::kOptions.offset, static_cast<std::int16_t>(c.calls));
-  WriteWord(r, uf::kOptions.offset + 2, static_cast<std::int16_t>(c.highest_message));
-  r[uf::kOptions.offset + 4] = static_cast<unsigned char>(c.protocol);
-  r[uf::kOptions.offset + 12] = static_cast<unsigned char>(c.lines_per_page);
+  WriteWord(r, uf::kSecurityLevel.Offset, static_cast<std::int16_t>(c.level));
+  WriteWord(r, uf::kOptions.Offset, static_cast<std::int16_t>(c.calls));
+  WriteWord(r, uf::kOptions.Offset + 2, static_cast<std::int16_t>(c.highest_message));
+  r[uf::kOptions.Offset + 4] = static_cast<unsigned char>(c.protocol);
+  r[uf::kOptions.Offset + 12] = static_cast<unsigned char>(c.lines_per_page);
   PutText(r, uf::kCity, c.city);
-  WriteReal(r, uf::kDownloadFilesReal.offset, c.downloads_today);
-  WriteReal(r, uf::kDownloadBytesA.offset, c.downloaded_today);
-  WriteReal(r, uf::kDownloadBytesB.offset, c.total_bytes);
+  WriteReal(r, uf::kDownloadFilesReal.Offset, c.downloads_today);
+  WriteReal(r, uf::kDownloadBytesA.Offset, c.downloaded_today);
+  WriteReal(r, uf::kDownloadBytesB.Offset, c.total_bytes);
   PutText(r, uf::kLastCalled, c.last_called);
   PutText(r, uf::kNewFilesMark, c.new_files);
-  WriteWord(r, uf::kDownloadFilesWord.offset, static_cast<std::int16_t>(c.total_downloads));
-  WriteWord(r, uf::kTotalUploads.offset, static_cast<std::int16_t>(c.total_uploads));
+  WriteWord(r, uf::kDownloadFilesWord.Offset, static_cast<std::int16_t>(c.total_downloads));
+  WriteWord(r, uf::kTotalUploads.Offset, static_cast<std::int16_t>(c.total_uploads));
   return std::string(reinterpret_cast<const char*>(r.data()), r.size());
 }
 

@@ -123,8 +123,8 @@ struct Files : ::testing::Test {
 
 std::vector<std::string> Names(const PatternFinds& finds) {
   std::vector<std::string> names;
-  for (const auto& find : finds.listed)
-    names.push_back(find.match.FileName + "@" + std::to_string(find.CatalogueNumber));
+  for (const auto& find : finds.Listed)
+    names.push_back(find.Match.FileName + "@" + std::to_string(find.CatalogueNumber));
   return names;
 }
 
@@ -140,9 +140,9 @@ TEST_F(Files, APatternCollectsMatchesInCatalogueOrderFromListedAreasOnly) {
     FindByPattern(three, 3, answer, true, finds);
     EXPECT_EQ(Names(finds), (std::vector<std::string>{"STARFALL.ZIP@1", "STARGATE.ARJ@1", "STARLORD.ZIP@3"}))
         << answer;
-    EXPECT_EQ(finds.total, 3);
-    EXPECT_EQ(finds.listed[0].match.SizeText, "154210");
-    EXPECT_FALSE(finds.exact);
+    EXPECT_EQ(finds.Total, 3);
+    EXPECT_EQ(finds.Listed[0].Match.SizeText, "154210");
+    EXPECT_FALSE(finds.Exact);
   }
   PatternFinds finds;
   FindByPattern(one, 1, "*.ARJ", true, finds);
@@ -178,7 +178,7 @@ TEST_F(Files, APatternFindsTheLinesBeforeTheMarkWhereverItStands) {
     PatternFinds finds;
     FindByPattern(path, 1, "*.ZIP", true, finds);
     std::vector<std::string> found;
-    for (const auto& find : finds.listed) found.push_back(find.match.FileName + " " + find.match.SizeText);
+    for (const auto& find : finds.Listed) found.push_back(find.Match.FileName + " " + find.Match.SizeText);
     ASSERT_EQ(found, expected) << "the mark at byte " << mark;
   }
 }
@@ -189,15 +189,15 @@ TEST_F(Files, ALineGivingTheAnswerExactlyEndsTheSearchEvenAboveTheLevel) {
       Write("TLIST2.TXT", {Line("AB", "ZIP"), Line("a*", "zip", "55"), Line("AC", "ZIP")});
   PatternFinds finds;
   FindByPattern(two, 2, "A*.ZIP", false, finds);
-  ASSERT_TRUE(finds.exact);
-  EXPECT_EQ(finds.exact->match.FileName, "a*.zip");
-  EXPECT_EQ(finds.exact->match.SizeText, "55");
-  EXPECT_EQ(finds.exact->CatalogueNumber, 2);
+  ASSERT_TRUE(finds.Exact);
+  EXPECT_EQ(finds.Exact->Match.FileName, "a*.zip");
+  EXPECT_EQ(finds.Exact->Match.SizeText, "55");
+  EXPECT_EQ(finds.Exact->CatalogueNumber, 2);
   PatternFinds first;
   FindByPattern(one, 1, "a*.zip", true, first);
-  ASSERT_TRUE(first.exact);
-  EXPECT_EQ(first.exact->match.FileName, "A*.ZIP");
-  EXPECT_TRUE(first.listed.empty());  // the lines before it were none
+  ASSERT_TRUE(first.Exact);
+  EXPECT_EQ(first.Exact->Match.FileName, "A*.ZIP");
+  EXPECT_TRUE(first.Listed.empty());  // the lines before it were none
 }
 
 TEST_F(Files, OnlyTheFirstMatchesAreKeptAndAllAreCounted) {
@@ -207,9 +207,9 @@ TEST_F(Files, OnlyTheFirstMatchesAreKeptAndAllAreCounted) {
   PatternFinds finds;
   FindByPattern(path, 1, "F*.ZIP", true, finds);
   FindByPattern(path, 2, "*.ZIP", true, finds);
-  EXPECT_EQ(finds.total, 1400);
-  ASSERT_EQ(finds.listed.size(), kListedMatches);
-  EXPECT_EQ(finds.listed.back().match.FileName, "F499.ZIP");
+  EXPECT_EQ(finds.Total, 1400);
+  ASSERT_EQ(finds.Listed.size(), kListedMatches);
+  EXPECT_EQ(finds.Listed.back().Match.FileName, "F499.ZIP");
 }
 
 TEST_F(Files, AMissingCatalogueThrows) {
@@ -243,13 +243,13 @@ TEST_F(Files, TheOwnNameIsSearchedWholePastTheShownColumns) {
   for (const std::size_t block : {std::size_t{700}, std::size_t{256 * 1024}}) {
     WordFinds finds;
     FindByWords(list, 1, false, {"ORION", "SKY"}, finds, block);
-    ASSERT_EQ(finds.total, 1) << block;
-    EXPECT_EQ(finds.listed[0].FileName, "NEBULA.GIF");
+    ASSERT_EQ(finds.Total, 1) << block;
+    EXPECT_EQ(finds.Listed[0].FileName, "NEBULA.GIF");
   }
   // A one-line list keeps no own names: the volume's line is then an entry of its own.
   WordFinds one_line;
   FindByWords(list, 1, true, {"ORION"}, one_line);
-  EXPECT_EQ(one_line.total, 0);
+  EXPECT_EQ(one_line.Total, 0);
 }
 
 TEST_F(Files, WordsAreLookedForInTheNameAndTheShownDescription) {
@@ -261,18 +261,18 @@ TEST_F(Files, WordsAreLookedForInTheNameAndTheShownDescription) {
                           ListLine("OTHER.ZIP", "nothing" + std::string(40, ' ') + "star"), "", ""});
   WordFinds finds;
   FindByWords(three, 1, false, {"STAR", "TREK"}, finds);
-  ASSERT_EQ(finds.total, 2);
-  EXPECT_EQ(finds.listed[0].FileName, "STARFALL.ZIP");
-  EXPECT_EQ(finds.listed[1].FileName, "TREKKER.ZIP");
-  EXPECT_EQ(finds.listed[1].AreaNumber, 1);
+  ASSERT_EQ(finds.Total, 2);
+  EXPECT_EQ(finds.Listed[0].FileName, "STARFALL.ZIP");
+  EXPECT_EQ(finds.Listed[1].FileName, "TREKKER.ZIP");
+  EXPECT_EQ(finds.Listed[1].AreaNumber, 1);
   // The keywords' line is not searched, nor anything from column 79 on.
   WordFinds chess;
   FindByWords(three, 1, false, {"CHESS"}, chess);
-  ASSERT_EQ(chess.total, 1);
-  EXPECT_EQ(chess.listed[0].FileName, "CHESS.ZIP");
+  ASSERT_EQ(chess.Total, 1);
+  EXPECT_EQ(chess.Listed[0].FileName, "CHESS.ZIP");
   WordFinds one_line;
   FindByWords(three, 1, true, {"STAR"}, one_line);
-  EXPECT_EQ(one_line.total, 4);  // every line is an entry now: the two continuation lines hold stars too
+  EXPECT_EQ(one_line.Total, 4);  // every line is an entry now: the two continuation lines hold stars too
   // A list that ends inside an entry fails as the viewer fails.
   const std::string cut = Write("AREA2.LST", {ListLine("A.ZIP", "x"), ""});
   WordFinds none;
@@ -410,9 +410,9 @@ TEST_F(Files, AWordIsFoundWhereverItStandsAndNowhereElse) {
       WordFinds finds;
       FindByWords(path, 1, c.one_line, c.words, finds, block);
       std::vector<std::string> found;
-      for (const auto& find : finds.listed) found.push_back(find.FileName);
+      for (const auto& find : finds.Listed) found.push_back(find.FileName);
       ASSERT_EQ(found, c.found) << c.what << ", blocks of " << block;
-      ASSERT_EQ(finds.total, static_cast<long>(c.found.size())) << c.what << ", blocks of " << block;
+      ASSERT_EQ(finds.Total, static_cast<long>(c.found.size())) << c.what << ", blocks of " << block;
     }
   }
 }

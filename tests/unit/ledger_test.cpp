@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "door/core/errors.hpp"
+#include "door/core/records/errors.hpp"
 #include "door/ledger/ledger_report.hpp"
 #include "door/ledger/sqlite_ledger.hpp"
 
@@ -137,7 +137,7 @@ TEST_F(LedgerTest, EightNodesWritingAtOnceLoseNoRow) {
           ledger.Record(
               Download("Jane Caller", 12, node, "F" + std::to_string(i), 100, {2026, 12, 22, 12, 0, 0}));
       } catch (const RunError& error) {
-        std::fprintf(stderr, "node %d: %s\n", node, error.detail.c_str());
+        std::fprintf(stderr, "node %d: %s\n", node, error.Detail.c_str());
         status = 1;
       }
       ::_exit(status);
@@ -159,15 +159,15 @@ TEST_F(LedgerTest, AMissingLedgerIsNamedAndNotCreatedForTheReport) {
     SqliteLedger ledger(path_, SqliteLedger::Mode::ReadOnly);
     FAIL();
   } catch (const RunError& error) {
-    EXPECT_EQ(error.code, kFileAccessError);
-    EXPECT_EQ(error.detail.rfind(path_ + ": ", 0), 0u) << error.detail;
+    EXPECT_EQ(error.Code, kFileAccessError);
+    EXPECT_EQ(error.Detail.rfind(path_ + ": ", 0), 0u) << error.Detail;
   }
   EXPECT_FALSE(fs::exists(path_));
   try {
     SqliteLedger ledger(dir_ + "/no-such-folder/tardex.db");
     FAIL();
   } catch (const RunError& error) {
-    EXPECT_EQ(error.code, kFileAccessError);
+    EXPECT_EQ(error.Code, kFileAccessError);
   }
 }
 
@@ -277,6 +277,36 @@ TEST_F(LedgerTest, ADownloadIsARowFromItsStartAndInterruptedUntilItEnds) {
   sqlite3_close(db);
 }
 
+// The files of a batch share the row of its first as their mark, whatever rows other nodes write
+// between them; a file alone has none. A ledger of before batches gets the column, its rows alone.
+TEST_F(LedgerTest, TheFilesOfABatchShareTheirFirstRowAsTheirMark) {
+  Sql(kLedgerWithoutOutcomes);
+  SqliteLedger ledger(path_);
+  DownloadRecord first = Download("Jane Caller", 12, 1, "ONE.ZIP", 10, {2026, 12, 22, 10, 0, 0});
+  first.Batch = kStartsBatch;
+  const long long mark = ledger.Begin(first);
+  ledger.Record(Download("Jim Other", 13, 2, "ALONE.ZIP", 20, {2026, 12, 22, 10, 0, 1}));
+  DownloadRecord second = Download("Jane Caller", 12, 1, "TWO.ZIP", 30, {2026, 12, 22, 10, 0, 2});
+  second.Batch = mark;
+  const long long second_row = ledger.Begin(second);
+  ledger.Finish(second_row, second);
+  first.Batch = mark;
+  ledger.Finish(mark, first);
+  SqliteLedger(path_).Day({2026, 12, 22}, 12, "");  // a second opening changes nothing
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* query = nullptr;
+  sqlite3_prepare_v2(db, "SELECT file || ' ' || IFNULL(batch, '-') FROM downloads ORDER BY id", -1, &query, nullptr);
+  std::vector<std::string> rows;
+  while (query && sqlite3_step(query) == SQLITE_ROW)
+    rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
+  sqlite3_finalize(query);
+  sqlite3_close(db);
+  const std::string m = std::to_string(mark);
+  EXPECT_EQ(mark, 3);
+  EXPECT_EQ(rows, (std::vector<std::string>{"A.ZIP -", "B.ZIP -", "ONE.ZIP " + m, "ALONE.ZIP -", "TWO.ZIP " + m}));
+}
+
 // What the door never writes is refused with the row that holds it, and totals beyond 64 bits
 // are refused rather than wrapped round.
 TEST_F(LedgerTest, ADamagedLedgerIsNamedNotAddedUp) {
@@ -305,7 +335,7 @@ TEST_F(LedgerTest, ADamagedLedgerIsNamedNotAddedUp) {
       LedgerReport(ledger, {2026, 12, 21}, {2026, 12, 22});
       ADD_FAILURE() << c.rows;
     } catch (const RunError& error) {
-      EXPECT_NE(error.detail.find(c.says), std::string::npos) << c.rows << ": " << error.detail;
+      EXPECT_NE(error.Detail.find(c.says), std::string::npos) << c.rows << ": " << error.Detail;
     }
   }
 }

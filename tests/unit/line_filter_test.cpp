@@ -122,8 +122,8 @@ TEST(LineFilter, TakesLeftoversAndTerminalSequencesOutOfTheCallersKeys) {
     int closings = 0;
     for (const auto& read : c.reads) {
       const LineFilter::Result result = filter.Feed(read);
-      keys += result.keys;
-      closings += result.closings;
+      keys += result.Keys;
+      closings += result.Closings;
     }
     EXPECT_EQ(keys, c.keys) << c.what;
     EXPECT_EQ(closings, c.closings) << c.what;
@@ -143,8 +143,8 @@ TEST(LineFilter, AnySplitOfAStreamGivesTheSameKeys) {
     int closings = 0;
     for (std::size_t at = 0; at < stream.size(); at += size) {
       const LineFilter::Result result = filter.Feed(std::string_view(stream).substr(at, size));
-      got += result.keys;
-      closings += result.closings;
+      got += result.Keys;
+      closings += result.Closings;
     }
     EXPECT_EQ(got, keys) << "reads of " << size;
     EXPECT_EQ(closings, 2) << "reads of " << size;
@@ -166,8 +166,8 @@ TEST(LineFilter, EachKeySaysWhereItsBytesEnd) {
   };
   for (const auto& c : cases) {
     const LineFilter::Result result = LineFilter().Feed(c.bytes);
-    EXPECT_EQ(result.keys, c.keys);
-    EXPECT_EQ(result.ends, c.ends) << c.keys;
+    EXPECT_EQ(result.Keys, c.keys);
+    EXPECT_EQ(result.Ends, c.ends) << c.keys;
   }
 }
 

@@ -79,7 +79,7 @@ class NewFilesFile : public ::testing::Test {
   }
   std::vector<std::string> Names(const WordFinds& finds) {
     std::vector<std::string> names;
-    for (const auto& find : finds.listed) names.push_back(std::to_string(find.AreaNumber) + " " + find.FileName);
+    for (const auto& find : finds.Listed) names.push_back(std::to_string(find.AreaNumber) + " " + find.FileName);
     return names;
   }
   std::string dir_, path_;
@@ -96,10 +96,10 @@ TEST_F(NewFilesFile, ListsWhatCameSinceNewestFirstInTheAreasTheCallerEnters) {
   std::string fault;
   ASSERT_EQ(FindNewFiles(path_, 2000, listed, finds, fault), NewFilesRead::Read) << fault;
   EXPECT_EQ(Names(finds), (std::vector<std::string>{"2 LATER.GIF", "1 SAME.ZIP", "4 FIRST.TXT"}));
-  EXPECT_EQ(finds.total, 3);
+  EXPECT_EQ(finds.Total, 3);
   WordFinds none;
   ASSERT_EQ(FindNewFiles(path_, 5000, listed, none, fault), NewFilesRead::Read);
-  EXPECT_EQ(none.total, 0);
+  EXPECT_EQ(none.Total, 0);
 }
 
 TEST_F(NewFilesFile, KeepsTheNewestOfManyAndCountsThemAll) {
@@ -109,10 +109,10 @@ TEST_F(NewFilesFile, KeepsTheNewestOfManyAndCountsThemAll) {
   WordFinds finds;
   std::string fault;
   ASSERT_EQ(FindNewFiles(path_, 0, {false, true, true, true, true}, finds, fault), NewFilesRead::Read);
-  EXPECT_EQ(finds.total, 3000);
-  ASSERT_EQ(finds.listed.size(), kListedMatches);
-  EXPECT_EQ(finds.listed.front().FileName, "F2999.ZIP");
-  EXPECT_EQ(finds.listed.back().FileName, "F" + std::to_string(3000 - kListedMatches) + ".ZIP");
+  EXPECT_EQ(finds.Total, 3000);
+  ASSERT_EQ(finds.Listed.size(), kListedMatches);
+  EXPECT_EQ(finds.Listed.front().FileName, "F2999.ZIP");
+  EXPECT_EQ(finds.Listed.back().FileName, "F" + std::to_string(3000 - kListedMatches) + ".ZIP");
 }
 
 TEST_F(NewFilesFile, AMissingFileIsNotKeptAndAnotherFileIsNamed) {

@@ -24,9 +24,9 @@ Caught RunScript(const std::string& script, std::function<bool()> keep_running =
   int out[2];
   EXPECT_EQ(::pipe(out), 0);
   ProgramCall call;
-  call.argv = {"/bin/sh", "-c", script};
-  call.stdout_fd = out[1];
-  call.keep_running = std::move(keep_running);
+  call.Argv = {"/bin/sh", "-c", script};
+  call.StdoutFd = out[1];
+  call.KeepRunning = std::move(keep_running);
   ForkRunner runner("/bin/sh");
   Caught caught;
   caught.failure = runner.Run(call);
@@ -69,7 +69,7 @@ TEST(ForkRunner, AProgramsScreenOutputComesThroughTheDoor) {
   ScreenOfRecord screen;
   ForkRunner runner("/bin/sh", 0, 2, &screen);
   ProgramCall call;
-  call.argv = {"/bin/sh", "-c",
+  call.Argv = {"/bin/sh", "-c",
                "i=0; while [ $i -lt 3000 ]; do echo \"out $i of the program\"; echo \"err $i\" >&2; "
                "i=$((i + 1)); done"};
   EXPECT_FALSE(runner.Run(call));
@@ -80,11 +80,11 @@ TEST(ForkRunner, AProgramsScreenOutputComesThroughTheDoor) {
   EXPECT_GT(screen.flushes, 0);
 
   screen.shown.clear();
-  call.argv = {"/bin/sh", "-c", "echo gone >&2"};
-  call.stdout_to_null = true;
-  call.stderr_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  call.Argv = {"/bin/sh", "-c", "echo gone >&2"};
+  call.StdoutToNull = true;
+  call.StderrFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   EXPECT_FALSE(runner.Run(call));
-  ::close(call.stderr_fd);
+  ::close(call.StderrFd);
   EXPECT_EQ(screen.shown, "");
 }
 
@@ -101,7 +101,7 @@ TEST(ForkRunner, AProgramsErrorOutputStaysInTheBoardsLog) {
   ScreenOfRecord screen;
   ForkRunner runner("/bin/sh", 0, screen_fds[1], &screen);
   ProgramCall call;
-  call.argv = {"/bin/sh", "-c", "echo shown; echo logged >&2"};
+  call.Argv = {"/bin/sh", "-c", "echo shown; echo logged >&2"};
   const auto failure = runner.Run(call);
   ::dup2(saved, 2);
   ::close(saved);
@@ -154,9 +154,9 @@ TEST(ForkRunner, WhatAProgramLeavesRunningInItsGroupEndsWithIt) {
 
 TEST(ForkRunner, AProgramThatCannotStartSaysWhy) {
   ProgramCall call;
-  call.argv = {"/no/such/program"};
+  call.Argv = {"/no/such/program"};
   int status = -7;
-  call.wait_status = &status;
+  call.WaitStatus = &status;
   ForkRunner runner("/bin/sh");
   const auto failure = runner.Run(call);
   ASSERT_TRUE(failure);
@@ -173,9 +173,9 @@ TEST(ForkRunner, AProgramThatRanLeavesHowItEnded) {
   } cases[] = {{"exit 0", true, 0}, {"exit 3", true, 3}, {"kill -9 $$", false, 9}};
   for (const auto& c : cases) {
     ProgramCall call;
-    call.argv = {"/bin/sh", "-c", c.script};
+    call.Argv = {"/bin/sh", "-c", c.script};
     int status = -1;
-    call.wait_status = &status;
+    call.WaitStatus = &status;
     ForkRunner runner("/bin/sh");
     EXPECT_FALSE(runner.Run(call)) << c.script;
     EXPECT_EQ(WIFEXITED(status), c.exited) << c.script;

@@ -46,8 +46,8 @@ struct PtyLine : ::testing::Test {
     ASSERT_EQ(::grantpt(caller), 0);
     ASSERT_EQ(::unlockpt(caller), 0);
     SerialRequest request;
-    request.device = ::ptsname(caller);
-    request.modem_lines = false;
+    request.Device = ::ptsname(caller);
+    request.ModemLines = false;
     std::string error;
     bool bad = false;
     line = TtyLineOpener().Open(request, error, bad);
