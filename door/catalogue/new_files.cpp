@@ -11,26 +11,15 @@
 #include "door/core/records/session.hpp"
 #include "door/core/spine/terminal.hpp"
 #include "formats/blanks.hpp"
+#include "formats/first_seen.hpp"
 #include "platform/file_names.hpp"
 #include "platform/letter_case.hpp"
-
-// tardex-index's record of when each file came: the door builds without it, and then says the
-// board keeps none.
-#if __has_include("formats/first_seen.hpp")
-#include "formats/first_seen.hpp"
-#define TARDEX_HAS_FIRST_SEEN 1
-#endif
 
 namespace tardex {
 
 namespace {
 
 constexpr std::string_view kAsk = "/new";
-#ifdef TARDEX_HAS_FIRST_SEEN
-constexpr const char* kNewFilesName = kFirstSeenFile;
-#else
-constexpr const char* kNewFilesName = "tardex.new";
-#endif
 constexpr std::int64_t kDaySeconds = 24 * 60 * 60;
 
 // One file of tardex.new as the list needs it.
@@ -68,7 +57,6 @@ std::string DayText(const ClockReading& r) {
   return text;
 }
 
-#ifdef TARDEX_HAS_FIRST_SEEN
 // Each line of the file that came in time, in an area the caller may enter.
 NewFilesRead ReadNewFiles(const std::string& path, std::int64_t since, const std::array<bool, 5>& listed,
                           std::vector<NewFile>& files, long& total, std::string& fault) {
@@ -91,12 +79,6 @@ NewFilesRead ReadNewFiles(const std::string& path, std::int64_t since, const std
   }
   return NewFilesRead::Read;
 }
-#else
-NewFilesRead ReadNewFiles(const std::string&, std::int64_t, const std::array<bool, 5>&, std::vector<NewFile>&,
-                          long&, std::string&) {
-  return NewFilesRead::NotKept;
-}
-#endif
 
 }  // namespace
 
@@ -166,7 +148,7 @@ SearchOutcome SearchNewFiles(Session& s, const SearchPlace& place, const std::st
   const std::int64_t since = NewSince(*days, s.Devices.Clock.WallTime(), previous);
   FlushOutput(s.Devices);  // the file takes a while to read on a board of many files
   WordFinds finds;
-  switch (FindNewFiles(ResolvePath(place.Dir, kNewFilesName), since, listed, finds, fault)) {
+  switch (FindNewFiles(ResolvePath(place.Dir, kFirstSeenFile), since, listed, finds, fault)) {
     case NewFilesRead::NotKept:
       ShowNote(s, "This board keeps no record of when its files came");
       return ListShown{};

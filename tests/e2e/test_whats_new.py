@@ -7,8 +7,6 @@ import sqlite3
 import subprocess
 import tarfile
 
-import pytest
-
 from conftest import ENVIRONMENT, expected_contents, program, user_counters
 from lines import ANOTHER_FILE, FILE_PROMPT, MENU_PROMPT, PRESS_ANY_KEY, PROTOCOL_PROMPT, Caller, leave
 from termscreen import render, text_rows
@@ -33,8 +31,7 @@ def screen(caller):
 
 
 def test_new_lists_the_volume_added_since_the_last_call_and_a_pick_downloads(board, door_factory, tmp_path):
-    if not (board / "tardex.new").exists():
-        pytest.skip("tardex-index of this build writes no tardex.new (the first-seen moments)")
+    assert (board / "tardex.new").exists(), "the demo's tardex-index run wrote no tardex.new"
     # The first call: the caller looks in and leaves.
     door = door_factory(board)
     caller = Caller(door)

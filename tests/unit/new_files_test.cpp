@@ -8,11 +8,7 @@
 
 #include "door/catalogue/file_finder.hpp"
 #include "door/catalogue/new_files.hpp"
-
-#if __has_include("formats/first_seen.hpp")
 #include "formats/first_seen.hpp"
-#define TARDEX_HAS_FIRST_SEEN 1
-#endif
 
 namespace tardex {
 namespace {
@@ -63,7 +59,6 @@ TEST(NewFilesAsk, CountsFromThePreviousCallOrAWeekOnTheFirst) {
   EXPECT_EQ(SecondsOf({1970, 1, 2, 0, 0, 0}) - SecondsOf({1970, 1, 1, 0, 0, 0}), 86400);
 }
 
-#ifdef TARDEX_HAS_FIRST_SEEN
 class NewFilesFile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -123,9 +118,6 @@ TEST_F(NewFilesFile, AMissingFileIsNotKeptAndAnotherFileIsNamed) {
   EXPECT_EQ(FindNewFiles(path_, 0, {false, true, true, true, true}, finds, fault), NewFilesRead::Unreadable);
   EXPECT_NE(fault.find(path_), std::string::npos) << fault;
 }
-#else
-TEST(NewFilesFile, NeedsTardexIndexFirstSeenFile) { GTEST_SKIP() << "formats/first_seen.hpp is not in this build"; }
-#endif
 
 }  // namespace
 }  // namespace tardex
