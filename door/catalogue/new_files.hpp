@@ -2,7 +2,7 @@
 // The files that came onto the board since the caller's previous call, or in the last days he
 // names: "/new" or "/new 30" at the file prompt. tardex-index keeps when each file first came in
 // tardex.new beside the lists; the door lists them as the word search lists what it finds,
-// newest first, and the caller takes one the same way.
+// newest first, and the caller takes one or several the same way.
 #include <array>
 #include <cstdint>
 #include <optional>

@@ -71,7 +71,8 @@ SearchOutcome SearchByPattern(Session& s, const SearchPlace& place, const std::s
 SearchOutcome SearchByWords(Session& s, const SearchPlace& place, const std::string& answer);
 
 // Area list names found (by words, or as new files), listed in their order for the caller to take
-// one, as the word search lists them: the size and whether it is on tape from the catalogues.
+// one or several, as the word search lists them: the size and whether it is on tape from the
+// catalogues.
 SearchOutcome ChooseFromFinds(Session& s, const SearchPlace& place, const std::string& answer,
                               WordFinds& finds);
 
