@@ -396,7 +396,9 @@ TEST_F(LedgerTest, ThePreviousCallIsTheSameCallersLatestBeforeThisOne) {
   for (const Case& c : cases) {
     const auto previous = ledger.PreviousCall(c.row, c.user, c.name);
     ASSERT_EQ(previous.has_value(), c.day.has_value()) << c.name << " " << c.user;
-    if (c.day) EXPECT_EQ(previous->Day, *c.day) << c.name << " " << c.user;
+    if (c.day) {
+      EXPECT_EQ(previous->Day, *c.day) << c.name << " " << c.user;
+    }
   }
   const auto previous = ledger.PreviousCall(now, 12, "Jane Caller");
   EXPECT_EQ(LedgerTimeText(*previous), "2026-12-21 08:00:00");
