@@ -6,8 +6,10 @@
 //   columns 29-36  the date, MM-DD-YY       columns 39-78  the description
 // A board that keeps three lines an entry (every board but RBBS) has a second line under it,
 // "| " in columns 37-38 and the description's second part from column 39 (a line of nothing where
-// the description fits the first), and a third the door reads past: "    Volume ", the volume's
-// name, ": " and the file's own name. Nothing from column 79 on is shown or searched.
+// the description fits the first), and a third: "    Volume ", the volume's name, ": " and the
+// file's own name with its folders, as long as the volume spells it. The word search reads that
+// name whole; of the first two lines nothing from column 79 on is shown or searched. One-line
+// (RBBS) lists have no third line, and so no own name to search.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,13 +52,18 @@ struct ListEntry {
 bool AppendListEntry(std::string& out, const ListEntry& entry);
 
 // The door's reading of an entry: the columns of its first two lines as views of them, blanks and
-// all; a line that ends sooner gives what it has. Nothing is copied, for the word search's pass.
+// all; a line that ends sooner gives what it has; the third line's volume and own name, empty
+// when the line is not of that form. Nothing is copied, for the word search's pass.
 struct ListEntryColumns {
   std::string_view Name, Size, Date, Bar, Caption;  // of the first line
   std::string_view MoreBar, MoreCaption;            // of the second
+  std::string_view Volume, OwnName;                 // of the third
 };
 
-constexpr ListEntryColumns ReadListEntry(std::string_view first, std::string_view second = {}) {
+inline constexpr std::string_view kListVolumeLead = "    Volume ";
+
+constexpr ListEntryColumns ReadListEntry(std::string_view first, std::string_view second = {},
+                                         std::string_view third = {}) {
   ListEntryColumns entry;
   entry.Name = kListName.Of(first);
   entry.Size = kListSize.Of(first);
@@ -65,6 +72,15 @@ constexpr ListEntryColumns ReadListEntry(std::string_view first, std::string_vie
   entry.Caption = kListCaption.Of(first);
   entry.MoreBar = kListBar.Of(second);
   entry.MoreCaption = kListCaption.Of(second);
+  if (third.substr(0, kListVolumeLead.size()) == kListVolumeLead) {
+    // A volume's name comes from the sysop's table and holds no blank; the own name may.
+    const std::string_view rest = third.substr(kListVolumeLead.size());
+    const std::size_t colon = rest.find(": ");
+    if (colon != std::string_view::npos) {
+      entry.Volume = rest.substr(0, colon);
+      entry.OwnName = rest.substr(colon + 2);
+    }
+  }
   return entry;
 }
 

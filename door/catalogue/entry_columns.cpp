@@ -53,4 +53,10 @@ bool EntryColumns::Holds(std::string_view word) const {
 #endif
 }
 
+bool TextHolds(std::string_view text, std::string_view word) {
+  if (word.empty() || word.size() > text.size()) return false;
+  const auto same = [](char a, char b) { return UpperLetter(a) == b; };
+  return std::search(text.begin(), text.end(), word.begin(), word.end(), same) != text.end();
+}
+
 }  // namespace tardex

@@ -29,4 +29,8 @@ class EntryColumns {
   std::size_t size_;
 };
 
+// Whether `text`, of any length, holds `word` (in capitals, not empty), letter case ignored: for
+// the file's own name on its volume, which is looked at only in an entry a pass already stopped at.
+bool TextHolds(std::string_view text, std::string_view word);
+
 }  // namespace tardex

@@ -180,9 +180,13 @@ class WordPass {
   }
 
   void Carry(const char* start, const char* line_end) {
-    carried_.emplace_back(LineUpTo(start, line_end, kListColumns));
+    const bool own_name = carried_.size() == 2;  // the third line is read whole
+    carried_.emplace_back(LineUpTo(start, line_end, own_name ? static_cast<std::size_t>(line_end - start) : kListColumns));
     if (carried_.size() < per_entry_) return;
-    Check(carried_[0], per_entry_ > 1 ? std::string_view(carried_[1]) : std::string_view());
+    const auto line = [&](std::size_t i) {
+      return i < per_entry_ ? std::string_view(carried_[i]) : std::string_view();
+    };
+    Check(line(0), line(1), line(2));
     carried_.clear();
   }
 
@@ -251,21 +255,23 @@ class WordPass {
       const char* lf =
           static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
       if (!lf) return end;
-      entry[i] = LineUpTo(start, lf, kListColumns);
+      // The third line's own name is read whole, however long the volume's folders make it.
+      entry[i] = LineUpTo(start, lf, i == 2 ? static_cast<std::size_t>(lf - start) : kListColumns);
       start = lf + 1;
       ++lines;
     }
-    Check(entry[0], entry[1]);
+    Check(entry[0], entry[1], entry[2]);
     return start;
   }
 
-  void Check(std::string_view first, std::string_view second) {
-    const ListEntryColumns entry = ReadListEntry(first, second);
+  void Check(std::string_view first, std::string_view second, std::string_view third) {
+    const ListEntryColumns entry = ReadListEntry(first, second, third);
     const EntryColumns looked_at[] = {EntryColumns(entry.Name), EntryColumns(entry.Caption),
                                       EntryColumns(entry.MoreCaption)};
     const bool all = std::all_of(words_.begin(), words_.end(), [&](const std::string& word) {
       return std::any_of(std::begin(looked_at), std::end(looked_at),
-                         [&](const EntryColumns& columns) { return columns.Holds(word); });
+                         [&](const EntryColumns& columns) { return columns.Holds(word); }) ||
+             TextHolds(entry.OwnName, word);
     });
     if (!all) return;
     ++finds_.Total;

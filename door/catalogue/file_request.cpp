@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <variant>
 
+#include "door/catalogue/archive_look.hpp"
 #include "door/catalogue/catalogue_search.hpp"
 #include "door/catalogue/name_pattern.hpp"
+#include "door/catalogue/new_files.hpp"
 #include "door/catalogue/search_answers.hpp"
 #include "door/core/spine/colours.hpp"
 #include "door/core/records/errors.hpp"
@@ -51,7 +53,7 @@ std::optional<TapeEntry> SearchCatalogues(Session& s, const std::string& request
   return std::nullopt;
 }
 
-const std::string kFindHint = "Try * and ? in a name (STAR*.ZIP), or /words to search the lists";
+const std::string kFindHint = "Try * and ? in a name (STAR*.ZIP), /words to search the lists, or /new";
 
 // The caller's typed name reaches the sysop's screen without being obeyed there. A message too
 // wide for the row starts at its left edge.
@@ -173,10 +175,11 @@ struct Overloaded : Routines... {
 template <typename... Routines>
 Overloaded(Routines...) -> Overloaded<Routines...>;
 
-// A wildcard name, or words after "/": the list of what they found, or the not-found message.
+// A wildcard name, words after "/", or /new: the list of what they found, or the not-found message.
 Next SearchForAnswer(Session& s, const std::string& requested) {
-  const SearchOutcome outcome = IsWordSearch(requested) ? SearchByWords(s, PlaceOf(s), requested)
-                                                        : SearchByPattern(s, PlaceOf(s), requested);
+  const SearchOutcome outcome = IsNewFilesAsk(requested)  ? SearchNewFiles(s, PlaceOf(s), requested)
+                                : IsWordSearch(requested) ? SearchByWords(s, PlaceOf(s), requested)
+                                                          : SearchByPattern(s, PlaceOf(s), requested);
   return std::visit(Overloaded{
                         [&](const ExactName& found) { return HandOver(s, found.Entry); },
                         [&](const EntryFromList& taken) { return TakeEntryFromList(s, taken.Entry); },
@@ -209,6 +212,8 @@ Next FileRequest(Session& s) {
   SettleCatalogues(s);
   // Only an answer that no catalogue name can be is searched another way; a word search that
   // could be a name is first searched as one. A word without a dot is taken for a word.
+  if (IsLookAsk(requested)) return LookInside(s, requested);
+  if (IsNewFilesAsk(requested)) return SearchForAnswer(s, requested);
   if (IsWordSearch(requested) && requested.find('.') != std::string::npos &&
       CouldBeCatalogueName(UpperCase(requested))) {
     if (const auto entry = SearchCatalogues(s, requested)) return HandOver(s, *entry);

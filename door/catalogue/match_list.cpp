@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "door/catalogue/archive_look.hpp"
 #include "door/catalogue/area_list.hpp"
 #include "door/catalogue/file_numbers.hpp"
 #include "door/core/spine/colours.hpp"
@@ -72,6 +73,7 @@ std::string ShowPage(Session& s, const std::string& answer, const std::vector<Li
 
 std::vector<std::size_t> ChooseFromMatches(Session& s, const std::string& answer,
                                            const std::vector<ListedFile>& files, long total) {
+  RememberShownList(s, files);
   std::size_t first = 0;
   std::string note = kPickHint;
   while (true) {

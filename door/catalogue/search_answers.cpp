@@ -63,6 +63,11 @@ SearchOutcome SearchByWords(Session& s, const SearchPlace& place, const std::str
     const bool there = std::filesystem::exists(list, fault) || fault;
     if (MayEnter(place, n) && there) FindByWords(list, n, place.OneLineLists, words, finds);
   }
+  return ChooseFromFinds(s, place, answer, finds);
+}
+
+SearchOutcome ChooseFromFinds(Session& s, const SearchPlace& place, const std::string& answer,
+                              WordFinds& finds) {
   if (finds.Total == 0) return NothingFound{};
   for (int n = 1; n <= 4; ++n)
     if (!place.AbsentCatalogues[n]) MarkOnTape(ResolvePath(place.Dir, CatalogueFile(n)), finds.Listed);

@@ -16,6 +16,7 @@ namespace tardex {
 
 struct DoorSettings;
 struct Session;
+struct WordFinds;
 
 // What a search needs to know of the session.
 struct SearchPlace {
@@ -68,5 +69,11 @@ using SearchOutcome =
 
 SearchOutcome SearchByPattern(Session& s, const SearchPlace& place, const std::string& answer);
 SearchOutcome SearchByWords(Session& s, const SearchPlace& place, const std::string& answer);
+
+// Area list names found (by words, or as new files), listed in their order for the caller to take
+// one or several, as the word search lists them: the size and whether it is on tape from the
+// catalogues.
+SearchOutcome ChooseFromFinds(Session& s, const SearchPlace& place, const std::string& answer,
+                              WordFinds& finds);
 
 }  // namespace tardex

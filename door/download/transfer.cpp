@@ -391,4 +391,16 @@ Next RestoreAndSend(Session& s, const TapeEntry& listed, const TransferPlan& lis
   return FinishTransfer(s, entry, plan, failed, std::move(notes), row);
 }
 
+// A look inside the file restores it as a download would, and leaves it in the restore folder
+// for the download that may follow; nothing is counted or sent.
+std::optional<std::string> RestoreForLook(Session& s, const TapeEntry& entry, std::vector<std::string>& notes) {
+  if (!RestorableName(entry.FileName)) {
+    notes.push_back("Not restored: the catalogue name " + entry.FileName + " would leave the restore path.");
+    return std::nullopt;
+  }
+  const std::string path = RestoredFilePath(s.Values, s.State, entry);
+  if (!RunRestore(s, entry, TransferPlan{}, path, notes)) return std::nullopt;
+  return path;
+}
+
 }  // namespace tardex

@@ -18,6 +18,10 @@ namespace tardex {
 // Restores the entry, sends it, shows the result and asks whether the caller wants another file.
 Next RestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& plan);
 
+// Restores the entry for the caller's look inside it, as a download restores it, and returns
+// where it stands; nothing when the restore left no file (the notes say why).
+std::optional<std::string> RestoreForLook(Session& s, const TapeEntry& entry, std::vector<std::string>& notes);
+
 // The door's current directory: where bare file names open and where the next outside program
 // runs. Fails like any file operation when `dir` is no directory.
 void EnterDirectory(SessionState& state, const std::string& dir);

@@ -16,6 +16,7 @@
 #include "door/download/day_counts.hpp"
 #include "door/download/eligibility.hpp"
 #include "door/download/web_link.hpp"
+#include "door/flow/call_rows.hpp"
 #include "door/flow/ledger_attach.hpp"
 #include "door/screens/screens.hpp"
 #include "door/sysop/hot_keys.hpp"
@@ -96,6 +97,7 @@ void StartCallersClock(Session& s) {
   st.Clock.EntryTime = SessionSeconds(s.Devices);
   st.Clock.SessionDeadline = st.Clock.EntryTime + 60.0 * NumericValue(s.Values.Caller[kMinutesLeft]) - 60;
   st.Clock.Started = true;
+  s.Values.Run.CallStarted = s.Devices.Clock.WallTime();
 }
 
 // What the downloads need before the first screen: the catalogues, the areas the caller may
@@ -112,6 +114,7 @@ void PrepareDownloads(Session& s) {
   // A local run is estimated, and its batch file called, as if at 2400.
   if (s.Values.Run.LocalStart) s.Values.Caller[kLineSpeed] = "2400";
   AttachLedger(s);
+  BeginCallRow(s);
   TakeDayCounts(s);
   PrepareDownloadLimits(s);
 }
@@ -170,6 +173,7 @@ int RunDoor(Session& s, const std::string& command_line) {
     StartDoor(s, command_line);
   } catch (SessionEnd&) {
   }
+  EndCallRow(s);
   // A link must not outlive the caller's visit, however it ended.
   CloseDoorLinks(s);
   if (s.Devices.Line) s.Devices.Line->Close();

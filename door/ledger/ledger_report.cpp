@@ -53,7 +53,9 @@ CalendarDay DaysBefore(const CalendarDay& day, int days) {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
-std::string LedgerReport(SqliteLedger& ledger, const CalendarDay& first_day, const CalendarDay& last_day) {
+namespace {
+
+std::string DownloadsReport(SqliteLedger& ledger, const CalendarDay& first_day, const CalendarDay& last_day) {
   std::string out = "Downloads through the door from " + LedgerDayText(first_day) + " to " +
                     LedgerDayText(last_day) + "\n\n";
   ledger.CheckRows(first_day, last_day);
@@ -82,6 +84,25 @@ std::string LedgerReport(SqliteLedger& ledger, const CalendarDay& first_day, con
   for (const auto& f : files)
     out += Left(f.File, kNameWidth) + Right(f.Area, 7) + Right(f.Files, 7) + Right(f.Bytes, 14) + "\n";
   return out;
+}
+
+// A call a killed door left without an end is counted by the day it began on, and shown apart.
+std::string CallsReport(SqliteLedger& ledger, const CalendarDay& first_day, const CalendarDay& last_day) {
+  const auto days = ledger.CallsPerDay(first_day, last_day);
+  if (days.empty()) return "\nNo calls in these days.\n";
+  std::string out = "\n" + Left("Calls on", 12) + Right("Calls", 7) + Right("No end", 8) + "\n";
+  SqliteLedger::CallDayLine total{"Total"};
+  for (const auto& d : days) {
+    out += Left(d.Day, 12) + Right(d.Calls, 7) + Right(d.Unended, 8) + "\n";
+    AddTo(total.Calls, d.Calls), AddTo(total.Unended, d.Unended);
+  }
+  return out + Left(total.Day, 12) + Right(total.Calls, 7) + Right(total.Unended, 8) + "\n";
+}
+
+}  // namespace
+
+std::string LedgerReport(SqliteLedger& ledger, const CalendarDay& first_day, const CalendarDay& last_day) {
+  return DownloadsReport(ledger, first_day, last_day) + CallsReport(ledger, first_day, last_day);
 }
 
 int PrintLedgerReport(const std::string& folder, int days) {

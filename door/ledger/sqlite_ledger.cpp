@@ -34,7 +34,17 @@ constexpr const char* kSchema =
     " succeeded INTEGER NOT NULL,"        // 1 when the file reached the caller
     " outcome TEXT NOT NULL DEFAULT '',"  // "sent", "failed" or "interrupted"
     " batch INTEGER);"                    // the id of the batch's first row; NULL for a file alone
-    "CREATE INDEX IF NOT EXISTS downloads_by_day ON downloads (day, user_number, caller);";
+    "CREATE INDEX IF NOT EXISTS downloads_by_day ON downloads (day, user_number, caller);"
+    // A ledger of a door that kept no calls gets the table the first time a newer door opens it.
+    "CREATE TABLE IF NOT EXISTS calls ("
+    " id INTEGER PRIMARY KEY,"
+    " day TEXT NOT NULL,"  // the board's local day the call began on
+    " caller TEXT NOT NULL,"
+    " user_number INTEGER NOT NULL,"
+    " node INTEGER NOT NULL,"
+    " started TEXT NOT NULL,"
+    " ended TEXT NOT NULL DEFAULT '');"  // empty while the call goes on, or when a killed door left it
+    "CREATE INDEX IF NOT EXISTS calls_by_caller ON calls (user_number, caller);";
 
 // Ledgers made before downloads had an outcome get the column, their rows the outcome their
 // success flag gives; a door of that time still writing to the file leaves it empty, read the same.
@@ -342,6 +352,69 @@ std::vector<SqliteLedger::FileLine> SqliteLedger::TopFiles(const CalendarDay& fi
       },
       [this] { Fail("reading the files"); }, LedgerDayText(first_day), LedgerDayText(last_day),
       static_cast<long long>(count));
+}
+
+// The caller's calls, beside the downloads and matched as they are: by the user number, or by
+// the name when either side has none.
+namespace {
+
+constexpr const char* kSameCaller =
+    " AND (user_number = ?2 AND ?2 > 0 OR (user_number = 0 OR ?2 = 0) AND caller = ?3 COLLATE NOCASE)";
+
+std::optional<ClockReading> ReadingOfText(const std::string& text) {
+  ClockReading r;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &r.Year, &r.Month, &r.Day, &r.Hour, &r.Minute,
+                  &r.Second) != 6)
+    return std::nullopt;
+  return r;
+}
+
+}  // namespace
+
+long long SqliteLedger::BeginCall(const CallRecord& call) {
+  Write("INSERT INTO calls (day, caller, user_number, node, started) VALUES (?1, ?2, ?3, ?4, ?5)",
+        "recording the call", [&](Statement& row) {
+          row.Bind(1, LedgerDayText(DayOf(call.Started)))
+              .Bind(2, call.Caller)
+              .Bind(3, call.UserNumber)
+              .Bind(4, static_cast<long long>(call.Node))
+              .Bind(5, LedgerTimeText(call.Started));
+        });
+  return sqlite3_last_insert_rowid(db_);
+}
+
+void SqliteLedger::EndCall(long long id, const ClockReading& ended) {
+  Write("UPDATE calls SET ended = ?1 WHERE id = ?2", "recording the call's end",
+        [&](Statement& row) { row.Bind(1, LedgerTimeText(ended)).Bind(2, id); });
+}
+
+std::optional<ClockReading> SqliteLedger::PreviousCall(long long id, long long user_number,
+                                                       const std::string& caller) {
+  const std::string sql =
+      std::string("SELECT started FROM calls WHERE id < ?1") + kSameCaller + " ORDER BY id DESC LIMIT 1";
+  const auto started = AllRows(
+      db_, sql.c_str(), [](Statement& row) { return row.Text(0); }, [this] { Fail("reading the calls"); },
+      id, user_number, caller);
+  if (started.empty()) return std::nullopt;
+  return ReadingOfText(started.front());
+}
+
+std::vector<SqliteLedger::CallDayLine> SqliteLedger::CallsPerDay(const CalendarDay& first_day,
+                                                                 const CalendarDay& last_day) {
+  // The report opens the ledger read-only: one no door of today has opened has no calls yet.
+  const auto fail = [this] { Fail("reading the calls"); };
+  if (AllRows(
+          db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'calls'",
+          [](Statement& row) { return row.Number(0); }, fail)
+          .empty())
+    return {};
+  return AllRows(
+      db_,
+      "SELECT day, COUNT(*), SUM(ended = '') FROM calls WHERE day BETWEEN ?1 AND ?2 GROUP BY day ORDER BY day",
+      [](Statement& row) {
+        return CallDayLine{row.Text(0), row.Number(1), row.Number(2)};
+      },
+      fail, LedgerDayText(first_day), LedgerDayText(last_day));
 }
 
 }  // namespace tardex

@@ -31,6 +31,10 @@ class SqliteLedger : public DownloadLedger {
   long long Begin(const DownloadRecord& download) override;
   void Finish(long long row, const DownloadRecord& download) override;
   DayTotals Day(const CalendarDay& day, long long user_number, const std::string& caller) override;
+  long long BeginCall(const CallRecord& call) override;
+  void EndCall(long long row, const ClockReading& ended) override;
+  std::optional<ClockReading> PreviousCall(long long row, long long user_number,
+                                           const std::string& caller) override;
 
   // What the sysop's report shows, for the days from `first_day` to `last_day`, each day as its
   // rows spell it.
@@ -49,6 +53,12 @@ class SqliteLedger : public DownloadLedger {
   };
   std::vector<DayLine> PerDay(const CalendarDay& first_day, const CalendarDay& last_day);
   std::vector<CallerLine> PerCaller(const CalendarDay& first_day, const CalendarDay& last_day);
+  struct CallDayLine {
+    std::string Day;
+    long long Calls = 0, Unended = 0;
+  };
+  // The calls begun on each day; Unended those a killed door left without an end.
+  std::vector<CallDayLine> CallsPerDay(const CalendarDay& first_day, const CalendarDay& last_day);
   std::vector<FileLine> TopFiles(const CalendarDay& first_day, const CalendarDay& last_day, int count);
   // Throws RunError naming the first row of those days that the door cannot have written.
   void CheckRows(const CalendarDay& first_day, const CalendarDay& last_day);

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "door/catalogue/new_files.hpp"
 #include "door/screens/pictures.hpp"
+#include "formats/first_seen.hpp"
 #include "tests/support/fakes.hpp"
 #include "tests/support/session_texts.hpp"
 
@@ -733,6 +735,35 @@ TEST_F(FileRequestSession, SeveralNumbersUnderAListMakeABatch) {
   EXPECT_EQ(caller.find(kProtocolPrompt), std::string::npos);
 }
 
+// /new's list is taken as the word search's: one number goes on as a typed name, several make a
+// batch in the caller's order.
+TEST_F(FileRequestSession, TheNewFilesAreTakenOneOrSeveralAsTheWordSearchsAre) {
+  const auto moment = [](int hour) { return SecondsOf({2026, 12, 22, hour, 0, 0}); };
+  board.Write("tardex.new", FirstSeenHeader() +
+                                FirstSeenLine({1, "OTHER.ZIP", moment(12), "1", "o.zip", 10, 0}) +
+                                FirstSeenLine({1, "GAMES.ZIP", moment(13), "1", "g.zip", 12345, 0}) +
+                                FirstSeenLine({1, "README", moment(13) - 30 * 86400, "1", "r", 812, 0}));
+  const std::string caller = Request("/new 1", {{kPagePrompt, "2,1\r"},
+                                                {"Your choice: ", "Q\r"},
+                                                {kFilePrompt, "/new 1\r"},
+                                                {kPagePrompt, "1\r"},
+                                                {kProtocolPrompt, "Q\r"}});
+  auto rows = ListPage(caller, 1);
+  EXPECT_EQ(rows[2], Pad(std::string(34, ' ') + "2 files found", 80));
+  EXPECT_EQ(rows[4], Pad("    1  GAMES.ZIP          12,345  Games", 80));
+  EXPECT_EQ(rows[5], Pad("    2  OTHER.ZIP              10  Games", 80));
+  EXPECT_EQ(rows[6], std::string(80, ' '));
+  rows = RenderRows(caller.substr(0, caller.find("Your choice: ") + 13));
+  EXPECT_NE(rows[1].find("Your batch: 2 files"), std::string::npos);
+  EXPECT_EQ(rows[3], Pad("    1  OTHER.ZIP              10  Games", 80));
+  EXPECT_EQ(rows[4], Pad("    2  GAMES.ZIP          12,345  Games", 80));
+  // The one number: the request's box with the file's size, then the protocol menu.
+  const auto after = caller.substr(caller.rfind(kPagePrompt));
+  EXPECT_NE(after.find(kBlackOnWhite + "\x1b[8H\x1b[36C12,345" + kRed), std::string::npos);
+  EXPECT_NE(after.find(kProtocolPrompt), std::string::npos);
+  EXPECT_EQ(Count(caller, "Your choice: "), 1u);
+}
+
 TEST_F(FileRequestSession, TheListIsPagedAndEnterAfterTheLastPageGoesBack) {
   std::vector<std::string> lines;
   for (int i = 1; i <= 520; ++i) lines.push_back(Entry("F" + std::to_string(i), "ZIP", std::to_string(i)));
@@ -806,7 +837,7 @@ TEST_F(FileRequestSession, NoMatchGivesTheNotFoundMessageWithAHint) {
     EXPECT_NE(caller.find("\x1b[12H\x1b[" + std::to_string(column) + "C" + message + "\r\n"),
               std::string::npos);
     const auto rows = RenderRows(caller.substr(0, caller.find(kAnyKey, caller.find(message))));
-    EXPECT_NE(rows[14].find("Try * and ? in a name (STAR*.ZIP), or /words to search the lists"),
+    EXPECT_NE(rows[14].find("Try * and ? in a name (STAR*.ZIP), /words to search the lists, or /new"),
               std::string::npos);
     EXPECT_EQ(caller.find(kListTitle), std::string::npos);
     EXPECT_EQ(Count(caller, kFilePrompt), 2u);

@@ -233,6 +233,25 @@ TEST(SearchWords, PartsTheAnswerAtBlanksInCapitals) {
   EXPECT_TRUE(SearchWords("/   ").empty());
 }
 
+// The own name is read whole, past column 78, however deep the volume's folders: a line is cut
+// only where it is longer than half the reader's block (a quarter of a megabyte in the door).
+TEST_F(Files, TheOwnNameIsSearchedWholePastTheShownColumns) {
+  const std::string own = "pictures/deep sky/" + std::string(300, 'x') + " Nebula in Orion.gif";
+  const std::string list =
+      Write("AREA1.LST", {ListLine("OTHER.ZIP", "a game"), "", "    Volume CD1: other.zip",
+                          ListLine("NEBULA.GIF", "a gas cloud"), "", "    Volume CD1: " + own});
+  for (const std::size_t block : {std::size_t{700}, std::size_t{256 * 1024}}) {
+    WordFinds finds;
+    FindByWords(list, 1, false, {"ORION", "SKY"}, finds, block);
+    ASSERT_EQ(finds.Total, 1) << block;
+    EXPECT_EQ(finds.Listed[0].FileName, "NEBULA.GIF");
+  }
+  // A one-line list keeps no own names: the volume's line is then an entry of its own.
+  WordFinds one_line;
+  FindByWords(list, 1, true, {"ORION"}, one_line);
+  EXPECT_EQ(one_line.Total, 0);
+}
+
 TEST_F(Files, WordsAreLookedForInTheNameAndTheShownDescription) {
   const std::string three =
       Write("AREA1.LST", {ListLine("STARFALL.ZIP", "Starfall: steer a lone ship"),
@@ -354,6 +373,26 @@ TEST_F(Files, AWordIsFoundWhereverItStandsAndNowhereElse) {
        Others(2, true) + ListLine("A.ZIP", "a") + "\r\n" + ListLine("B.ZIP", "b") + "\r\n",
        true,
        {"A\nB"},
+       {}},
+      // The third line's own name, folders and all, is searched whole however long it is; the
+      // words of the line's lead and the volume's name are not the file's.
+      {"the own name on its volume",
+       Others(4, false) + ListLine("NEBULA.GIF", "a gas cloud") + "\r\n" + Second("") +
+           "\r\n    Volume CD1: pix/Nebula in Orion.gif\r\n" + Others(4, false),
+       false,
+       {"ORION", "CLOUD"},
+       {"NEBULA.GIF"}},
+      {"the folder of the own name",
+       Others(4, false) + ListLine("NEBULA.GIF", "a gas cloud") + "\r\n" + Second("") +
+           "\r\n    Volume CD1: pictures/Deep Sky/neb.gif\r\n" + Others(4, false),
+       false,
+       {"DEEP", "SKY/"},
+       {"NEBULA.GIF"}},
+      {"not the lead or the volume's name",
+       Others(4, false) + ListLine("NEBULA.GIF", "a gas cloud") + "\r\n" + Second("") +
+           "\r\n    Volume CD1: neb.gif\r\n" + Others(4, false),
+       false,
+       {"VOLUME"},
        {}},
       {"one word of one letter and one of many",
        Others(4, false) + ListLine("MANY.ZIP", "x zebra") + "\r\n" + Second("y") + "\r\n    Keywords: X\r\n" +

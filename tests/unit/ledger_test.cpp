@@ -195,9 +195,12 @@ TEST_F(LedgerTest, TheReportShowsDaysCallersAndTopFiles) {
             "\n"
             "Top files                        Area  Files         Bytes\n"
             "STARFALL.ZIP                        1      2         80000\n"
-            "ORBIT.ZIP                           1      1           500\n");
+            "ORBIT.ZIP                           1      1           500\n"
+            "\n"
+            "No calls in these days.\n");
   EXPECT_EQ(LedgerReport(ledger, {2027, 1, 1}, {2027, 1, 7}),
-            "Downloads through the door from 2027-01-01 to 2027-01-07\n\nNo downloads in these days.\n");
+            "Downloads through the door from 2027-01-01 to 2027-01-07\n\nNo downloads in these days.\n"
+            "\nNo calls in these days.\n");
 }
 
 // A ledger of an older door is read as it stands by the report, and brought up to date by the
@@ -335,6 +338,86 @@ TEST_F(LedgerTest, ADamagedLedgerIsNamedNotAddedUp) {
       EXPECT_NE(error.Detail.find(c.says), std::string::npos) << c.rows << ": " << error.Detail;
     }
   }
+}
+
+// A call is a row from the moment the caller's clock starts, without an end until the door's way
+// out gives it one; a call a killed door left stays without an end and is counted all the same.
+TEST_F(LedgerTest, ACallIsBegunEndedAndCountedByTheDayItBegan) {
+  long long first = 0, killed = 0;
+  {
+    SqliteLedger ledger(path_);
+    first = ledger.BeginCall({"Jane Caller", 12, 1, {2026, 12, 21, 23, 59, 0}});
+    ledger.EndCall(first, {2026, 12, 22, 0, 20, 0});
+    killed = ledger.BeginCall({"Jim Other", 0, 2, {2026, 12, 22, 9, 0, 0}});
+    ledger.EndCall(ledger.BeginCall({"Jane Caller", 12, 3, {2026, 12, 22, 10, 0, 0}}), {2026, 12, 22, 10, 5, 0});
+  }
+  EXPECT_NE(first, killed);
+  SqliteLedger ledger(path_, SqliteLedger::Mode::ReadOnly);
+  const auto days = ledger.CallsPerDay({2026, 12, 21}, {2026, 12, 22});
+  ASSERT_EQ(days.size(), 2u);
+  EXPECT_EQ(days[0].Day, "2026-12-21");
+  EXPECT_EQ(days[0].Calls, 1);
+  EXPECT_EQ(days[0].Unended, 0);
+  EXPECT_EQ(days[1].Calls, 2);
+  EXPECT_EQ(days[1].Unended, 1);
+  const std::string report = LedgerReport(ledger, {2026, 12, 21}, {2026, 12, 22});
+  EXPECT_NE(report.find("No downloads in these days.\n\n"
+                        "Calls on      Calls  No end\n"
+                        "2026-12-21        1       0\n"
+                        "2026-12-22        2       1\n"
+                        "Total             3       1\n"),
+            std::string::npos)
+      << report;
+}
+
+// The previous call is the same caller's latest before this one, on any node, matched as the
+// day's downloads are: by the user number, or by the name when a side has no number.
+TEST_F(LedgerTest, ThePreviousCallIsTheSameCallersLatestBeforeThisOne) {
+  SqliteLedger ledger(path_);
+  ledger.BeginCall({"Jane Caller", 12, 1, {2026, 12, 20, 8, 0, 0}});
+  ledger.BeginCall({"Jane Caller", 12, 2, {2026, 12, 21, 8, 0, 0}});  // never ended: still a call
+  ledger.BeginCall({"Jim Other", 13, 1, {2026, 12, 21, 9, 0, 0}});
+  ledger.BeginCall({"Nameless", 0, 1, {2026, 12, 21, 10, 0, 0}});
+  const long long now = ledger.BeginCall({"Jane Caller", 12, 1, {2026, 12, 22, 8, 0, 0}});
+  const long long later = ledger.BeginCall({"Jane Caller", 12, 1, {2026, 12, 23, 8, 0, 0}});
+  struct Case {
+    long long row;
+    long long user;
+    std::string name;
+    std::optional<int> day;  // of December 2026, or no previous call
+  } cases[] = {
+      {now, 12, "Jane Caller", 21},  // the latest before, not the one after
+      {later, 12, "jane caller", 22},
+      {now, 13, "Jim Other", 21},
+      {now, 0, "NAMELESS", 21},  // no number: by the name, ignoring case
+      {now, 14, "Jane Caller", std::nullopt},  // another number is another caller
+      {now, 0, "Nobody", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto previous = ledger.PreviousCall(c.row, c.user, c.name);
+    ASSERT_EQ(previous.has_value(), c.day.has_value()) << c.name << " " << c.user;
+    if (c.day) {
+      EXPECT_EQ(previous->Day, *c.day) << c.name << " " << c.user;
+    }
+  }
+  const auto previous = ledger.PreviousCall(now, 12, "Jane Caller");
+  EXPECT_EQ(LedgerTimeText(*previous), "2026-12-21 08:00:00");
+}
+
+// A ledger of a door that kept no calls has none for the report, and gets the table from the
+// first node of today that opens it, its downloads untouched.
+TEST_F(LedgerTest, ALedgerWithoutCallsGetsTheirTable) {
+  Sql(kLedgerWithoutOutcomes);
+  {
+    SqliteLedger report(path_, SqliteLedger::Mode::ReadOnly);
+    EXPECT_TRUE(report.CallsPerDay({2026, 12, 22}, {2026, 12, 22}).empty());
+  }
+  SqliteLedger ledger(path_);
+  const long long row = ledger.BeginCall({"Jane Caller", 12, 1, {2026, 12, 22, 11, 0, 0}});
+  EXPECT_EQ(row, 1);
+  EXPECT_FALSE(ledger.PreviousCall(row, 12, "Jane Caller").has_value());
+  EXPECT_EQ(ledger.Day({2026, 12, 22}, 12, "").Bytes, 5000);
+  EXPECT_EQ(ledger.CallsPerDay({2026, 12, 22}, {2026, 12, 22}).at(0).Calls, 1);
 }
 
 TEST(DaysBefore, CountsBackOverMonthsAndYears) {

@@ -136,10 +136,11 @@ TEST(AreaListEntryFormat, WritesEachFieldInItsColumnsAndRefusesWhatDoesNotFit) {
     // Read back as the door reads it.
     const std::vector<std::string> lines = LinesOf(*c.written);
     ASSERT_EQ(lines.size(), ListEntryLines(c.entry.OneLine));
-    // The reader gives views: the second line must outlive them.
-    const std::string second = c.entry.OneLine ? std::string() : lines[1];
-    const ListEntryColumns read = ReadListEntry(lines[0], second);
+    const auto line = [&](std::size_t i) { return i < lines.size() ? std::string_view(lines[i]) : ""; };
+    const ListEntryColumns read = ReadListEntry(line(0), line(1), line(2));
     EXPECT_EQ(ListedName(read), c.entry.Name);
+    EXPECT_EQ(read.Volume, c.entry.OneLine ? "" : c.entry.Volume);
+    EXPECT_EQ(read.OwnName, c.entry.OneLine ? "" : c.entry.OwnName);
     EXPECT_EQ(WithoutBlanks(read.Size), std::to_string(c.entry.Size));
     EXPECT_EQ(read.Date, c.entry.Date);
     EXPECT_EQ(read.Caption, WithoutBlanks(c.entry.Caption, BlankEnds::Trailing));
@@ -180,6 +181,12 @@ TEST(AreaListEntryFormat, ReadsItsColumnsAsViewsOfTheLines) {
     EXPECT_EQ(read.MoreCaption, c.more_caption);
   }
   EXPECT_EQ(ListedName(ReadListEntry("  SP ACED.TXT      1")), "SPACED.TXT");
+  // The third line's own name, a ": " of its own kept; a line of another form gives none.
+  const ListEntryColumns own = ReadListEntry("", "", "    Volume CD1: deep sky: Orion.gif");
+  EXPECT_EQ(own.Volume, "CD1");
+  EXPECT_EQ(own.OwnName, "deep sky: Orion.gif");
+  for (const char* other : {"    Keywords: ORION", "   Volume CD1: x", "    Volume CD1 x", ""})
+    EXPECT_EQ(ReadListEntry("", "", other).OwnName, "") << other;
 }
 
 }  // namespace

@@ -48,6 +48,16 @@ struct CalendarDay {
 // The day a reading of the clock falls on.
 CalendarDay DayOf(const ClockReading& reading);
 
+// One call of a caller to the door: begun as the caller's clock starts, given its end on every
+// way out. A door killed outright leaves its call without an end: read as a call whose end is not
+// known (the report counts it by the day it began on).
+struct CallRecord {
+  std::string Caller;
+  long long UserNumber = 0;  // 0 when the drop file gives none
+  int Node = 0;              // 0 when the door was given none
+  ClockReading Started;
+};
+
 struct DayTotals {
   long long Files = 0;
   long long Bytes = 0;
@@ -68,6 +78,19 @@ class DownloadLedger {
   // those of the name (ignoring case) that were recorded without one; by the name alone when the
   // caller has no number. Throws RunError when the ledger cannot be read.
   virtual DayTotals Day(const CalendarDay& day, long long user_number, const std::string& caller) = 0;
+
+  // The caller's calls. A ledger that keeps none records nothing and knows of no earlier call.
+  // Writes the call as it begins, without an end, and returns its row for EndCall. Throws RunError
+  // when it cannot.
+  virtual long long BeginCall(const CallRecord&) { return 0; }
+  // Gives the row BeginCall wrote its end. Throws RunError when it cannot.
+  virtual void EndCall(long long /*row*/, const ClockReading& /*ended*/) {}
+  // When the same caller's latest call before the call of `row` began (ended or not), matched as
+  // Day matches a caller; nothing for his first call. Throws RunError when it cannot be read.
+  virtual std::optional<ClockReading> PreviousCall(long long /*row*/, long long /*user_number*/,
+                                                   const std::string& /*caller*/) {
+    return std::nullopt;
+  }
 };
 
 }  // namespace tardex

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,10 @@ struct SessionState {
   HotKeyBook HotKeys;
   std::string CurrentDir = ".";  // where bare file names are opened
   bool Ending = false;           // the last messages are going out; the watchdogs stand down
+  // This call's row in the ledger: 0 when the ledger keeps none, and again once the call is ended.
+  long long CallRow = 0;
+  // The names of the last list of files shown in this visit, for "?3": a look inside its third.
+  std::vector<std::string> ShownList;
 };
 
 // What the door talks through. Every wait and every program the door starts goes through the
@@ -198,6 +203,10 @@ struct RunFacts {
   // The folder the door was started in, where its ledger, web.cfg and the links' table are, once
   // the current directory has moved on; empty: the current directory.
   std::string DoorFolder;
+  // This call as the ledger records it: when the caller's clock started, and when his previous
+  // call began (none on his first, or when the ledger could not say).
+  ClockReading CallStarted;
+  std::optional<ClockReading> PreviousCall;
 };
 
 // What the door was told and found as it started: its command line, the sysop's settings, what the
