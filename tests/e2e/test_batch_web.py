@@ -3,12 +3,14 @@ and curl takes each link off his screen. Each file counts the moment its link co
 batch by Zmodem counts what rz kept: one ledger row a file with the batch's mark, the record and
 the day's counts gaining exactly what arrived."""
 
+import re
 import sqlite3
 
-from conftest import expected_contents, user_counters
-from lines import ANOTHER_FILE, PROTOCOL_PROMPT, Caller, leave
+from conftest import expected_contents, set_lines, user_counters
+from lines import ANOTHER_FILE, FILE_PROMPT, MENU_PROMPT, PRESS_ANY_KEY, PROTOCOL_PROMPT, Caller, leave
 from termscreen import render, text_rows
-from test_batch import SIZES, pick_from_list
+from test_batch import BATCH_CHOICE, SIZES, pick_from_list
+from test_find import PAGE_PROMPT
 from test_web import curl, wait_for
 from test_web_door import WAITING, web_board  # noqa: F401 (the fixture)
 
@@ -113,3 +115,31 @@ def test_a_hang_up_while_the_links_wait_keeps_what_arrived(web_board, door_facto
     assert [(file, outcome) for _, file, _, _, outcome, _ in ledger_rows(board)] == [
         (NAMES[0], "sent"), (NAMES[1], "interrupted")]
     assert user_counters(board)[0] == before[0] + 1
+
+
+def test_a_batch_of_more_links_than_a_screen_holds_is_told_why_there_is_no_link(web_board, door_factory):
+    board, _ = web_board
+    set_lines(board / "CALLINFO.BBS", {13: "0", 14: "50"})  # room for a long batch today
+    door = door_factory(board)
+    caller = Caller(door)
+    caller.answer(PRESS_ANY_KEY, b" ")
+    caller.answer(MENU_PROMPT, b"d\r")
+    caller.answer(FILE_PROMPT, b"*.*\r")
+    caller.answer(PAGE_PROMPT, b"1-12\r")
+    caller.wait(BATCH_CHOICE)
+    screen = text_rows(render(caller.line.received[:caller.seen]))
+    total = next(row for row in screen if "Total: " in row)
+    taken = int(re.search(r"Total: (\d+) files", total).group(1))
+    assert taken > 9, "\n".join(screen)
+    caller.line.send(b"y\r")
+    caller.wait(PROTOCOL_PROMPT)
+    caller.wait(b"{ }")
+    menu = text_rows(render(caller.line.received[:caller.seen]))
+    assert any(f"No web link for {taken} files: at most 9 a batch" in row for row in menu), "\n".join(menu)
+    assert any("(Y) Ymodem  (Z) Zmodem  (M) Zmax" in row for row in menu)
+    assert not any("(W)" in row for row in menu)
+    caller.line.send(b"w\r")  # a wrong key: the menu comes again
+    caller.wait(PROTOCOL_PROMPT)
+    caller.line.send(b"q\r")
+    caller.wait(MENU_PROMPT)
+    assert ledger_rows(board) == []
