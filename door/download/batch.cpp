@@ -200,8 +200,9 @@ bool AgreeToBatch(Session& s, const BatchView& view) {
 }
 
 constexpr std::string_view kWhyNoXmodem = "Xmodem sends one file at a time";
+// Each within the 79 columns a centred line may take without wrapping.
 constexpr std::string_view kWhyNoXYmodem =
-    "Xmodem sends one file at a time; no Ymodem here: the board turns every LF into CR LF";
+    "Xmodem sends one file at a time; no Ymodem: the board turns every LF into CR LF";
 
 // The links of a batch stand on one screen, two rows a file: a longer batch goes by a protocol.
 std::string WhyNoWebLink(std::size_t files) {

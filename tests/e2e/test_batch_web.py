@@ -143,3 +143,19 @@ def test_a_batch_of_more_links_than_a_screen_holds_is_told_why_there_is_no_link(
     caller.line.send(b"q\r")
     caller.wait(MENU_PROMPT)
     assert ledger_rows(board) == []
+
+
+def test_a_line_that_rewrites_line_ends_offers_the_batch_its_links_first(web_board, door_factory):
+    board, _ = web_board
+    door = door_factory(board, env={"TARDEX_LINE_ENDS": "rewritten"})
+    caller = Caller(door)
+    pick_from_list(caller, b"m*.*", NAMES)
+    menu, links = to_links(caller)
+    assert any("(W) Web link  (Z) Zmodem  (M) Zmax" in row for row in menu), "\n".join(menu)
+    # The reason stands whole on its row, within the screen's width.
+    assert any(row.strip() == "Xmodem sends one file at a time; no Ymodem: the board turns every LF into CR LF"
+               for row in menu), "\n".join(menu)
+    assert len(links) == 2
+    caller.line.send(b"q")
+    caller.wait(ANOTHER_FILE, timeout=30)
+    assert [outcome for *_, outcome, _ in ledger_rows(board)] == ["failed", "failed"]
