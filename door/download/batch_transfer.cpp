@@ -352,8 +352,8 @@ Next RestoreAndSendBatch(Session& s, const std::vector<TapeEntry>& entries, cons
   } catch (...) {
     // Cut short (a hang-up, the board's signal, the caller's time): the files the batch file
     // listed before it was ended arrived, and are counted (a link's file was counted as it
-    // completed); the rest stay interrupted. No result
-    // screen follows to show the sysop a ledger that refused a row: tardex.err has it.
+    // completed); the rest stay interrupted. No result screen follows to show the sysop a
+    // ledger that refused a row: tardex.err has it.
     std::vector<std::string> faults;
     // The user file and tardex.err are found from the home folder, whatever program was running.
     s.State.CurrentDir = ResolvePath(s.State.CurrentDir, s.Values.Settings.HomeDir);
