@@ -11,6 +11,7 @@
 #include "door/download/batch_transfer.hpp"
 #include "door/download/eligibility.hpp"
 #include "door/download/protocol.hpp"
+#include "door/download/web_link.hpp"
 #include "formats/blanks.hpp"
 #include "formats/number_text.hpp"
 #include "formats/numeric_value.hpp"
@@ -199,12 +200,21 @@ bool AgreeToBatch(Session& s, const BatchView& view) {
 }
 
 constexpr std::string_view kWhyNoXmodem = "Xmodem sends one file at a time";
+// Each within the 79 columns a centred line may take without wrapping.
 constexpr std::string_view kWhyNoXYmodem =
-    "Xmodem sends one file at a time; no Ymodem here: the board turns every LF into CR LF";
+    "Xmodem sends one file at a time; no Ymodem: the board turns every LF into CR LF";
 
-const ProtocolChoice* AskBatchProtocol(Session& s) {
+// The links of a batch stand on one screen, two rows a file: a longer batch goes by a protocol.
+std::string WhyNoWebLink(std::size_t files) {
+  return "No web link for " + std::to_string(files) + " files: at most " + std::to_string(kMostLinksShown) +
+         " a batch";
+}
+
+const ProtocolChoice* AskBatchProtocol(Session& s, std::size_t files) {
   const bool rewritten = LineEndsRewritten(s.Values);
-  const auto offered = OfferedBatchProtocols(rewritten);
+  const bool web_link = WebLinkBase(s).has_value();
+  const bool too_many_links = web_link && files > kMostLinksShown;
+  const auto offered = OfferedBatchProtocols(rewritten, web_link && !too_many_links);
   std::string menu;
   for (const ProtocolChoice* choice : offered)
     menu += (menu.empty() ? "" : "  ") + std::string(choice->MenuEntry);
@@ -212,6 +222,10 @@ const ProtocolChoice* AskBatchProtocol(Session& s) {
   while (true) {
     ClearScreen(s);
     SendInColour(s, TextColour::BrightMagenta, CursorTo(17, 26) + "SELECT  PROTOCOL OR Q TO QUIT");
+    if (too_many_links) {
+      const std::string no_link = WhyNoWebLink(files);
+      SendInColour(s, TextColour::Yellow, CursorTo(18, CentredColumn(no_link.size())) + no_link);
+    }
     SendInColour(s, TextColour::BrightMagenta, CursorTo(19, CentredColumn(menu.size())) + menu);
     SendInColour(s, TextColour::Yellow, CursorTo(20, CentredColumn(why.size())) + std::string(why));
     SendInColour(s, TextColour::Yellow, CursorTo(21, 38) + "{ }");
@@ -253,13 +267,13 @@ Next TakeBatch(Session& s, const std::vector<BatchPick>& picks) {
     ClearScreen(s);
     return Next::FileRequest;
   }
-  const ProtocolChoice* protocol = AskBatchProtocol(s);
-  if (!protocol) return Next::MainMenu;
   std::vector<TapeEntry> taken;
   for (const BatchLine& line : view.Lines)
     if (line.LeftOut.empty() &&
         std::find(view.Fit.Taken.begin(), view.Fit.Taken.end(), line.Fitted) != view.Fit.Taken.end())
       taken.push_back(line.Entry);
+  const ProtocolChoice* protocol = AskBatchProtocol(s, taken.size());
+  if (!protocol) return Next::MainMenu;
   return RestoreAndSendBatch(s, taken, *protocol);
 }
 

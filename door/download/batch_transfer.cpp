@@ -19,6 +19,7 @@
 #include "door/download/restore_settings.hpp"
 #include "door/download/restored_file.hpp"
 #include "door/download/transfer.hpp"
+#include "door/download/web_link.hpp"
 #include "door/screens/screens.hpp"
 #include "formats/numeric_value.hpp"
 #include "platform/file_names.hpp"
@@ -45,11 +46,14 @@ struct BatchFile {
   SendingHold Hold;      // from the restore to the end of the batch file, so no node's trim takes it
 };
 
-void Settle(Session& s, BatchFile& file, DownloadOutcome outcome, std::vector<std::string>& notes) {
-  // A ledger that is not there says so once for the batch, not once a file.
-  std::string note = RecordDownload(s, file.Entry, file.Plan, outcome, file.Row);
+// A ledger or user file that is not there says so once for the batch, not once a file.
+void AddNote(std::vector<std::string>& notes, std::string note) {
   if (!note.empty() && std::find(notes.begin(), notes.end(), note) == notes.end())
     notes.push_back(std::move(note));
+}
+
+void Settle(Session& s, BatchFile& file, DownloadOutcome outcome, std::vector<std::string>& notes) {
+  AddNote(notes, RecordDownload(s, file.Entry, file.Plan, outcome, file.Row));
   file.Settled = true;
 }
 
@@ -293,6 +297,31 @@ std::size_t CountBatch(Session& s, const std::vector<BatchFile*>& sending, const
   return sent;
 }
 
+// The batch by download links: each file is counted, written as sent and given to the user
+// record the moment its link completes, so that a hang-up while the caller fetches the rest
+// loses none that arrived. The files not taken are left for CountBatch to write as failed.
+std::vector<bool> ServeBatchByLinks(Session& s, const std::vector<BatchFile*>& sending,
+                                    std::vector<std::string>& notes) {
+  std::vector<LinkedFile> links;
+  for (const BatchFile* file : sending)
+    links.push_back(LinkedFile{file->Path, file->Entry.FileName, file->Plan.SizeBytes, ""});
+  std::size_t taken = 0;
+  const auto count = [&](std::size_t i) {
+    BatchFile& file = *sending[i];
+    CountArrived(s, file.Plan.SizeBytes);
+    Settle(s, file, DownloadOutcome::Sent, notes);
+    AddNote(notes, UpdateUserRecord(s));
+    ++taken;
+    NoteForSysop(s.Devices.Console, kProgressRow,
+                 "Links taken: " + std::to_string(taken) + " of " + std::to_string(sending.size()));
+  };
+  NoteForSysop(s.Devices.Console, kProgressRow, "Links taken: 0 of " + std::to_string(sending.size()));
+  std::vector<bool> arrived = ServeByLinks(s, links, notes, count);
+  // A link that ended with the caller gone is interrupted with the rest, not failed.
+  if (std::count(arrived.begin(), arrived.end(), false) > 0) CheckCarrier(s);
+  return arrived;
+}
+
 }  // namespace
 
 Next RestoreAndSendBatch(Session& s, const std::vector<TapeEntry>& entries, const ProtocolChoice& protocol) {
@@ -305,20 +334,26 @@ Next RestoreAndSendBatch(Session& s, const std::vector<TapeEntry>& entries, cons
     FitAgain(s, files, protocol, notes);
     sending = Waiting(files);
     std::vector<bool> arrived;
-    if (!sending.empty()) {
+    const bool by_links = &protocol == &WebLinkChoice();
+    if (!sending.empty() && by_links) {
+      arrived = ServeBatchByLinks(s, sending, notes);
+    } else if (!sending.empty()) {
       list = SentListPath(s.Values, s.State);
       arrived = RunBatchSend(s, sending, protocol, *list, notes);
     }
-    const std::size_t sent = CountBatch(s, sending, arrived, DownloadOutcome::Failed, notes);
-    if (std::string note = UpdateUserRecord(s); !note.empty()) notes.push_back(std::move(note));
+    // The links' files were counted as they arrived; CountBatch writes the rest as failed.
+    std::size_t sent = CountBatch(s, sending, arrived, DownloadOutcome::Failed, notes);
+    if (by_links) sent = static_cast<std::size_t>(std::count(arrived.begin(), arrived.end(), true));
+    AddNote(notes, UpdateUserRecord(s));
     std::int64_t bytes = 0;
     for (std::size_t i = 0; i < sending.size(); ++i)
       if (arrived[i]) bytes = SaturatedSum(bytes, sending[i]->Plan.SizeBytes);
     ShowBatchResult(s, files, sent, bytes);
   } catch (...) {
     // Cut short (a hang-up, the board's signal, the caller's time): the files the batch file
-    // listed before it was ended arrived, and are counted; the rest stay interrupted. No result
-    // screen follows to show the sysop a ledger that refused a row: tardex.err has it.
+    // listed before it was ended arrived, and are counted (a link's file was counted as it
+    // completed); the rest stay interrupted. No result screen follows to show the sysop a
+    // ledger that refused a row: tardex.err has it.
     std::vector<std::string> faults;
     // The user file and tardex.err are found from the home folder, whatever program was running.
     s.State.CurrentDir = ResolvePath(s.State.CurrentDir, s.Values.Settings.HomeDir);
