@@ -59,6 +59,24 @@ bool RewriteInPlace(const std::string& path, const std::string& content) {
   return ok;
 }
 
+// The path's components between its slashes, the empty ones left out.
+std::vector<std::string_view> PathParts(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t i = 0;
+  while (i <= path.size()) {
+    std::size_t slash = path.find('/', i);
+    if (slash == std::string_view::npos) slash = path.size();
+    if (slash > i) parts.push_back(path.substr(i, slash - i));
+    i = slash + 1;
+  }
+  return parts;
+}
+
+void Join(std::string& folder, std::string_view name) {
+  if (folder != "/") folder += '/';
+  folder += name;
+}
+
 }  // namespace
 
 std::string FolderOf(const std::string& path) {
@@ -90,18 +108,19 @@ std::string ResolvePath(const std::string& dir, const std::string& path) {
   for (char& c : p)
     if (c == '\\') c = '/';
   const bool absolute = !p.empty() && p[0] == '/';
-  std::string result = absolute ? std::string("/") : dir.empty() ? std::string(".") : dir;
-  std::size_t i = absolute ? 1 : 0;
-  while (i <= p.size()) {
-    std::size_t slash = p.find('/', i);
-    if (slash == std::string::npos) slash = p.size();
-    const std::string part = p.substr(i, slash - i);
-    if (!part.empty()) {
-      const std::string base = result;
-      const std::string match = MatchInDirectory(base, part);
-      result = (base == "/" ? std::string("/") : base + "/") + match;
-    }
-    i = slash + 1;
+  const std::string start = absolute ? std::string("/") : dir.empty() ? std::string(".") : dir;
+  const std::vector<std::string_view> parts = PathParts(std::string_view(p).substr(absolute ? 1 : 0));
+  // Most names a board gives are spelled as its files are: when the whole path is there as
+  // written, every folder on the way is too, and none needs a look of its own.
+  if (parts.size() > 1) {
+    std::string exact = start;
+    for (const std::string_view part : parts) Join(exact, part);
+    if (Exists(exact)) return exact;
+  }
+  std::string result = start;
+  for (const std::string_view part : parts) {
+    const std::string match = MatchInDirectory(result, std::string(part));
+    Join(result, match);
   }
   return result;
 }

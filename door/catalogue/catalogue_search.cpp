@@ -55,6 +55,20 @@ class NameStart final : public LineStartCheck {
   std::string_view name_;
 };
 
+// The finder for the name asked for. Its tables ask the check about every two-byte start a line
+// can have, which costs more than a short catalogue's pass: a name is looked for in the four
+// catalogues in turn, so the finder made for the last name is kept for the next catalogue.
+const LineStartFinder& FinderFor(const std::string& upper_name) {
+  thread_local std::string last_name;
+  thread_local std::optional<LineStartFinder> last_finder;
+  if (!last_finder || last_name != upper_name) {
+    const NameStart name_start(upper_name);
+    last_finder.emplace(PossibleFirstBytes(upper_name), &name_start);
+    last_name = upper_name;
+  }
+  return *last_finder;
+}
+
 }  // namespace
 
 // Compares as it goes, so that most lines are turned down at their first character. A name
@@ -92,8 +106,7 @@ std::optional<CatalogueMatch> SearchCatalogue(const std::string& path, std::stri
     catalogue.Next(line);
     return std::nullopt;
   }
-  const NameStart name_start(wanted);
-  const LineStartFinder firsts(PossibleFirstBytes(wanted), &name_start);
+  const LineStartFinder& firsts = FinderFor(wanted);
   while (catalogue.NextStartingWith(firsts, line))
     if (NameMatches(line, wanted)) return CatalogueMatch{CatalogueName(line), CatalogueSize(line)};
   return std::nullopt;

@@ -52,5 +52,27 @@ TEST_F(FileNames, LetterCaseIsTheBoardsWhateverTheLocale) {
   for (const auto& c : cases) EXPECT_EQ(Found(c.asked), c.found) << c.asked;
 }
 
+// Every folder on the way is matched as the file is: the whole path as written is taken only when
+// it is there, and a folder spelled otherwise is found before the file in it.
+TEST_F(FileNames, FoldersOnTheWayAreMatchedLikeTheFile) {
+  fs::create_directories(dir_ + "/Areas/ONE");
+  fs::create_directories(dir_ + "/areas2");
+  std::ofstream(dir_ + "/Areas/ONE/TLIST1.TXT") << "x";
+  const struct {
+    const char* asked;
+    std::string found;
+  } cases[] = {
+      {"Areas/ONE/TLIST1.TXT", "/Areas/ONE/TLIST1.TXT"},
+      {"AREAS\\one\\tlist1.txt", "/Areas/ONE/TLIST1.TXT"},
+      {"areas//one/", "/Areas/ONE"},
+      {"areas/one/NEW.TXT", "/Areas/ONE/NEW.TXT"},        // not there yet: its own spelling
+      {"AREAS/two/tlist1.txt", "/Areas/two/tlist1.txt"},  // nor is its folder
+      {"areas/../AREAS2/./one", "/Areas/../areas2/./one"},
+      {"Areas/ONE/TLIST1.TXT/x", "/Areas/ONE/TLIST1.TXT/x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResolvePath(dir_, c.asked), dir_ + c.found) << c.asked;
+  EXPECT_EQ(ResolvePath("/tmp/unused", dir_ + "/AREAS/one/tlist1.TXT"), dir_ + "/Areas/ONE/TLIST1.TXT");
+}
+
 }  // namespace
 }  // namespace tardex
