@@ -86,6 +86,7 @@ void KeepStandardErrorOffTheLine(const tardex::DoorOptions& options, int console
 int main(int argc, char** argv) {
   tardex::CommandLine command = tardex::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   tardex::TakeLineEndsFromEnvironment(Environment("TARDEX_LINE_ENDS"), command);
+  tardex::TakeLineBytesFromEnvironment(Environment("TARDEX_LINE_BYTES"), command);
   switch (command.Asked) {
     case tardex::CommandLine::Action::Help:
       std::fputs(tardex::UsageText().c_str(), stdout);

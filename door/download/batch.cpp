@@ -214,11 +214,12 @@ const ProtocolChoice* AskBatchProtocol(Session& s, std::size_t files) {
   const bool rewritten = LineEndsRewritten(s.Values);
   const bool web_link = WebLinkBase(s).has_value();
   const bool too_many_links = web_link && files > kMostLinksShown;
-  const auto offered = OfferedBatchProtocols(rewritten, web_link && !too_many_links);
+  const bool only_links = LineRecoded(s.Values) && web_link && !too_many_links;
+  const auto offered = OfferedBatchProtocols(rewritten, web_link && !too_many_links, only_links);
   std::string menu;
   for (const ProtocolChoice* choice : offered)
     menu += (menu.empty() ? "" : "  ") + std::string(choice->MenuEntry);
-  const std::string_view why = rewritten ? kWhyNoXYmodem : kWhyNoXmodem;
+  const std::string_view why = only_links ? kWhyOnlyWebLink : rewritten ? kWhyNoXYmodem : kWhyNoXmodem;
   while (true) {
     ClearScreen(s);
     SendInColour(s, TextColour::BrightMagenta, CursorTo(17, 26) + "SELECT  PROTOCOL OR Q TO QUIT");

@@ -58,8 +58,9 @@ const ProtocolChoice* FindProtocol(char letter) {
   return nullptr;
 }
 
-std::vector<const ProtocolChoice*> OfferedProtocols(bool rewritten_line_ends, bool web_link) {
+std::vector<const ProtocolChoice*> OfferedProtocols(bool rewritten_line_ends, bool web_link, bool recoded) {
   std::vector<const ProtocolChoice*> offered;
+  if (web_link && recoded) return {&WebLinkChoice()};
   if (web_link && rewritten_line_ends) offered.push_back(&WebLinkChoice());
   for (const auto& choice : kChoices)
     if (!rewritten_line_ends || choice.PassesRewrittenLineEnds) offered.push_back(&choice);
@@ -67,15 +68,15 @@ std::vector<const ProtocolChoice*> OfferedProtocols(bool rewritten_line_ends, bo
   return offered;
 }
 
-std::vector<const ProtocolChoice*> OfferedBatchProtocols(bool rewritten_line_ends, bool web_link) {
+std::vector<const ProtocolChoice*> OfferedBatchProtocols(bool rewritten_line_ends, bool web_link, bool recoded) {
   std::vector<const ProtocolChoice*> offered;
-  for (const ProtocolChoice* choice : OfferedProtocols(rewritten_line_ends, web_link))
+  for (const ProtocolChoice* choice : OfferedProtocols(rewritten_line_ends, web_link, recoded))
     if (choice->CarriesSeveral) offered.push_back(choice);
   return offered;
 }
 
-const ProtocolChoice* FindOfferedProtocol(char letter, bool rewritten_line_ends, bool web_link) {
-  for (const ProtocolChoice* choice : OfferedProtocols(rewritten_line_ends, web_link))
+const ProtocolChoice* FindOfferedProtocol(char letter, bool rewritten_line_ends, bool web_link, bool recoded) {
+  for (const ProtocolChoice* choice : OfferedProtocols(rewritten_line_ends, web_link, recoded))
     if (choice->Letter == letter) return choice;
   return nullptr;
 }
@@ -120,19 +121,22 @@ TransferPlan BuildPlan(const CallerValues& values, const SessionState& state, co
 
 namespace {
 
-std::string MenuLine(bool rewritten_line_ends, bool web_link) {
+std::string MenuLine(bool rewritten_line_ends, bool web_link, bool recoded) {
   std::string line;
-  for (const ProtocolChoice* choice : OfferedProtocols(rewritten_line_ends, web_link))
+  for (const ProtocolChoice* choice : OfferedProtocols(rewritten_line_ends, web_link, recoded))
     line += (line.empty() ? "" : "  ") + std::string(choice->MenuEntry);
   return line;
 }
 
 // The prompt stands below the file information box, which stays on the screen around it.
-std::string AskProtocol(Session& s, bool rewritten_line_ends, bool web_link) {
+std::string AskProtocol(Session& s, bool rewritten_line_ends, bool web_link, bool recoded) {
   SendInColour(s, TextColour::BrightMagenta, CursorTo(17, 26) + "SELECT  PROTOCOL OR Q TO QUIT");
-  const std::string menu = MenuLine(rewritten_line_ends, web_link);
+  const std::string menu = MenuLine(rewritten_line_ends, web_link, recoded);
   SendInColour(s, TextColour::BrightMagenta, CursorTo(19, CentredColumn(menu.size())) + menu);
-  if (rewritten_line_ends)
+  if (recoded && web_link)
+    SendInColour(s, TextColour::Yellow,
+                 CursorTo(20, CentredColumn(kWhyOnlyWebLink.size())) + std::string(kWhyOnlyWebLink));
+  else if (rewritten_line_ends)
     SendInColour(s, TextColour::Yellow,
                  CursorTo(20, CentredColumn(kWhyOnlyZmodem.size())) + std::string(kWhyOnlyZmodem));
   SendInColour(s, TextColour::Yellow, CursorTo(21, 38) + "{ }");
@@ -157,13 +161,14 @@ void ShowPlan(Session& s, const TransferPlan& plan) {
 Next SelectProtocol(Session& s, const TapeEntry& entry) {
   const bool rewritten_line_ends = LineEndsRewritten(s.Values);
   const bool web_link = WebLinkBase(s).has_value();
+  const bool recoded = LineRecoded(s.Values);
   const ProtocolChoice* protocol = nullptr;
   while (!protocol) {
-    std::string answer = AskProtocol(s, rewritten_line_ends, web_link);
+    std::string answer = AskProtocol(s, rewritten_line_ends, web_link, recoded);
     answer = UpperCase(answer);
     if (answer == "Q") return Next::MainMenu;
     // A protocol the menu does not show is a wrong key like any other.
-    if (answer.size() == 1) protocol = FindOfferedProtocol(answer[0], rewritten_line_ends, web_link);
+    if (answer.size() == 1) protocol = FindOfferedProtocol(answer[0], rewritten_line_ends, web_link, recoded);
   }
   const TransferPlan plan = BuildPlan(s.Values, s.State, entry, *protocol);
   ShowPlan(s, plan);

@@ -20,11 +20,18 @@ const ProtocolChoice* FindProtocol(char letter);
 // What the menu offers, in its order: all four, or on a line that rewrites line ends only those
 // that pass it; with `web_link` the download link too, last, or first where the line keeps the
 // protocols from their 8-bit bytes.
-std::vector<const ProtocolChoice*> OfferedProtocols(bool rewritten_line_ends, bool web_link = false);
+// On a line the board re-encodes (`recoded`) with a link to give, the link alone.
+std::vector<const ProtocolChoice*> OfferedProtocols(bool rewritten_line_ends, bool web_link = false,
+                                                    bool recoded = false);
 // What the menu offers for a batch: those of OfferedProtocols that carry several files.
-std::vector<const ProtocolChoice*> OfferedBatchProtocols(bool rewritten_line_ends, bool web_link = false);
+std::vector<const ProtocolChoice*> OfferedBatchProtocols(bool rewritten_line_ends, bool web_link = false,
+                                                         bool recoded = false);
 // The row of an upper-case letter the menu offers; null for any other.
-const ProtocolChoice* FindOfferedProtocol(char letter, bool rewritten_line_ends, bool web_link = false);
+const ProtocolChoice* FindOfferedProtocol(char letter, bool rewritten_line_ends, bool web_link = false,
+                                          bool recoded = false);
+// Said below the menu where a re-encoding line leaves only the link.
+inline constexpr std::string_view kWhyOnlyWebLink =
+    "Only the web link: the board re-encodes every byte, which no transfer survives";
 
 // Minutes to send `size_bytes` at the speed of `line_speed`, in tenths, two minutes added for
 // the restore and the protocol's start.

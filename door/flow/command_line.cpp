@@ -107,6 +107,8 @@ struct SwitchReader {
       o.DetectUtf8 = true;
     } else if (name == "--rewritten-line-ends") {
       o.RewrittenLineEnds = true;
+    } else if (name == "--recoded-line") {
+      o.RecodedLine = o.RewrittenLineEnds = true;
     } else if (name == "-D") {
       if (Value(name, glued, has_glued, value)) {
         if (value.empty()) Refuse("the switch -D needs a drop file or a folder");
@@ -151,6 +153,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   return reader.result;
 }
 
+void TakeLineBytesFromEnvironment(const std::string& line_bytes, CommandLine& command) {
+  if (line_bytes == "recoded") {
+    command.Options.RecodedLine = command.Options.RewrittenLineEnds = true;
+  } else if (!line_bytes.empty() && line_bytes != "kept" && command.Asked == CommandLine::Action::Run) {
+    command.Asked = CommandLine::Action::Refuse;
+    command.Refusal = "TARDEX_LINE_BYTES is '" + line_bytes + "': it may be 'recoded' or 'kept'";
+  }
+}
+
 void TakeLineEndsFromEnvironment(const std::string& line_ends, CommandLine& command) {
   if (line_ends == "rewritten") {
     command.Options.RewrittenLineEnds = true;
@@ -184,6 +195,8 @@ std::string UsageText() {
          "                   the board turns every LF the door writes into CR LF (on any\n"
          "                   line): only Zmodem and Zmax are offered, and the batch files\n"
          "                   are told to escape (TARDEX_LINE_ENDS=rewritten)\n"
+         "  --recoded-line   the board re-encodes every byte the door writes (and rewrites\n"
+         "                   line ends): only the web link is offered (TARDEX_LINE_BYTES=recoded)\n"
          "  -D PATH          the drop file, or the folder that holds it\n"
          "  -N NODE          the board's node number (1 to 65535)\n"
          "  --report [DAYS]  print the download ledger of the last DAYS days (7): the\n"
@@ -222,7 +235,8 @@ std::string UsageText() {
          "  tardex.err                appended one line for each start-up failure\n"
          "  tardex.db                 written  the download ledger: downloads and calls\n"
          "Environment: TARDEX_COM1 ... TARDEX_COM4 (the ports' devices), SHELL (the sysop's shell),\n"
-         "TARDEX_LINE_ENDS=rewritten (as --rewritten-line-ends; 'kept' or nothing: as sent).\n"
+         "TARDEX_LINE_ENDS=rewritten (as --rewritten-line-ends; 'kept' or nothing: as sent);\n"
+         "TARDEX_LINE_BYTES=recoded (as --recoded-line; 'kept' or nothing: as sent).\n"
          "The programs the door runs get TARDEX_TRANSFER_BAD (the marker), TARDEX_LINE (serial,\n"
          "socket, stdio or local), TARDEX_LINE_ENDS (rewritten or kept) and TARDEX_NODE.\n"
          "\n"

@@ -23,6 +23,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 // unset, "kept" or "rewritten" (the same as --rewritten-line-ends). Any other value refuses the
 // command line, as a bad switch does; --help and --version still answer.
 void TakeLineEndsFromEnvironment(const std::string& line_ends, CommandLine& command);
+// TARDEX_LINE_BYTES: "recoded" is --recoded-line; "kept" or nothing changes nothing; anything else
+// is refused as a bad switch is.
+void TakeLineBytesFromEnvironment(const std::string& line_bytes, CommandLine& command);
 
 // The usage text --help prints: every form of the command line, every switch, the files read
 // and written, the exit statuses.

@@ -44,7 +44,7 @@ def run_on_console(name, args, folder, keys):
 
 
 DOOR_SWITCHES = ["--socket", "--connect", "--stdio", "--console", "--telnet", "--raw", "--utf8", "--detect-utf8",
-                 "--rewritten-line-ends", "-D", "-N", "--report", "--help", "-h", "-?", "--version"]
+                 "--rewritten-line-ends", "--recoded-line", "-D", "-N", "--report", "--help", "-h", "-?", "--version"]
 
 # program, arguments, exit status, where the answer goes, what it must say
 CASES = [

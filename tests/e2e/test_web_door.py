@@ -166,11 +166,16 @@ def test_without_web_cfg_the_menu_is_as_before(board, door_factory):
     caller.wait(b"SELECT  PROTOCOL OR Q TO QUIT")
 
 
-def test_a_line_that_rewrites_line_ends_offers_the_link_first(web_board, door_factory):
+@pytest.mark.parametrize("env, menu, reason", [
+    ({"TARDEX_LINE_ENDS": "rewritten"}, "(W) Web link  (Z) Zmodem  (M) Zmax", WHY_ONLY_ZMODEM),
+    ({"TARDEX_LINE_BYTES": "recoded"}, "(W) Web link",
+     "Only the web link: the board re-encodes every byte, which no transfer survives"),
+], ids=["line ends rewritten", "every byte re-encoded"])
+def test_a_line_that_breaks_transfers_offers_the_link_first(web_board, door_factory, env, menu, reason):
     board, _ = web_board
-    door = door_factory(board, env={"TARDEX_LINE_ENDS": "rewritten"})
+    door = door_factory(board, env=env)
     caller = Caller(door)
-    assert menu_rows(caller) == ("(W) Web link  (Z) Zmodem  (M) Zmax", WHY_ONLY_ZMODEM)
+    assert menu_rows(caller) == (menu, reason)
     caller.line.send(b"w\r")
     caller.wait(WAITING, timeout=30)
     wait_for(lambda: ledger_rows(board), "ledger row")

@@ -139,6 +139,33 @@ TEST(CommandLineTest, RewrittenLineEndsFromTheSwitchOrTheEnvironment) {
   }
 }
 
+// A board that re-encodes every byte is named the same two ways; it rewrites line ends as well.
+TEST(CommandLineTest, ARecodedLineFromTheSwitchOrTheEnvironment) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string environment;  // TARDEX_LINE_BYTES
+    Action action;
+    bool recoded;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--stdio"}, "", Action::Run, false},
+           {{"--stdio", "--recoded-line"}, "", Action::Run, true},
+           {{"--stdio"}, "recoded", Action::Run, true},
+           {{"--stdio"}, "kept", Action::Run, false},
+           {{"--stdio"}, "utf8", Action::Refuse, false},
+           {{"--help"}, "utf8", Action::Help, false},
+       }) {
+    CommandLine command = ParseCommandLine(c.args);
+    TakeLineBytesFromEnvironment(c.environment, command);
+    const std::string trace = c.args.back() + " with '" + c.environment + "'";
+    EXPECT_EQ(command.Asked, c.action) << trace;
+    EXPECT_EQ(command.Options.RecodedLine, c.recoded) << trace;
+    if (c.recoded) EXPECT_TRUE(command.Options.RewrittenLineEnds) << trace;
+    if (c.action == Action::Refuse)
+      EXPECT_NE(command.Refusal.find("TARDEX_LINE_BYTES is 'utf8'"), std::string::npos) << command.Refusal;
+  }
+}
+
 // The refusal goes to the board's log: whatever the words hold, it is one line and nothing in it
 // acts on a terminal.
 TEST(CommandLineTest, RefusedWordsAreShownEscapedOnOneLine) {

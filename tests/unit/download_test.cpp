@@ -122,16 +122,19 @@ TEST_F(DownloadTest, ALineThatRewritesLineEndsIsOfferedOnlyWhatPassesIt) {
     bool rewritten;
     bool web_link;
     std::string offered;  // the letters, in the menu's order
+    bool recoded = false;  // the board re-encodes every byte (and rewrites line ends)
   };
   for (const Case& c : {Case{false, false, "XYZM"}, Case{true, false, "ZM"}, Case{false, true, "XYZMW"},
-                        Case{true, true, "WZM"}}) {
+                        Case{true, true, "WZM"}, Case{true, true, "W", true},
+                        // without a link to give, what the rewritten line ends leave
+                        Case{true, false, "ZM", true}}) {
     std::string letters;
-    for (const ProtocolChoice* p : OfferedProtocols(c.rewritten, c.web_link)) letters += p->Letter;
+    for (const ProtocolChoice* p : OfferedProtocols(c.rewritten, c.web_link, c.recoded)) letters += p->Letter;
     EXPECT_EQ(letters, c.offered) << c.rewritten << c.web_link;
     for (char letter : std::string("XYZMWQ")) {
       const bool offered = c.offered.find(letter) != std::string::npos;
       const ProtocolChoice* row = letter == 'W' ? &WebLinkChoice() : FindProtocol(letter);
-      EXPECT_EQ(FindOfferedProtocol(letter, c.rewritten, c.web_link), offered ? row : nullptr)
+      EXPECT_EQ(FindOfferedProtocol(letter, c.rewritten, c.web_link, c.recoded), offered ? row : nullptr)
           << letter << " " << c.rewritten << c.web_link;
     }
   }

@@ -26,6 +26,10 @@ struct DoorOptions {
   // --rewritten-line-ends, or TARDEX_LINE_ENDS=rewritten: the board turns every LF the door writes
   // into CR LF before the caller gets it, on whatever kind of line.
   bool RewrittenLineEnds = false;
+  // --recoded-line, or TARDEX_LINE_BYTES=recoded: the board decodes every byte the door writes and
+  // sends it on encoded again (as UTF-8 for a caller it takes for a UTF-8 terminal), line ends
+  // rewritten too: no transfer survives it, and only the download link is offered.
+  bool RecodedLine = false;
 };
 
 }  // namespace tardex

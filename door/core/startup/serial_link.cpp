@@ -126,6 +126,8 @@ bool LineEndsRewritten(const CallerValues& values) {
   return values.Options.RewrittenLineEnds && !values.Run.LocalMode;
 }
 
+bool LineRecoded(const CallerValues& values) { return values.Options.RecodedLine && !values.Run.LocalMode; }
+
 std::string OpenRequestText(const SerialLink& link) {
   return link.PortName + ":" + link.OpenSpeed + link.Framing;
 }
