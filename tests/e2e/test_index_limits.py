@@ -52,6 +52,10 @@ def test_a_volume_past_its_limit_is_stopped_and_skipped_and_its_neighbours_are_c
     stock(tmp_path / "src2", {"INSIDE.TXT": b"never listed\n"})
     subprocess.run(["tar", "-C", tmp_path / "src2", "-cf", tmp_path / "inner.tar", "INSIDE.TXT"], check=True)
     holder = None
+    if case == "memory" and os.environ.get("TARDEX_SANITIZER_REPORTS"):
+        # Under AddressSanitizer the cap takes the sanitizer's own allocations with the volume's,
+        # and the sanitizer ends the worker itself: the cap is seen in the build made for use.
+        pytest.skip("the memory cap is seen in the build made for use, not under AddressSanitizer")
     if case == "memory":
         where = hungry_xz(tmp_path / "hungry.tar.xz", (tmp_path / "inner.tar").read_bytes())
         limits, says = ["--memory", "256M"], "needs more than its memory limit of 256 MiB"
