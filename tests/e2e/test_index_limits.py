@@ -99,13 +99,17 @@ def test_volumes_read_side_by_side_give_the_bytes_of_one_at_a_time(archive_board
         archive_board.add(n, 1 + n % 4, volume(kind, tmp_path / f"src{n}", tmp_path / f"vol{n}"))
     (tmp_path / "notes.zip").write_bytes(b"not a volume at all\n")
     archive_board.add(9, 1, tmp_path / "notes.zip")
-    archive_board.add(10, 2, hungry_xz(tmp_path / "hungry.tar.xz", b"\0" * 10240))
+    # Under AddressSanitizer the sanitizer ends a worker past its cap with a report of its own: the
+    # volume too big for the limit goes only into the build made for use.
+    sanitized = bool(os.environ.get("TARDEX_SANITIZER_REPORTS"))
+    if not sanitized:
+        archive_board.add(10, 2, hungry_xz(tmp_path / "hungry.tar.xz", b"\0" * 10240))
     runs = {}
     for jobs in ("1", "4"):
         indexed = archive_board.index("--quiet", "--jobs", jobs, "--memory", "512M")
         runs[jobs] = (indexed.returncode, indexed.stdout, indexed.stderr,
                       [(archive_board.folder / name).read_bytes() for name in OUTPUTS])
-    assert runs["1"][0] == 1 and b"volume 9: " in runs["1"][2] and b"volume 10: " in runs["1"][2]
+    assert runs["1"][0] == 1 and b"volume 9: " in runs["1"][2] and (sanitized or b"volume 10: " in runs["1"][2])
     assert b"~2" in runs["1"][3][4]  # aliases were given across volumes
     assert runs["4"] == runs["1"]
 
