@@ -172,6 +172,12 @@ void StackCommands(SessionState& st) {
   st.Editor.TypeAhead += '\r';
 }
 
+// The sysop's screen cleared, with the window's last row blanked above the status line.
+const std::string& LocalClear() {
+  static const std::string text = "\x1b[40m\x1b[2J\x1b[1H\r\n\x1b[23;1H" + std::string(78, ' ') + "\r\n";
+  return text;
+}
+
 }  // namespace
 
 void ToLocal(SessionDevices& d, std::string_view text) { d.Console.Write(text); }
@@ -324,13 +330,14 @@ void PressEnterToContinue(Session& s) {
 
 void ClearWithoutStatusLine(Session& s) {
   if (!s.Values.Run.LocalMode) ToCaller(s, "\x1b[40m\x1b[2J\x1b[1H\r");
-  ToLocal(s.Devices, "\x1b[40m\x1b[2J\x1b[1H\r\n\x1b[23;1H" + std::string(78, ' ') + "\r\n\x1b[1;1H");
+  static const std::string local = LocalClear() + "\x1b[1;1H";
+  ToLocal(s.Devices, local);
 }
 
 void ClearScreen(Session& s) {
   s.Devices.Sysop->DrawStatusBar(s);
   if (!s.Values.Run.LocalMode) ToCaller(s, "\x1b[40m\x1b[2J\x1b[1H\r");
-  ToLocal(s.Devices, "\x1b[40m\x1b[2J\x1b[1H\r\n\x1b[23;1H" + std::string(78, ' ') + "\r\n");
+  ToLocal(s.Devices, LocalClear());
   s.Devices.Sysop->DrawStatusBar(s);
 }
 
