@@ -1,6 +1,7 @@
 #include "door/core/spine/terminal.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -49,37 +50,69 @@ void CountOutput(Session& s, int count, std::string_view text, Origin origin) {
 // screen such a line ends with a CR alone.
 constexpr int kWindowFoot = 23;
 
+// The row a cursor position's parameters name, read as atoi reads them: digits up to the first
+// other byte, a number past the long's range held at its limit.
+int RowNamed(std::string_view params) {
+  long row = 0;
+  for (const char c : params) {
+    if (c < '0' || c > '9') break;
+    const int digit = c - '0';
+    if (row > (LONG_MAX - digit) / 10) return static_cast<int>(LONG_MAX);
+    row = row * 10 + digit;
+  }
+  return static_cast<int>(row);
+}
+
 // Whether the text leaves the cursor on the window's last row: its last cursor position is there
-// and no line feed follows it.
+// and no line feed follows it. The text is passed over from one escape to the next, a line feed
+// between them taking the cursor off whatever row it was on; the byte that ends an escape
+// sequence is the sequence's, whatever it is.
 bool EndsOnWindowFoot(std::string_view text) {
   int row = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      row = 0;
-    } else if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
-      std::size_t j = i + 2;
+  std::size_t escape = text.find('\x1b');
+  while (escape != std::string_view::npos) {
+    std::size_t next = escape + 1;
+    if (next < text.size() && text[next] == '[') {
+      std::size_t j = escape + 2;
       while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == ';')) ++j;
       if (j < text.size() && (text[j] == 'H' || text[j] == 'f')) {
-        const std::string_view params = text.substr(i + 2, j - i - 2);
-        row = params.empty() || params[0] == ';' ? 1 : std::atoi(std::string(params).c_str());
+        const std::string_view params = text.substr(escape + 2, j - escape - 2);
+        row = params.empty() || params[0] == ';' ? 1 : RowNamed(params);
       }
-      i = j;
+      next = j + 1;
     }
+    if (next >= text.size()) break;
+    escape = text.find('\x1b', next);
+    const std::size_t stretch = escape == std::string_view::npos ? std::string_view::npos : escape - next;
+    if (text.substr(next, stretch).find('\n') != std::string_view::npos) row = 0;
   }
   return row == kWindowFoot;
 }
 
+// Each send is put together here, once for the sysop's screen and once for the caller's; the
+// room stays allocated from one send to the next. Nothing the sends call back into while a text
+// stands here sends again.
+std::string& SendBuffer() {
+  thread_local std::string buffer;
+  return buffer;
+}
+
 void SendWithEnd(Session& s, std::string_view text, Origin origin, bool line_end,
                  bool on_window_foot = false) {
-  std::string local(text);
-  if (line_end) local += on_window_foot || EndsOnWindowFoot(text) ? "\r" : "\r\n";
-  ToLocalFrom(s.Devices, local, origin);
+  std::string& buffer = SendBuffer();
+  if (line_end) {
+    buffer.assign(text);
+    buffer += on_window_foot || EndsOnWindowFoot(text) ? "\r" : "\r\n";
+    ToLocalFrom(s.Devices, buffer, origin);
+  } else {
+    ToLocalFrom(s.Devices, text, origin);
+  }
   if (!s.Values.Run.LocalMode) {
-    std::string remote = s.State.Editor.PendingColour;
+    buffer.assign(s.State.Editor.PendingColour);
     s.State.Editor.PendingColour.clear();
-    remote += text;
-    if (line_end) remote += "\r\n";
-    ToCaller(s, remote);
+    buffer += text;
+    if (line_end) buffer += "\r\n";
+    ToCaller(s, buffer);
     CheckCarrier(s);
   }
   CountOutput(s, line_end ? 2 : 1, text, origin);
@@ -139,6 +172,12 @@ void StackCommands(SessionState& st) {
   st.Editor.TypeAhead += '\r';
 }
 
+// The sysop's screen cleared, with the window's last row blanked above the status line.
+const std::string& LocalClear() {
+  static const std::string text = "\x1b[40m\x1b[2J\x1b[1H\r\n\x1b[23;1H" + std::string(78, ' ') + "\r\n";
+  return text;
+}
+
 }  // namespace
 
 void ToLocal(SessionDevices& d, std::string_view text) { d.Console.Write(text); }
@@ -163,14 +202,18 @@ void SendLine(Session& s, std::string_view text, Origin origin) { SendWithEnd(s,
 void SendText(Session& s, std::string_view text, Origin origin) { SendWithEnd(s, text, origin, false); }
 
 void SendColoured(Session& s, std::string_view text, Origin origin) {
-  const std::string colour = s.State.Editor.PendingColour;
+  // The coloured text stands whole in the buffer until the caller has it: the carrier check
+  // between writes nothing there (a dropped carrier ends the session).
+  std::string& coloured = SendBuffer();
+  coloured.assign(s.State.Editor.PendingColour);
+  coloured += text;
   if (origin == Origin::Outside) {
-    s.Devices.Console.WriteLeadingOutside(colour, text);
+    s.Devices.Console.WriteLeadingOutside(s.State.Editor.PendingColour, text);
   } else {
-    s.Devices.Console.Write(colour + std::string(text));
+    s.Devices.Console.Write(coloured);
   }
   CheckCarrier(s);
-  if (!s.Values.Run.LocalMode) ToCaller(s, colour + std::string(text));
+  if (!s.Values.Run.LocalMode) ToCaller(s, coloured);
   s.State.Editor.PendingColour.clear();
   s.Devices.Sysop->PollHotKeys(s);
 }
@@ -287,13 +330,14 @@ void PressEnterToContinue(Session& s) {
 
 void ClearWithoutStatusLine(Session& s) {
   if (!s.Values.Run.LocalMode) ToCaller(s, "\x1b[40m\x1b[2J\x1b[1H\r");
-  ToLocal(s.Devices, "\x1b[40m\x1b[2J\x1b[1H\r\n\x1b[23;1H" + std::string(78, ' ') + "\r\n\x1b[1;1H");
+  static const std::string local = LocalClear() + "\x1b[1;1H";
+  ToLocal(s.Devices, local);
 }
 
 void ClearScreen(Session& s) {
   s.Devices.Sysop->DrawStatusBar(s);
   if (!s.Values.Run.LocalMode) ToCaller(s, "\x1b[40m\x1b[2J\x1b[1H\r");
-  ToLocal(s.Devices, "\x1b[40m\x1b[2J\x1b[1H\r\n\x1b[23;1H" + std::string(78, ' ') + "\r\n");
+  ToLocal(s.Devices, LocalClear());
   s.Devices.Sysop->DrawStatusBar(s);
 }
 
