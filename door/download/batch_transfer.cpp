@@ -228,12 +228,7 @@ std::vector<bool> RunBatchSend(Session& s, const std::vector<BatchFile*>& sendin
                                const ProtocolChoice& protocol, const std::string& list,
                                std::vector<std::string>& notes) {
   ShowBatchReadyBox(s, sending, protocol);
-  PressAnyKey(s);
-  ClearScreen(s);
-  SendInColour(
-      s, TextColour::BrightRed,
-      CursorTo(20, 1) + "  If using a protocol other than ZMODEM, Then activate your recieve Key Now!");
-  RemoveTransferMarker(s.Values, s.State);
+  AwaitReceiver(s);
   RemoveSentList(list);
   const std::vector<std::string> paths = PathsOf(sending);
   TransferPlan plan = sending.front()->Plan;

@@ -209,12 +209,7 @@ std::optional<std::int64_t> RunRestore(Session& s, const TapeEntry& entry, const
 // The send; false when the batch file could not be started, so that nothing reached the caller.
 bool RunSend(Session& s, const TapeEntry& entry, const TransferPlan& plan, std::vector<std::string>& notes) {
   ShowReadyToSendBox(s, entry, plan);
-  PressAnyKey(s);
-  ClearScreen(s);
-  SendInColour(
-      s, TextColour::BrightRed,
-      CursorTo(20, 1) + "  If using a protocol other than ZMODEM, Then activate your recieve Key Now!");
-  RemoveTransferMarker(s.Values, s.State);
+  AwaitReceiver(s);
   EnterDirectory(s.State, s.Values.Settings.ProtocolDir);
   const auto failure = RunBatchFile(s, plan, {});
   EnterDirectory(s.State, s.Values.Settings.HomeDir);
@@ -223,6 +218,17 @@ bool RunSend(Session& s, const TapeEntry& entry, const TransferPlan& plan, std::
 }
 
 }  // namespace
+
+// The caller's key after the ready box, then the word for a receiver he starts by hand; a marker
+// left from before goes, so that only the batch file that runs now can leave one.
+void AwaitReceiver(Session& s) {
+  PressAnyKey(s);
+  ClearScreen(s);
+  SendInColour(
+      s, TextColour::BrightRed,
+      CursorTo(20, 1) + "  If using a protocol other than ZMODEM, Then activate your recieve Key Now!");
+  RemoveTransferMarker(s.Values, s.State);
+}
 
 void EnterDirectory(SessionState& state, const std::string& dir) {
   const std::string path = ResolvePath(state.CurrentDir, dir);

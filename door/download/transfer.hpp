@@ -22,6 +22,10 @@ Next RestoreAndSend(Session& s, const TapeEntry& entry, const TransferPlan& plan
 // where it stands; nothing when the restore left no file (the notes say why).
 std::optional<std::string> RestoreForLook(Session& s, const TapeEntry& entry, std::vector<std::string>& notes);
 
+// After the ready-to-send box: the caller's key, the word for a receiver he starts by hand, and
+// the transfer marker of before removed.
+void AwaitReceiver(Session& s);
+
 // The door's current directory: where bare file names open and where the next outside program
 // runs. Fails like any file operation when `dir` is no directory.
 void EnterDirectory(SessionState& state, const std::string& dir);

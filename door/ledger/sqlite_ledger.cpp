@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "door/core/records/errors.hpp"
+#include "platform/folder_lock.hpp"
 
 namespace tardex {
 
@@ -61,29 +62,6 @@ constexpr const char* kDamagedRow =
     "SELECT id FROM downloads WHERE day BETWEEN ?1 AND ?2 AND (typeof(bytes) != 'integer' OR bytes < 0"
     " OR typeof(succeeded) != 'integer' OR succeeded NOT IN (0, 1)) LIMIT 1";
 
-// Held while a node sets the ledger up. Switching a new file to the write-ahead log needs the file
-// to itself, and SQLite does not wait for that as it waits for a write: two nodes opening a new
-// ledger at once would each find the other in the way. The lock is on the folder, which every node
-// can open and which needs no file of its own.
-class SetupLock {
- public:
-  explicit SetupLock(const std::string& db_path) {
-    const auto slash = db_path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : db_path.substr(0, slash);
-    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) return;  // no folder: opening the ledger will say so
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
-  ~SetupLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  SetupLock(const SetupLock&) = delete;
-  SetupLock& operator=(const SetupLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
 
 // One prepared statement; every value from outside goes in through a parameter.
 class Statement {
@@ -161,7 +139,7 @@ SqliteLedger::SqliteLedger(const std::string& path, Mode mode) : path_(path) {
   }
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   if (mode == Mode::ReadOnly) return;
-  const SetupLock setup(path);
+  const FolderLock setup(path);
   try {
     Execute("PRAGMA journal_mode=WAL");
     // A download counted against tomorrow's allowance must survive a power cut as well.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/folder_lock.hpp"
 #include "web/links/door_process.hpp"
 #include "web/links/link_token.hpp"
 
@@ -39,29 +40,6 @@ constexpr const char* kSchema =
 constexpr const char* kColumns =
     "SELECT id, path, name, size, description, expires_ms, node, pid, pid_started, state, bytes_sent FROM web_links ";
 
-// Held while a process sets the table up. Switching a new database to the write-ahead log needs
-// the file to itself, which SQLite does not wait for as it waits for a write; the ledger's own
-// set-up takes the same lock, on the folder, so the door's two connections and the server's do
-// not find each other in the way.
-class SetupLock {
- public:
-  explicit SetupLock(const std::string& db_path) {
-    const auto slash = db_path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : db_path.substr(0, slash);
-    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) return;  // no folder: opening the database will say so
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
-  ~SetupLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  SetupLock(const SetupLock&) = delete;
-  SetupLock& operator=(const SetupLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
 
 // One prepared statement; every value goes in through a parameter.
 class Statement {
@@ -135,7 +113,7 @@ std::unique_ptr<LinkTable> LinkTable::Open(const std::string& path, std::string&
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   std::unique_ptr<LinkTable> table(new LinkTable(db, path));
-  const SetupLock setup(path);
+  const FolderLock setup(path);
   // Progress rows are written several times a second and matter only while the caller waits: the
   // log is made durable at its checkpoints, not at every row.
   if (!table->Execute("PRAGMA journal_mode=WAL", fault) || !table->Execute("PRAGMA synchronous=NORMAL", fault) ||
