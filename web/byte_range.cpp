@@ -27,11 +27,11 @@ RangeChoice ChooseRange(std::optional<std::string_view> range, bool has_if_range
   const std::string_view value = WithoutBlanks(*range);
   constexpr std::string_view kUnit = "bytes=";
   if (value.size() < kUnit.size() || !EqualIgnoringCase(value.substr(0, kUnit.size()), kUnit)) return Whole(size);
-  const std::string_view spec = WithoutBlanks(value.substr(kUnit.size()));
-  if (spec.find(',') != std::string_view::npos) return Whole(size);
-  const std::size_t dash = spec.find('-');
+  const std::string_view asked = WithoutBlanks(value.substr(kUnit.size()));
+  if (asked.find(',') != std::string_view::npos) return Whole(size);
+  const std::size_t dash = asked.find('-');
   if (dash == std::string_view::npos) return Whole(size);
-  const std::string_view first_text = spec.substr(0, dash), last_text = spec.substr(dash + 1);
+  const std::string_view first_text = asked.substr(0, dash), last_text = asked.substr(dash + 1);
   if (first_text.empty()) {  // the last N bytes
     const std::optional<long long> suffix = Number(last_text);
     if (!suffix) return Whole(size);
