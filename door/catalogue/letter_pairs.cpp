@@ -10,22 +10,15 @@
 #include "door/catalogue/letter_pairs.hpp"
 #include "door/catalogue/line_starts.hpp"  // kFold
 
+#include "door/catalogue/vector_bytes-inl.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace tardex {
 namespace HWY_NAMESPACE {
 namespace {
 
 namespace hn = hwy::HWY_NAMESPACE;
-
-template <class D>
-hn::Vec<D> Byte(D d, int c) {
-  return hn::Set(d, static_cast<hn::TFromD<D>>(c));
-}
-
-template <class D>
-hn::Vec<D> BytesAt(D d, const char* at) {
-  return hn::LoadU(d, reinterpret_cast<const hn::TFromD<D>*>(at));
-}
+using namespace vector_bytes;
 
 // The LF counts of each byte place, summed: `sums` holds the counts already summed up, eight at a
 // time, and `counts` those of the turns since, one to each byte.

@@ -61,44 +61,17 @@ __attribute__((noinline)) const char* HitInTurn(const Firsts& f, const char* p, 
 
 #endif  // TARDEX_LINE_STARTS_SHARED
 
+#include "door/catalogue/vector_bytes-inl.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace tardex {
 namespace HWY_NAMESPACE {
 namespace {
 
 namespace hn = hwy::HWY_NAMESPACE;
+using namespace vector_bytes;
 
 constexpr bool kShuffleReadsLowBits = HWY_ARCH_X86 && HWY_TARGET != HWY_EMU128 && HWY_TARGET != HWY_SCALAR;
-
-// At most 64 bytes to a vector, so that one compare's bits fit one word.
-using Wide = hn::CappedTag<std::uint8_t, 64>;
-using Narrow = hn::CappedTag<std::uint8_t, 16>;
-
-template <class D>
-hn::Vec<D> BytesAt(D d, const char* at) {
-  return hn::LoadU(d, reinterpret_cast<const hn::TFromD<D>*>(at));
-}
-
-template <class D>
-hn::Vec<D> Byte(D d, int c) {
-  return hn::Set(d, static_cast<hn::TFromD<D>>(c));
-}
-
-// Bit i for byte i of the vector: the mask's bytes hold the bits in that order, the first byte
-// the lowest. They are read back in one word of their own size, so that the read is served
-// straight from the write.
-template <class D>
-std::uint64_t BitsOf(D d, hn::Mask<D> mask) {
-  constexpr std::size_t kBytes = (hn::MaxLanes(D()) + 7) / 8;
-  using Word = std::conditional_t<kBytes <= 2, std::uint16_t,
-                                  std::conditional_t<kBytes <= 4, std::uint32_t, std::uint64_t>>;
-  std::uint8_t bytes[sizeof(Word)];
-  hn::StoreMaskBits(d, mask, bytes);
-  Word bits;
-  std::memcpy(&bits, bytes, sizeof bits);
-  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits) >> (64 - 8 * sizeof bits);
-  return bits;
-}
 
 // For each byte of a vector, whether it is a LF followed by a byte that folds onto a first, or
 // the mark. Differences are taken in place of compares: a byte is 0 where one of its differences
