@@ -175,10 +175,14 @@ void RunBatchRestore(Session& s, std::vector<BatchFile>& files, const ProtocolCh
   ClearScreen(s);
   EnterDirectory(s.State, s.Values.Settings.HomeDir);
   for (const RunEnd& end : ends) LookAtRun(s, end.Files, end.Command, end.Failure, end.Status, notes);
-  // Every file of the batch is held before the first trim, so that one file's trim never takes
-  // another the caller is about to get.
+  // Every file of the batch is held before the trim, so that it takes none the caller is about to
+  // get; one trim, after the first new file, brings the folders down for them all.
   for (BatchFile* file : restoring) file->Hold = SendingHold(file->Path);
-  for (BatchFile* file : restoring) KeepRestoreFoldersInSize(s, file->Path, file->Before);
+  for (BatchFile* file : restoring)
+    if (NewFileSince(file->Before, file->Path)) {
+      KeepRestoreFoldersInSize(s, file->Path, file->Before);
+      break;
+    }
 }
 
 // The checks made again on the restored sizes: a file that no longer fits is not sent.
