@@ -74,7 +74,8 @@ std::int64_t DetectedTargets() {
   const bool avx2 = sse4 && ymm && Bit(one.c, 28) && Bit(one.c, 12) && Bit(one.c, 29) && Bit(seven.b, 5) &&
                     Bit(seven.b, 3) && Bit(seven.b, 8) && Bit(extended.c, 5);
   // AVX-512 F, DQ, BW and VL.
-  const bool avx3 = avx2 && zmm && Bit(seven.b, 16) && Bit(seven.b, 17) && Bit(seven.b, 30) && Bit(seven.b, 31);
+  const bool avx3 =
+      avx2 && zmm && Bit(seven.b, 16) && Bit(seven.b, 17) && Bit(seven.b, 30) && Bit(seven.b, 31);
 
   if (ssse3) targets |= HWY_SSSE3;
   if (sse4) targets |= HWY_SSE4;
@@ -92,7 +93,8 @@ std::int64_t DetectedTargets() { return HWY_ENABLED_BASELINE; }
 
 }  // namespace
 
-// Asked again after each change the tests make, as Highway's own does: a CPUID or two, once.
+// The processor is asked at each fresh choice (the first scan, and after each change a test makes),
+// as Highway's own library does: a few CPUIDs each time.
 std::int64_t SupportedTargets() {
   const std::int64_t for_test = targets_for_test.load(std::memory_order_relaxed);
   return for_test != 0 ? for_test : DetectedTargets();
