@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/core/records/errors.hpp"
+#include "door/core/startup/start_up.hpp"
 #include "door/download/download_record.hpp"
 #include "formats/numeric_value.hpp"
 #include "formats/user_record.hpp"
@@ -37,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::DoorRig rig(board);
   Session& s = rig.door.session;
   s.Values.Caller[kUserNumber] = number;
+  TakeUserNumber(s.Values);
   s.Values.Limits.UserFilePath = "users.dat";
   s.Tally.SessionDownloads = downloads;
   s.Tally.SessionBytes = bytes;

@@ -243,26 +243,22 @@ const ProtocolChoice* AskBatchProtocol(Session& s, std::size_t files) {
 
 BatchRoom RoomForBatch(Session& s, const ProtocolChoice& protocol) {
   const DownloadTally& t = s.Tally;
-  const CallerInfo& caller = s.Values.Caller;
+  const CallerCounts& counts = s.Values.Counts;
   BatchRoom room;
   // The single file's checks refuse once the files counted reach the allowance.
-  room.FilesToday = Whole(NumericValue(caller[kDownloadsAllowed]) - NumericValue(caller[kDownloadsToday])) -
-                    t.SessionDownloads;
-  room.FilesThisRun = Whole(NumericValue(s.Values.Limits.MatchedRow.SessionAllowance)) - t.SessionDownloads;
-  room.FilesThisRun =
-      std::min(room.FilesThisRun, Whole(NumericValue(caller[kDownloadsAllowed])) - t.SessionDownloads);
+  room.FilesToday = Whole(counts.DownloadsAllowed - counts.DownloadsToday) - t.SessionDownloads;
+  room.FilesThisRun = Whole(counts.RunAllowance) - t.SessionDownloads;
+  room.FilesThisRun = std::min(room.FilesThisRun, Whole(counts.DownloadsAllowed) - t.SessionDownloads);
   // What the day has taken: the bytes before the door as well, from the first file on.
-  const std::int64_t used = std::max(t.BytesToday, WholeValue(caller[kDownloadedToday]));
+  const std::int64_t used = std::max(t.BytesToday, counts.BytesBefore);
   room.BytesToday = SaturatedSum(t.DailyByteLimit, -std::max(used, -INT64_MAX));
-  room.Minutes = NumericValue(s.State.Clock.ShownMinutes);
-  const std::string speed = caller[kLineSpeed];
+  room.Minutes = ShownMinutes(s.State.Clock);
+  const float speed = counts.LineSpeed;
   room.Estimate = [&protocol, speed](std::int64_t bytes) { return EstimateMinutes(bytes, protocol, speed); };
   return room;
 }
 
 Next TakeBatch(Session& s, const std::vector<BatchPick>& picks) {
-  // A local run is estimated, and its batch file called, as if at 2400.
-  if (s.Values.Run.LocalStart) s.Values.Caller[kLineSpeed] = "2400";
   const BatchView view = ViewOf(s, picks);
   if (!AgreeToBatch(s, view)) {
     ClearScreen(s);

@@ -85,7 +85,7 @@ std::vector<BatchFile> PlanFiles(Session& s, const std::vector<TapeEntry>& entri
 float EstimateFor(const Session& s, const std::vector<BatchFile*>& files, const ProtocolChoice& protocol) {
   std::int64_t bytes = 0;
   for (const BatchFile* file : files) bytes = SaturatedSum(bytes, file->Plan.SizeBytes);
-  return EstimateMinutes(bytes, protocol, s.Values.Caller[kLineSpeed]);
+  return EstimateMinutes(bytes, protocol, s.Values.Counts.LineSpeed);
 }
 
 std::vector<BatchFile*> Waiting(std::vector<BatchFile>& files) {

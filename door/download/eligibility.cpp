@@ -103,12 +103,10 @@ void PrepareDownloadLimits(Session& s) {
 
 void CheckDailyAllowance(Session& s) {
   const DownloadTally& t = s.Tally;
-  if (WholeValue(s.Values.Caller[kDownloadedToday]) >= t.DailyByteLimit || t.BytesToday >= t.DailyByteLimit)
-    DailyByteNotice(s);
-  if (NumericValue(s.Values.Caller[kDownloadsToday]) + t.SessionDownloads >=
-      NumericValue(s.Values.Caller[kDownloadsAllowed]))
-    DailyFileNotice(s);
-  if (t.SessionDownloads >= NumericValue(s.Values.Limits.MatchedRow.SessionAllowance)) DailyFileNotice(s);
+  const CallerCounts& counts = s.Values.Counts;
+  if (counts.BytesBefore >= t.DailyByteLimit || t.BytesToday >= t.DailyByteLimit) DailyByteNotice(s);
+  if (counts.DownloadsToday + t.SessionDownloads >= counts.DownloadsAllowed) DailyFileNotice(s);
+  if (t.SessionDownloads >= counts.RunAllowance) DailyFileNotice(s);
 }
 
 bool CheckAreaAccess(Session& s, float required_level) {
@@ -118,7 +116,7 @@ bool CheckAreaAccess(Session& s, float required_level) {
 }
 
 void CheckRequestAllowance(Session& s) {
-  if (s.Tally.SessionDownloads >= NumericValue(s.Values.Caller[kDownloadsAllowed])) ShowRatioNotice(s);
+  if (s.Tally.SessionDownloads >= s.Values.Counts.DownloadsAllowed) ShowRatioNotice(s);
 }
 
 namespace {
@@ -163,7 +161,7 @@ Next TimeNotice(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
   SendCentredName(
       s, 12,
       "Sorry " + entry.FileName + " will take about " + NumberText(plan.EstimateMinutes) + " minutes.");
-  SendCentred(s, 14, "You only have " + s.State.Clock.ShownMinutes + " minutes left.");
+  SendCentred(s, 14, "You only have " + NumberText(ShownMinutes(s.State.Clock)) + " minutes left.");
   return Refuse(s);
 }
 
@@ -176,7 +174,7 @@ std::optional<Next> RefuseTransfer(Session& s, const TapeEntry& entry, const Tra
   // Summed wider than the counts, so that no two large counts can overflow.
   if (static_cast<__int128>(size) + s.Tally.BytesToday > limit) return RemainingBytesNotice(s, entry);
   if (size == 0) return EmptyFileNotice(s, entry);
-  if (plan.EstimateMinutes > NumericValue(s.State.Clock.ShownMinutes)) return TimeNotice(s, entry, plan);
+  if (plan.EstimateMinutes > ShownMinutes(s.State.Clock)) return TimeNotice(s, entry, plan);
   return std::nullopt;
 }
 

@@ -82,11 +82,10 @@ const ProtocolChoice* FindOfferedProtocol(char letter, bool rewritten_line_ends,
 }
 
 // The size goes in whole: a file above 16 MiB is not rounded before its minutes are worked out.
-float EstimateMinutes(std::int64_t size_bytes, const ProtocolChoice& protocol, std::string_view line_speed) {
-  const float speed = NumericValue(line_speed);
+float EstimateMinutes(std::int64_t size_bytes, const ProtocolChoice& protocol, float line_speed) {
   float minutes = 0;
   for (std::size_t i = 0; i < kKnownSpeeds.size(); ++i)
-    if (speed == static_cast<float>(kKnownSpeeds[i]))
+    if (line_speed == static_cast<float>(kKnownSpeeds[i]))
       minutes = static_cast<float>(static_cast<double>(size_bytes) / protocol.Rates[i]);
   return RoundToTenths(minutes) + 2;
 }
@@ -115,7 +114,7 @@ TransferPlan BuildPlan(const CallerValues& values, const SessionState& state, co
   batch.pop_back();
   plan.SendCommand = {batch, values.Caller[kLineSpeed], PortDigit(values.Caller[kComPort]),
                       RestoredFilePath(values, state, entry)};
-  plan.EstimateMinutes = EstimateMinutes(plan.SizeBytes, protocol, values.Caller[kLineSpeed]);
+  plan.EstimateMinutes = EstimateMinutes(plan.SizeBytes, protocol, values.Counts.LineSpeed);
   return plan;
 }
 

@@ -35,7 +35,7 @@ inline constexpr std::string_view kWhyOnlyWebLink =
 
 // Minutes to send `size_bytes` at the speed of `line_speed`, in tenths, two minutes added for
 // the restore and the protocol's start.
-float EstimateMinutes(std::int64_t size_bytes, const ProtocolChoice& protocol, std::string_view line_speed);
+float EstimateMinutes(std::int64_t size_bytes, const ProtocolChoice& protocol, float line_speed);
 
 // Where the tape utility leaves the entry's file: its area's restore path and the catalogue name;
 // on a node, the folder nodeN inside the restore path.

@@ -317,7 +317,7 @@ void CountArrived(Session& s, std::int64_t bytes) {
   // The day's checks count what the caller had fetched today before the door from the first
   // file of the run on; the user file is given only what was sent (SessionBytes).
   if (t.SessionDownloads == 1)
-    t.BytesToday = SaturatedSum(WholeValue(s.Values.Caller[kDownloadedToday]), bytes);
+    t.BytesToday = SaturatedSum(s.Values.Counts.BytesBefore, bytes);
   else
     t.BytesToday = SaturatedSum(t.BytesToday, bytes);
 }

@@ -113,10 +113,12 @@ void PrepareDownloads(Session& s) {
   MarkClosedAreas(s.Values);
   // A local run is estimated, and its batch file called, as if at 2400.
   if (s.Values.Run.LocalStart) s.Values.Caller[kLineSpeed] = "2400";
+  TakeUserNumber(s.Values);
   AttachLedger(s);
   BeginCallRow(s);
   TakeDayCounts(s);
   PrepareDownloadLimits(s);
+  TakeCallerCounts(s.Values);
 }
 
 void CheckAllowances(Session& s) {

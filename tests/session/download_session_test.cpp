@@ -16,6 +16,7 @@
 
 #include "door/core/records/errors.hpp"
 #include "door/core/startup/settings.hpp"
+#include "door/core/startup/start_up.hpp"
 #include "door/core/spine/terminal.hpp"
 #include "door/core/spine/watchdogs.hpp"
 #include "door/download/eligibility.hpp"
@@ -1122,6 +1123,8 @@ struct PreparedSession : DownloadSession {
     session.State.Clock.SessionDeadline = session.State.Clock.EntryTime + seconds_left;
     session.State.Clock.Started = true;
     PrepareDownloadLimits(session);
+    TakeUserNumber(session.Values);
+    TakeCallerCounts(session.Values);
     DrawStatusBar(session);
   }
 
@@ -1137,7 +1140,7 @@ struct PreparedSession : DownloadSession {
 
 TEST_F(PreparedSession, AnEstimateEqualToTheMinutesLeftPassesATenthMoreRefuses) {
   Prepare(59 * 60 + 30);  // the status line shows 59
-  ASSERT_EQ(s().State.Clock.ShownMinutes, " 59");
+  ASSERT_EQ(ShownMinutes(s().State.Clock), 59);
   const auto plan_for = [&](float estimate) {
     TransferPlan plan;
     plan.Protocol = FindProtocol('Z');

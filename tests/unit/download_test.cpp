@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "door/core/records/errors.hpp"
+#include "door/core/startup/start_up.hpp"
 #include "door/download/download_record.hpp"
 #include "door/download/protocol.hpp"
 #include "door/download/transfer.hpp"
@@ -33,6 +34,7 @@ struct DownloadTest : ::testing::Test {
     s.Values.Settings.ProtocolDir = board.dir + "/protocols";
     s.Values.Caller[kLineSpeed] = "2400";
     s.Values.Caller[kComPort] = "COM2";
+    TakeCallerCounts(s.Values);
   }
 
   TapeEntry Entry(const std::string& name, const std::string& size, const std::string& restore_path) {
@@ -97,6 +99,7 @@ TEST_F(DownloadTest, EstimateByProtocolAndSpeed) {
   };
   for (const auto& c : cases) {
     s.Values.Caller[kLineSpeed] = c.speed;
+    TakeCallerCounts(s.Values);
     const TransferPlan plan =
         BuildPlan(s.Values, s.State, Entry("DEMO.ZIP", c.size, "/srv/files"), *FindProtocol(c.letter));
     EXPECT_EQ(NumberText(plan.EstimateMinutes), c.shown) << c.size << " by " << c.letter << " at " << c.speed;
@@ -266,7 +269,13 @@ struct UserRecordTest : DownloadTest {
     ::unlink(board.Path("users.dat").c_str());
     board.Write("USERS.DAT", fixture);
     s.Values.Limits.UserFilePath = "users.dat";  // matched ignoring case, from the door's current folder
-    s.Values.Caller[kUserNumber] = "2";
+    GiveUserNumber("2");
+  }
+
+  // The caller's user number as the drop file gives it, taken as start-up takes it.
+  void GiveUserNumber(const std::string& text) {
+    s.Values.Caller[kUserNumber] = text;
+    TakeUserNumber(s.Values);
   }
 
   UserRecordBytes Record(int n) const { return RecordOf(board.Read("USERS.DAT"), n); }
@@ -363,7 +372,7 @@ TEST_F(UserRecordTest, UserNumberWithALeadingBlankNamesItsRecord) {
   std::string big;
   for (int i = 0; i < 12 * 128; ++i) big += static_cast<char>(i & 0xff);
   board.Write("USERS.DAT", big);
-  s.Values.Caller[kUserNumber] = " 12";
+  GiveUserNumber(" 12");
   s.Tally.SessionDownloads = 1;
   s.Tally.SessionBytes = 100;
   EXPECT_EQ(UpdateUserRecord(s), "");
@@ -395,14 +404,14 @@ TEST_F(UserRecordTest, RecordsThatDoNotExistAreNotMadeUp) {
   s.Tally.SessionDownloads = 1;
   s.Tally.SessionBytes = 5000;
   for (const std::string number : {"4", "0", "-1", "", "40000"}) {
-    s.Values.Caller[kUserNumber] = number;
+    GiveUserNumber(number);
     EXPECT_NE(UpdateUserRecord(s).find("the downloads were not added"), std::string::npos) << number;
     EXPECT_EQ(board.Read("USERS.DAT"), fixture) << number;
     EXPECT_EQ(s.Tally.WrittenDownloads, 0);
   }
   // Half a record at the end is no record either.
   board.Write("USERS.DAT", fixture.substr(0, 128 + 64));
-  s.Values.Caller[kUserNumber] = "2";
+  GiveUserNumber("2");
   EXPECT_NE(UpdateUserRecord(s).find("has no record 2"), std::string::npos);
   EXPECT_EQ(board.Read("USERS.DAT"), fixture.substr(0, 128 + 64));
 

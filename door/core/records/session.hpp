@@ -127,13 +127,16 @@ struct SessionClock {
   double SessionDeadline = 0;
   double InputDeadline = 0;  // when a caller who types nothing is sent back to the board
   int LastWarnedMinutes = 0;
-  std::string ShownMinutes;
+  std::optional<float> ShownMinutes;  // the whole minutes the status bar shows; none before it is drawn
   bool Started = false;  // no time checks before the caller's deadline is known
   // The caller's clock stands still while the sysop chats or visits the shell; the time since
   // HeldSince is added to SessionDeadline whenever the held clock is brought up to date.
   bool Held = false;
   double HeldSince = 0;
 };
+
+// The minutes the caller was last shown; none shown yet counts as none left.
+inline float ShownMinutes(const SessionClock& clock) { return clock.ShownMinutes.value_or(0); }
 
 // Start-up's own bookkeeping: which step runs, for the error line, and how a failure is taken.
 struct StartUpBook {
@@ -209,6 +212,18 @@ struct RunFacts {
   std::optional<ClockReading> PreviousCall;
 };
 
+// The caller's numbers, taken once start-up has settled the texts they come from (the drop file,
+// the day's counts from the ledger, a local start's allowances); the texts stay for the screens
+// and the user file.
+struct CallerCounts {
+  long long UserNumber = 0;       // rounded, as the drop file gave it
+  float DownloadsToday = 0;       // files before the door
+  float DownloadsAllowed = 0;     // files a day
+  float RunAllowance = 0;         // files a run: the caller's row of test.txt
+  std::int64_t BytesBefore = 0;   // bytes downloaded today before the door
+  float LineSpeed = 0;            // what the estimates take the line to run at
+};
+
 // What the door was told and found as it started: its command line, the sysop's settings, what the
 // board said of the caller and the run itself, as read at start-up and adjusted by the door's rules
 // (closed areas, a local caller). Written only until the caller is served (main hands over the
@@ -221,6 +236,7 @@ struct CallerValues {
   LevelLimits Limits;
   float CallerLevel = 0;              // numeric security level, taken once at start-up
   std::array<float, 5> AreaLevels{};  // numeric required level of each area
+  CallerCounts Counts;
   RunFacts Run;
 };
 
