@@ -144,6 +144,15 @@ struct StartUpBook {
   ErrorTrap Trap = ErrorTrap::Report;
 };
 
+// The search files of one folder, by the paths found for them there (see SearchFilesOf).
+struct FolderFiles {
+  bool Found = false;
+  std::string Dir;
+  std::array<std::string, kAreaCount + 1> Catalogues;  // [1..kAreaCount]
+  std::array<std::string, kAreaCount + 1> Lists;
+  std::string FirstSeen;
+};
+
 // What the door does not know before it runs and changes as the visit goes on.
 struct SessionState {
   LineEditor Editor;
@@ -151,6 +160,7 @@ struct SessionState {
   StartUpBook StartUp;
   HotKeyBook HotKeys;
   std::string CurrentDir = ".";  // where bare file names are opened
+  FolderFiles SearchFiles;       // the catalogues and lists found there
   bool Ending = false;           // the last messages are going out; the watchdogs stand down
   // This call's row in the ledger: 0 when the ledger keeps none, and again once the call is ended.
   long long CallRow = 0;
