@@ -16,7 +16,6 @@
 #include "formats/blanks.hpp"
 #include "formats/shown_text.hpp"
 #include "platform/cp437.hpp"
-#include "platform/letter_case.hpp"
 
 namespace tardex {
 
@@ -93,7 +92,7 @@ void ShowRows(Session& s, const std::string& name, const std::vector<std::string
       SendColoured(s, rows[i], Origin::Outside);
     }
     SendInColour(s, TextColour::BrightGreen, CursorTo(23, 23) + std::string(kPagePrompt));
-    if (UpperCase(ReadLine(s, "")) == "Q") break;
+    if (ReadAnswer(s, "") == "Q") break;
   }
   ClearScreen(s);
 }

@@ -115,6 +115,10 @@ bool CheckAreaAccess(Session& s, float required_level) {
   return false;
 }
 
+std::int64_t BytesLeftToday(const DownloadTally& t, std::int64_t used) {
+  return SaturatedSum(t.DailyByteLimit, -std::max(used, -INT64_MAX));
+}
+
 void CheckRequestAllowance(Session& s) {
   if (s.Tally.SessionDownloads >= s.Values.Counts.DownloadsAllowed) ShowRatioNotice(s);
 }
@@ -150,7 +154,7 @@ Next RemainingBytesNotice(Session& s, const TapeEntry& entry) {
   SendCentred(
       s, 13,
       "You only have " +
-          WholeNumberText(SaturatedSum(s.Tally.DailyByteLimit, -std::max(s.Tally.BytesToday, -INT64_MAX))) +
+          WholeNumberText(BytesLeftToday(s.Tally, s.Tally.BytesToday)) +
           " bytes left to D/L.");
   SendLine(s, CursorTo(14, 26) + "You might try a smaller file.");
   return Refuse(s);

@@ -90,22 +90,22 @@ float EstimateMinutes(std::int64_t size_bytes, const ProtocolChoice& protocol, f
   return RoundToTenths(minutes) + 2;
 }
 
-// A relative restore path is taken from the door's home, where the sysop keeps its settings.
-std::string RestoredFolder(const CallerValues& values, const SessionState& state, const TapeEntry& entry) {
-  const std::string home = ResolvePath(state.CurrentDir, values.Settings.HomeDir);
-  std::string dir = ResolvePath(home, entry.RestorePath);
+// A relative restore path is taken from the door's home, where the sysop keeps its settings (found
+// once at start-up, as the door's other folders are).
+std::string RestoredFolder(const CallerValues& values, const TapeEntry& entry) {
+  std::string dir = ResolvePath(values.Settings.HomeDir, entry.RestorePath);
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   // Two nodes restoring the same file at once must not send each other's half-written copy.
   if (values.Run.Node > 0) dir = (dir == "/" ? "" : dir) + "/node" + std::to_string(values.Run.Node);
   return dir;
 }
 
-std::string RestoredFilePath(const CallerValues& values, const SessionState& state, const TapeEntry& entry) {
-  const std::string dir = RestoredFolder(values, state, entry);
+std::string RestoredFilePath(const CallerValues& values, const TapeEntry& entry) {
+  const std::string dir = RestoredFolder(values, entry);
   return (dir == "/" ? "" : dir) + "/" + entry.FileName;
 }
 
-TransferPlan BuildPlan(const CallerValues& values, const SessionState& state, const TapeEntry& entry,
+TransferPlan BuildPlan(const CallerValues& values, const TapeEntry& entry,
                        const ProtocolChoice& protocol) {
   TransferPlan plan;
   plan.Protocol = &protocol;
@@ -113,7 +113,7 @@ TransferPlan BuildPlan(const CallerValues& values, const SessionState& state, co
   std::string batch(protocol.BatchWord);
   batch.pop_back();
   plan.SendCommand = {batch, values.Caller[kLineSpeed], PortDigit(values.Caller[kComPort]),
-                      RestoredFilePath(values, state, entry)};
+                      RestoredFilePath(values, entry)};
   plan.EstimateMinutes = EstimateMinutes(plan.SizeBytes, protocol, values.Counts.LineSpeed);
   return plan;
 }
@@ -159,7 +159,7 @@ void ShowPlan(Session& s, const TransferPlan& plan) {
 
 Next SelectProtocol(Session& s, const TapeEntry& entry) {
   const bool rewritten_line_ends = LineEndsRewritten(s.Values);
-  const bool web_link = WebLinkBase(s).has_value();
+  const bool web_link = s.Values.Run.WebLinkBase.has_value();
   const bool recoded = LineRecoded(s.Values);
   const ProtocolChoice* protocol = nullptr;
   while (!protocol) {
@@ -169,7 +169,7 @@ Next SelectProtocol(Session& s, const TapeEntry& entry) {
     // A protocol the menu does not show is a wrong key like any other.
     if (answer.size() == 1) protocol = FindOfferedProtocol(answer[0], rewritten_line_ends, web_link, recoded);
   }
-  const TransferPlan plan = BuildPlan(s.Values, s.State, entry, *protocol);
+  const TransferPlan plan = BuildPlan(s.Values, entry, *protocol);
   ShowPlan(s, plan);
   WaitSeconds(s, 4);
   return CheckTransfer(s, entry, plan);

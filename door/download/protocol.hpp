@@ -39,11 +39,11 @@ float EstimateMinutes(std::int64_t size_bytes, const ProtocolChoice& protocol, f
 
 // Where the tape utility leaves the entry's file: its area's restore path and the catalogue name;
 // on a node, the folder nodeN inside the restore path.
-std::string RestoredFolder(const CallerValues& values, const SessionState& state, const TapeEntry& entry);
-std::string RestoredFilePath(const CallerValues& values, const SessionState& state, const TapeEntry& entry);
+std::string RestoredFolder(const CallerValues& values, const TapeEntry& entry);
+std::string RestoredFilePath(const CallerValues& values, const TapeEntry& entry);
 
 // The plan for `protocol`, from the caller file's speed and port as they stand now.
-TransferPlan BuildPlan(const CallerValues& values, const SessionState& state, const TapeEntry& entry,
+TransferPlan BuildPlan(const CallerValues& values, const TapeEntry& entry,
                        const ProtocolChoice& protocol);
 
 // The protocol menu below the file information box; with a protocol chosen, the plan is shown and

@@ -198,14 +198,14 @@ TrimOutcome TrimRestoreFolders(const std::vector<std::string>& folders, std::int
   return outcome;
 }
 
-std::vector<std::string> RestoreFolders(const CallerValues& values, const SessionState& state) {
+std::vector<std::string> RestoreFolders(const CallerValues& values) {
   CallerValues no_node = values;
   no_node.Run.Node = 0;
   std::vector<std::string> folders;
   for (int k = 1; k <= kAreaCount; ++k) {
     TapeEntry area;
     area.RestorePath = values.Settings.Areas[k].RestorePath;
-    folders.push_back(RestoredFolder(no_node, state, area));
+    folders.push_back(RestoredFolder(no_node, area));
   }
   return folders;
 }
@@ -223,7 +223,7 @@ bool SameFolder(const std::string& a, const std::string& b) {
 std::vector<std::string> FoldersToTrim(const Session& s, std::vector<std::string>& faults) {
   const DoorSettings& settings = s.Values.Settings;
   std::vector<std::string> folders;
-  for (const std::string& folder : RestoreFolders(s.Values, s.State)) {
+  for (const std::string& folder : RestoreFolders(s.Values)) {
     const bool door_folder = SameFolder(folder, settings.HomeDir) || SameFolder(folder, settings.TapeDir) ||
                              SameFolder(folder, settings.ProtocolDir);
     if (door_folder)

@@ -15,6 +15,7 @@
 #include "door/core/spine/watchdogs.hpp"
 #include "door/download/day_counts.hpp"
 #include "door/download/eligibility.hpp"
+#include "door/download/transfer.hpp"
 #include "door/download/web_link.hpp"
 #include "door/flow/call_rows.hpp"
 #include "door/flow/ledger_attach.hpp"
@@ -115,6 +116,8 @@ void PrepareDownloads(Session& s) {
   if (s.Values.Run.LocalStart) s.Values.Caller[kLineSpeed] = "2400";
   TakeUserNumber(s.Values);
   AttachLedger(s);
+  TakeWebLinkBase(s);
+  TakeProgramFiles(s);
   BeginCallRow(s);
   TakeDayCounts(s);
   PrepareDownloadLimits(s);

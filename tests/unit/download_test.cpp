@@ -101,7 +101,7 @@ TEST_F(DownloadTest, EstimateByProtocolAndSpeed) {
     s.Values.Caller[kLineSpeed] = c.speed;
     TakeCallerCounts(s.Values);
     const TransferPlan plan =
-        BuildPlan(s.Values, s.State, Entry("DEMO.ZIP", c.size, "/srv/files"), *FindProtocol(c.letter));
+        BuildPlan(s.Values, Entry("DEMO.ZIP", c.size, "/srv/files"), *FindProtocol(c.letter));
     EXPECT_EQ(NumberText(plan.EstimateMinutes), c.shown) << c.size << " by " << c.letter << " at " << c.speed;
   }
 }
@@ -148,19 +148,19 @@ TEST_F(DownloadTest, ALineThatRewritesLineEndsIsOfferedOnlyWhatPassesIt) {
 
 TEST_F(DownloadTest, SendCommandNamesTheBatchFileSpeedPortAndRestoredFile) {
   const TransferPlan plan =
-      BuildPlan(s.Values, s.State, Entry("DEMO.ZIP", "1048576", "\\srv\\FILES\\"), *FindProtocol('Z'));
+      BuildPlan(s.Values, Entry("DEMO.ZIP", "1048576", "\\srv\\FILES\\"), *FindProtocol('Z'));
   EXPECT_EQ(plan.SendCommand, (std::vector<std::string>{"ztapeup", "2400", "2", "/srv/FILES/DEMO.ZIP"}));
   EXPECT_EQ(plan.SizeBytes, 1048576.0f);
   EXPECT_EQ(plan.Protocol, FindProtocol('Z'));
 
   // A local start has no caller file: no port, so the digit is an empty argument of its own.
   s.Values.Caller[kComPort] = "";
-  const TransferPlan local = BuildPlan(s.Values, s.State, Entry("a.b", "1", "/srv/x"), *FindProtocol('X'));
+  const TransferPlan local = BuildPlan(s.Values, Entry("a.b", "1", "/srv/x"), *FindProtocol('X'));
   EXPECT_EQ(local.SendCommand, (std::vector<std::string>{"xtapeup", "2400", "", "/srv/x/a.b"}));
 
   // A relative restore path lies under the door's home.
   const TransferPlan relative =
-      BuildPlan(s.Values, s.State, Entry("G.ZIP", "1", "restored\\games"), *FindProtocol('Y'));
+      BuildPlan(s.Values, Entry("G.ZIP", "1", "restored\\games"), *FindProtocol('Y'));
   EXPECT_EQ(relative.SendCommand[3], board.dir + "/restored/games/G.ZIP");
 }
 
@@ -177,6 +177,7 @@ TEST_F(DownloadTest, RestoreCallIsAnArgumentVectorInTheTapeDirectory) {
   board.Write("tape/Tape", "#!/bin/sh\n");
   ASSERT_EQ(::chmod(board.Path("tape/Tape").c_str(), 0755), 0);
   board.Write("tape/no.txt", "N\r\n");
+  TakeProgramFiles(s);
   EnterDirectory(s.State, s.Values.Settings.TapeDir);
   // The name with a blank and a quote stays one argument; nothing reads it as a command.
   const ProgramCall call = RestoreCall(s, Entry("MY FILE;'X'.ZIP", "1", "/srv"), "/srv/MY FILE;'X'.ZIP");
@@ -196,6 +197,7 @@ TEST_F(DownloadTest, TapeUtilityIsLookedForOnThePathWhenTheTapeDirectoryHasNone)
   s.Devices.Env = [&](const std::string& name) {
     return name == "PATH" ? board.Path("bin1") + ":" + board.Path("bin2") : "";
   };
+  TakeProgramFiles(s);
   EnterDirectory(s.State, s.Values.Settings.TapeDir);
   EXPECT_EQ(RestoreCall(s, Entry("A.B", "1", "/srv"), "/srv/A.B").Argv[0], board.Path("bin2/tape"));
 }
@@ -204,7 +206,7 @@ TEST_F(DownloadTest, SendCallTakesTheBatchFileOfTheProtocolDirectoryIgnoringCase
   ASSERT_EQ(::mkdir(board.Path("protocols").c_str(), 0755), 0);
   board.Write("protocols/ZTAPEUP", "#!/bin/sh\n");
   EnterDirectory(s.State, s.Values.Settings.ProtocolDir);
-  const TransferPlan plan = BuildPlan(s.Values, s.State, Entry("DEMO.ZIP", "5", "/srv"), *FindProtocol('Z'));
+  const TransferPlan plan = BuildPlan(s.Values, Entry("DEMO.ZIP", "5", "/srv"), *FindProtocol('Z'));
   const ProgramCall call = SendCall(s.Values, s.State, plan, -1);
   EXPECT_EQ(call.Argv,
             (std::vector<std::string>{board.Path("protocols/ZTAPEUP"), "2400", "2", "/srv/DEMO.ZIP"}));
@@ -248,9 +250,9 @@ TEST(FileErrors, EachErrnoHasTheBoardsNumber) {
 
 TEST_F(DownloadTest, MarkerLiesInTheProtocolDirectory) {
   ASSERT_EQ(::mkdir(board.Path("protocols").c_str(), 0755), 0);
-  EXPECT_EQ(TransferMarkerPath(s.Values, s.State), board.Path("protocols/transfer.bad"));
+  EXPECT_EQ(TransferMarkerPath(s.Values), board.Path("protocols/transfer.bad"));
   board.Write("protocols/TRANSFER.BAD", "");  // a batch file's own spelling is found too
-  EXPECT_EQ(TransferMarkerPath(s.Values, s.State), board.Path("protocols/TRANSFER.BAD"));
+  EXPECT_EQ(TransferMarkerPath(s.Values), board.Path("protocols/TRANSFER.BAD"));
 }
 
 // The user file: three records of patterned bytes, the caller's (number 2) with counters set.

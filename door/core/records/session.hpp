@@ -198,6 +198,16 @@ struct SessionDevices {
   std::string LedgerFault;  // why there is none, when it could not be opened
 };
 
+// The outside programs' fixed parts, found once as the door starts (names matched ignoring case):
+// the tape utility and its input, the list a batch file writes of the files that arrived, and
+// what every outside program learns of the door in its environment.
+struct ProgramFiles {
+  std::string Tape;       // TapeDir's TAPE, else the first TAPE on the search path
+  std::string TapeInput;  // TapeDir's NO.TXT
+  std::string SentList;   // batch.sent in the protocol folder, batchN.sent on node N
+  std::vector<std::string> Environment;
+};
+
 // What start-up learned of the run itself: how the caller came, the name and speed the sysop's
 // screen shows, the line, the node and the catalogues found.
 struct RunFacts {
@@ -216,6 +226,9 @@ struct RunFacts {
   // The folder the door was started in, where its ledger, web.cfg and the links' table are, once
   // the current directory has moved on; empty: the current directory.
   std::string DoorFolder;
+  // The base of the download links, from web.cfg in the door's folder; none: no links offered.
+  std::optional<std::string> WebLinkBase;
+  ProgramFiles Programs;
   // This call as the ledger records it: when the caller's clock started, and when his previous
   // call began (none on his first, or when the ledger could not say).
   ClockReading CallStarted;
