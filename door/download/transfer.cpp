@@ -243,11 +243,10 @@ void AwaitReceiver(Session& s) {
 }
 
 void EnterDirectory(SessionState& state, const std::string& dir) {
-  const std::string path = ResolvePath(state.CurrentDir, dir);
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) throw FileError(path, errno);
-  if (!S_ISDIR(st.st_mode)) throw FileError(path, ENOTDIR);
-  state.CurrentDir = path;
+  if (::stat(dir.c_str(), &st) != 0) throw FileError(dir, errno);
+  if (!S_ISDIR(st.st_mode)) throw FileError(dir, ENOTDIR);
+  state.CurrentDir = dir;
 }
 
 // Joined to the restore path, a name with a directory in it, or one that is a directory itself,

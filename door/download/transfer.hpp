@@ -27,7 +27,8 @@ std::optional<std::string> RestoreForLook(Session& s, const TapeEntry& entry, st
 void AwaitReceiver(Session& s);
 
 // The door's current directory: where bare file names open and where the next outside program
-// runs. Fails like any file operation when `dir` is no directory.
+// runs. `dir` is one of the settings' folders, found at start-up. Fails like any file operation
+// when it is no directory.
 void EnterDirectory(SessionState& state, const std::string& dir);
 
 // A name from a catalogue that stays inside its area's restore path once joined to it.

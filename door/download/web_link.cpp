@@ -40,7 +40,7 @@ std::string DoorFolderOf(const Session& s) {
 }
 
 std::unique_ptr<LinkTable> OpenTable(const Session& s, std::string& fault) {
-  return LinkTable::Open(ResolvePath(DoorFolderOf(s), links::kLinkDatabaseName), fault);
+  return LinkTable::Open(s.Values.Run.LinkTablePath, fault);
 }
 
 // The server opens the path the door wrote, whatever its own folder.
@@ -263,7 +263,8 @@ const ProtocolChoice& WebLinkChoice() {
 
 bool IsWebLink(const TransferPlan& plan) { return plan.Protocol && plan.Protocol->Letter == 'W'; }
 
-void TakeWebLinkBase(Session& s) {
+void TakeWebLinkSettings(Session& s) {
+  s.Values.Run.LinkTablePath = ResolvePath(DoorFolderOf(s), links::kLinkDatabaseName);
   std::string fault;
   s.Values.Run.WebLinkBase = links::LinkBaseFromConfig(ResolvePath(DoorFolderOf(s), links::kWebConfigName), fault);
   if (!fault.empty()) AppendErrorLog(s, RunError{kFileAccessError, fault + "; no download links", 0, true});

@@ -116,7 +116,7 @@ void PrepareDownloads(Session& s) {
   if (s.Values.Run.LocalStart) s.Values.Caller[kLineSpeed] = "2400";
   TakeUserNumber(s.Values);
   AttachLedger(s);
-  TakeWebLinkBase(s);
+  TakeWebLinkSettings(s);
   TakeProgramFiles(s);
   BeginCallRow(s);
   TakeDayCounts(s);

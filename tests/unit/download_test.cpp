@@ -221,8 +221,10 @@ TEST_F(DownloadTest, EnterDirectoryFailsLikeAFileOperationOnAMissingFolder) {
   EXPECT_THROW(EnterDirectory(s.State, board.Path("nowhere")), RunError);
   board.Write("plain", "x");
   EXPECT_THROW(EnterDirectory(s.State, board.Path("plain")), RunError);
-  EnterDirectory(s.State, "\\");
-  EXPECT_EQ(s.State.CurrentDir, "/");
+  EXPECT_EQ(s.State.CurrentDir, board.dir);  // where it was before
+  ASSERT_EQ(::mkdir(board.Path("protocols").c_str(), 0755), 0);
+  EnterDirectory(s.State, s.Values.Settings.ProtocolDir);
+  EXPECT_EQ(s.State.CurrentDir, board.Path("protocols"));
 }
 
 // A full disk or a spent quota is the board's "Disk full", so that the sysop looks for space,

@@ -228,6 +228,7 @@ struct RunFacts {
   std::string DoorFolder;
   // The base of the download links, from web.cfg in the door's folder; none: no links offered.
   std::optional<std::string> WebLinkBase;
+  std::string LinkTablePath;  // tardex.db in the door's folder, where the door writes its links
   ProgramFiles Programs;
   // This call as the ledger records it: when the caller's clock started, and when his previous
   // call began (none on his first, or when the ledger could not say).
