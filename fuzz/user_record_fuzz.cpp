@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Session& s = rig.door.session;
   s.Values.Caller[kUserNumber] = number;
   TakeUserNumber(s.Values);
-  s.Values.Limits.UserFilePath = "users.dat";
+  s.Values.Limits.UserFilePath = board.Path("users.dat");  // as start-up finds it
   s.Tally.SessionDownloads = downloads;
   s.Tally.SessionBytes = bytes;
   s.Tally.WrittenDownloads = written_downloads;

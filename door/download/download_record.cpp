@@ -161,7 +161,7 @@ std::string UpdateUserRecord(Session& s) {
   // on the record already (the board counted them), and are not given again.
   const std::int64_t files = Owed(t.SessionDownloads, t.WrittenDownloads);
   const std::int64_t bytes = Owed(t.SessionBytes, t.WrittenBytes);
-  const std::string path = ResolvePath(s.State.CurrentDir, s.Values.Limits.UserFilePath);
+  const std::string& path = s.Values.Limits.UserFilePath;
   const long long number = s.Values.Counts.UserNumber;
   // A record the board never wrote is not made up: the board would read a caller of its own
   // invention there. The downloads stay owed and go with the next write that finds the record.

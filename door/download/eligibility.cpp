@@ -39,7 +39,8 @@ void ReadLevelLimits(CallerValues& values, const SessionState& state) {
   LevelLimits& limits = values.Limits;
   limits = LevelLimits{};
   if (lines.empty()) throw RunError{kInputPastEnd, path + ": empty"};
-  limits.UserFilePath = NamesAUserFile(lines[0]) ? lines[0] : "";
+  // Found where the user file is written, after each transfer: from the home folder.
+  limits.UserFilePath = NamesAUserFile(lines[0]) ? ResolvePath(values.Settings.HomeDir, lines[0]) : "";
   for (std::size_t i = 1; i < lines.size() && limits.Rows.size() < kMaxLimitRows; ++i) {
     const auto items = CommaItems(lines[i]);
     limits.Rows.push_back(LimitRow{ItemAt(items, 1), ItemAt(items, 4)});

@@ -272,7 +272,7 @@ struct UserRecordTest : DownloadTest {
     fixture.replace(128, 128, reinterpret_cast<const char*>(record.data()), 128);
     ::unlink(board.Path("users.dat").c_str());
     board.Write("USERS.DAT", fixture);
-    s.Values.Limits.UserFilePath = "users.dat";  // matched ignoring case, from the door's current folder
+    s.Values.Limits.UserFilePath = board.Path("USERS.DAT");  // as start-up found it
     GiveUserNumber("2");
   }
 
@@ -394,7 +394,7 @@ TEST_F(UserRecordTest, UserNumberWithALeadingBlankNamesItsRecord) {
 TEST_F(UserRecordTest, ALocalStartDoesNotOpenTheFile) {
   // A folder in the file's place: opening it to write fails, and the sysop is told.
   ASSERT_EQ(::mkdir(board.Path("folder").c_str(), 0755), 0);
-  s.Values.Limits.UserFilePath = "folder";
+  s.Values.Limits.UserFilePath = board.Path("folder");
   s.Values.Run.LocalStart = true;
   s.Tally.SessionDownloads = 1;
   s.Tally.SessionBytes = 5000;

@@ -38,7 +38,7 @@ struct LimitRow {
 };
 
 struct LevelLimits {
-  std::string UserFilePath;
+  std::string UserFilePath;  // found from the home folder at start-up; empty: the board keeps none
   std::vector<LimitRow> Rows;  // at most 11
   LimitRow MatchedRow;
 };
