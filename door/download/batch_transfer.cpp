@@ -16,7 +16,6 @@
 #include "door/download/download_record.hpp"
 #include "door/download/protocol.hpp"
 #include "door/download/restore_cache.hpp"
-#include "door/download/restore_settings.hpp"
 #include "door/download/restored_file.hpp"
 #include "door/download/transfer.hpp"
 #include "door/download/web_link.hpp"
@@ -146,7 +145,7 @@ void RunBatchRestore(Session& s, std::vector<BatchFile>& files, const ProtocolCh
       if (std::find(notes.begin(), notes.end(), *note) == notes.end()) notes.push_back(*note);
     restoring.push_back(&file);
   }
-  const bool several = RestoreSettingsOf(s).TapeTakesSeveral;
+  const bool several = s.Values.Run.Restore.TapeTakesSeveral;
   for (BatchFile* file : restoring) file->Before = StampOf(file->Path);
   std::vector<std::string> volumes;
   for (const BatchFile* file : restoring) volumes.push_back(file->Entry.Volume);

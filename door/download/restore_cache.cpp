@@ -236,9 +236,15 @@ std::vector<std::string> FoldersToTrim(const Session& s, std::vector<std::string
 
 }  // namespace
 
+void TakeRestoreSettings(Session& s) {
+  std::vector<std::string> faults;
+  s.Values.Run.Restore = ReadRestoreSettings(s.Values.Settings.HomeDir, faults);
+  for (const std::string& fault : faults) AppendErrorLog(s, RunError{kFileAccessError, fault, 0, true});
+}
+
 void KeepRestoreFoldersInSize(Session& s, const std::string& restored, const FileStamp& before) {
   if (!NewFileSince(before, restored)) return;
-  const RestoreSettings settings = RestoreSettingsOf(s);
+  const RestoreSettings& settings = s.Values.Run.Restore;
   if (!settings.Cap) return;
   const SendingHold about_to_send(restored);
   std::vector<std::string> faults;

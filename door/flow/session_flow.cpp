@@ -15,6 +15,7 @@
 #include "door/core/spine/watchdogs.hpp"
 #include "door/download/day_counts.hpp"
 #include "door/download/eligibility.hpp"
+#include "door/download/restore_cache.hpp"
 #include "door/download/transfer.hpp"
 #include "door/download/web_link.hpp"
 #include "door/flow/call_rows.hpp"
@@ -118,6 +119,7 @@ void PrepareDownloads(Session& s) {
   AttachLedger(s);
   TakeWebLinkSettings(s);
   TakeProgramFiles(s);
+  TakeRestoreSettings(s);
   BeginCallRow(s);
   TakeDayCounts(s);
   PrepareDownloadLimits(s);

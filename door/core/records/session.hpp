@@ -12,6 +12,7 @@
 
 #include "door/core/records/door_options.hpp"
 #include "door/core/records/download_ledger.hpp"
+#include "door/core/records/restore_settings.hpp"
 #include "door/core/records/sysop_console.hpp"
 #include "formats/callinfo.hpp"
 #include "formats/door_settings.hpp"
@@ -230,6 +231,7 @@ struct RunFacts {
   std::optional<std::string> WebLinkBase;
   std::string LinkTablePath;  // tardex.db in the door's folder, where the door writes its links
   ProgramFiles Programs;
+  RestoreSettings Restore;  // restore.cfg of the home folder
   // This call as the ledger records it: when the caller's clock started, and when his previous
   // call began (none on his first, or when the ledger could not say).
   ClockReading CallStarted;
