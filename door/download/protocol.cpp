@@ -90,10 +90,10 @@ float EstimateMinutes(std::int64_t size_bytes, const ProtocolChoice& protocol, f
   return RoundToTenths(minutes) + 2;
 }
 
-// A relative restore path is taken from the door's home, where the sysop keeps its settings (found
-// once at start-up, as the door's other folders are).
+// The entry's restore path is the folder start-up found for its area (a relative one from the
+// door's home, where the sysop keeps its settings).
 std::string RestoredFolder(const CallerValues& values, const TapeEntry& entry) {
-  std::string dir = ResolvePath(values.Settings.HomeDir, entry.RestorePath);
+  std::string dir = entry.RestorePath;
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   // Two nodes restoring the same file at once must not send each other's half-written copy.
   if (values.Run.Node > 0) dir = (dir == "/" ? "" : dir) + "/node" + std::to_string(values.Run.Node);

@@ -1114,6 +1114,7 @@ struct PreparedSession : DownloadSession {
   void Prepare(double seconds_left) {
     Session& session = s();
     session.Values.Settings = ReadSettings(board.Path("tardex.cfg"));
+    ResolveFolders(session.Values.Settings, board.dir);
     session.Values.Caller = ParseCallerInfo(board.Read("CALLINFO.BBS"));
     std::string error;
     bool bad = false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "door/core/records/errors.hpp"
+#include "door/core/startup/settings.hpp"
 #include "door/core/startup/start_up.hpp"
 #include "door/download/download_record.hpp"
 #include "door/download/protocol.hpp"
@@ -148,7 +149,7 @@ TEST_F(DownloadTest, ALineThatRewritesLineEndsIsOfferedOnlyWhatPassesIt) {
 
 TEST_F(DownloadTest, SendCommandNamesTheBatchFileSpeedPortAndRestoredFile) {
   const TransferPlan plan =
-      BuildPlan(s.Values, Entry("DEMO.ZIP", "1048576", "\\srv\\FILES\\"), *FindProtocol('Z'));
+      BuildPlan(s.Values, Entry("DEMO.ZIP", "1048576", "/srv/FILES"), *FindProtocol('Z'));
   EXPECT_EQ(plan.SendCommand, (std::vector<std::string>{"ztapeup", "2400", "2", "/srv/FILES/DEMO.ZIP"}));
   EXPECT_EQ(plan.SizeBytes, 1048576.0f);
   EXPECT_EQ(plan.Protocol, FindProtocol('Z'));
@@ -157,11 +158,22 @@ TEST_F(DownloadTest, SendCommandNamesTheBatchFileSpeedPortAndRestoredFile) {
   s.Values.Caller[kComPort] = "";
   const TransferPlan local = BuildPlan(s.Values, Entry("a.b", "1", "/srv/x"), *FindProtocol('X'));
   EXPECT_EQ(local.SendCommand, (std::vector<std::string>{"xtapeup", "2400", "", "/srv/x/a.b"}));
+}
 
-  // A relative restore path lies under the door's home.
-  const TransferPlan relative =
-      BuildPlan(s.Values, Entry("G.ZIP", "1", "restored\\games"), *FindProtocol('Y'));
-  EXPECT_EQ(relative.SendCommand[3], board.dir + "/restored/games/G.ZIP");
+// Start-up finds each area's restore folder from the door's home, as the sysop wrote it for DOS.
+TEST_F(DownloadTest, RestorePathsAreFoundFromTheHomeFolder) {
+  ASSERT_EQ(::mkdir(board.Path("Restored").c_str(), 0755), 0);
+  const struct {
+    std::string written, found;
+  } cases[] = {{"\\srv\\FILES\\", "/srv/FILES"},
+               {"restored\\games", board.dir + "/Restored/games"},  // relative, letter case ignored
+               {"", board.dir}};                                    // none: the home itself
+  for (const auto& c : cases) {
+    DoorSettings settings = s.Values.Settings;
+    settings.Areas[2].RestorePath = c.written;
+    ResolveFolders(settings, board.dir);
+    EXPECT_EQ(settings.Areas[2].RestorePath, c.found) << c.written;
+  }
 }
 
 TEST_F(DownloadTest, CatalogueNamesThatWouldLeaveTheRestorePathAreRefused) {

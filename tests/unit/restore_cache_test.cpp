@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "door/core/startup/settings.hpp"
 #include "door/download/restore_cache.hpp"
 #include "door/download/restore_settings.hpp"
 #include "tests/support/fakes.hpp"
@@ -277,6 +278,7 @@ struct KeepInSizeTest : ::testing::Test {
     s.Values.Settings.ProtocolDir = board.dir + "/protocols";
     s.State.CurrentDir = board.dir;
     for (int k = 1; k <= 4; ++k) s.Values.Settings.Areas[k].RestorePath = "restored/area" + std::to_string(k);
+    ResolveFolders(s.Values.Settings, board.dir);  // as start-up finds them
     games = board.dir + "/restored/area1/";
     utils = board.dir + "/restored/area2/";
     fs::create_directories(games);
@@ -342,6 +344,7 @@ TEST_F(KeepInSizeTest, ABadLineIsInTheErrorLogAndTheDoorGoesOnWithoutIt) {
 
 TEST_F(KeepInSizeTest, ARestorePathThatIsTheDoorsOwnFolderIsLeftAlone) {
   s.Values.Settings.Areas[3].RestorePath = "";  // an area the sysop left without one
+  ResolveFolders(s.Values.Settings, board.dir);
   board.Write("restore.cfg", "cap 0\n");
   TakeRestoreSettings(s);
   Restore("NEW.ZIP", 10);
