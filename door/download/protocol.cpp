@@ -22,7 +22,7 @@ namespace {
 // line ends breaks every block that holds an LF. Zmax goes out as Zmodem (the demo's batch file
 // runs sz for it), escaped alike.
 // clang-format off
-const std::array<ProtocolChoice, 4> kChoices{{
+const std::array<ProtocolChoice, kProtocolCount> kChoices{{
     // bytes a minute at 300, 1200, 2400, 9600, 19200 and 38400
     {'X', "(X) Xmodem", " X-MODEM", "Xmodem", "xtapeup ", {1635.328f, 6481.92f, 11980.8f, 48947.2f, 98304.0f, 184320.0f}, false, false},
     {'Y', "(Y) Ymodem", " Y-MODEM", "Ymodem", "ytapeup ", {1635.328f, 6481.92f, 12288.0f, 48947.2f, 98304.0f, 184320.0f}, false, true},
@@ -50,7 +50,20 @@ std::string PortDigit(const std::string& com_port) {
 
 }  // namespace
 
-const std::array<ProtocolChoice, 4>& ProtocolChoices() { return kChoices; }
+const std::array<ProtocolChoice, kProtocolCount>& ProtocolChoices() { return kChoices; }
+
+std::string BatchFileName(const ProtocolChoice& protocol) {
+  std::string_view word = protocol.BatchWord;
+  if (!word.empty() && word.back() == ' ') word.remove_suffix(1);
+  return std::string(word);
+}
+
+const std::string& BatchFileOf(const CallerValues& values, const ProtocolChoice& protocol) {
+  static const std::string none;  // the link's row runs no batch file
+  for (std::size_t i = 0; i < kChoices.size(); ++i)
+    if (kChoices[i].Letter == protocol.Letter) return values.Run.Programs.BatchFiles[i];
+  return none;
+}
 
 const ProtocolChoice* FindProtocol(char letter) {
   for (const auto& choice : kChoices)
@@ -110,9 +123,7 @@ TransferPlan BuildPlan(const CallerValues& values, const TapeEntry& entry,
   TransferPlan plan;
   plan.Protocol = &protocol;
   plan.SizeBytes = WholeValue(entry.SizeText);
-  std::string batch(protocol.BatchWord);
-  batch.pop_back();
-  plan.SendCommand = {batch, values.Caller[kLineSpeed], PortDigit(values.Caller[kComPort]),
+  plan.SendCommand = {BatchFileName(protocol), values.Caller[kLineSpeed], PortDigit(values.Caller[kComPort]),
                       RestoredFilePath(values, entry)};
   plan.EstimateMinutes = EstimateMinutes(plan.SizeBytes, protocol, values.Counts.LineSpeed);
   return plan;

@@ -14,7 +14,7 @@
 namespace tardex {
 
 // X, Y, Z, M: the order of the menu.
-const std::array<ProtocolChoice, 4>& ProtocolChoices();
+const std::array<ProtocolChoice, kProtocolCount>& ProtocolChoices();
 // The row of an upper-case letter; null when the letter names no protocol.
 const ProtocolChoice* FindProtocol(char letter);
 // What the menu offers, in its order: all four, or on a line that rewrites line ends only those
@@ -41,6 +41,11 @@ float EstimateMinutes(std::int64_t size_bytes, const ProtocolChoice& protocol, f
 // on a node, the folder nodeN inside the restore path.
 std::string RestoredFolder(const CallerValues& values, const TapeEntry& entry);
 std::string RestoredFilePath(const CallerValues& values, const TapeEntry& entry);
+
+// The bare name of the batch file that sends with `protocol` (ztapeup), and that file as start-up
+// found it in the protocol folder (RunFacts.Programs).
+std::string BatchFileName(const ProtocolChoice& protocol);
+const std::string& BatchFileOf(const CallerValues& values, const ProtocolChoice& protocol);
 
 // The plan for `protocol`, from the caller file's speed and port as they stand now.
 TransferPlan BuildPlan(const CallerValues& values, const TapeEntry& entry,

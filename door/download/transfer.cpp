@@ -228,6 +228,8 @@ void TakeProgramFiles(Session& s) {
   programs.Tape = FindTapeUtility(s);
   programs.TapeInput = ResolvePath(s.Values.Settings.TapeDir, "NO.TXT");
   programs.SentList = SentListPath(s.Values);
+  for (std::size_t i = 0; i < kProtocolCount; ++i)
+    programs.BatchFiles[i] = ResolvePath(s.Values.Settings.ProtocolDir, BatchFileName(ProtocolChoices()[i]));
   programs.Environment = ChildEnvironment(s.Values);
 }
 
@@ -277,7 +279,7 @@ ProgramCall SendCall(const CallerValues& values, const SessionState& state, cons
                      int line) {
   ProgramCall call;
   call.Argv = plan.SendCommand;
-  call.Argv[0] = ResolvePath(state.CurrentDir, plan.SendCommand[0]);
+  call.Argv[0] = BatchFileOf(values, *plan.Protocol);
   call.Directory = state.CurrentDir;
   if (line >= 0) {
     call.StdinFd = line;

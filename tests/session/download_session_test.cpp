@@ -21,6 +21,7 @@
 #include "door/core/spine/watchdogs.hpp"
 #include "door/download/eligibility.hpp"
 #include "door/download/protocol.hpp"
+#include "door/download/transfer.hpp"
 #include "door/flow/session_flow.hpp"
 #include "door/ledger/ledger_report.hpp"
 #include "door/ledger/sqlite_ledger.hpp"
@@ -1127,6 +1128,7 @@ struct PreparedSession : DownloadSession {
     PrepareDownloadLimits(session);
     TakeUserNumber(session.Values);
     TakeCallerCounts(session.Values);
+    TakeProgramFiles(session);
     DrawStatusBar(session);
   }
 

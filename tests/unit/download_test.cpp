@@ -217,6 +217,7 @@ TEST_F(DownloadTest, TapeUtilityIsLookedForOnThePathWhenTheTapeDirectoryHasNone)
 TEST_F(DownloadTest, SendCallTakesTheBatchFileOfTheProtocolDirectoryIgnoringCase) {
   ASSERT_EQ(::mkdir(board.Path("protocols").c_str(), 0755), 0);
   board.Write("protocols/ZTAPEUP", "#!/bin/sh\n");
+  TakeProgramFiles(s);
   EnterDirectory(s.State, s.Values.Settings.ProtocolDir);
   const TransferPlan plan = BuildPlan(s.Values, Entry("DEMO.ZIP", "5", "/srv"), *FindProtocol('Z'));
   const ProgramCall call = SendCall(s.Values, s.State, plan, -1);

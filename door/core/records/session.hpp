@@ -14,6 +14,7 @@
 #include "door/core/records/download_ledger.hpp"
 #include "door/core/records/restore_settings.hpp"
 #include "door/core/records/sysop_console.hpp"
+#include "door/core/records/transfer_plan.hpp"
 #include "formats/callinfo.hpp"
 #include "formats/door_settings.hpp"
 #include "platform/devices.hpp"
@@ -206,6 +207,8 @@ struct ProgramFiles {
   std::string Tape;       // TapeDir's TAPE, else the first TAPE on the search path
   std::string TapeInput;  // TapeDir's NO.TXT
   std::string SentList;   // batch.sent in the protocol folder, batchN.sent on node N
+  // Each protocol's batch file in the protocol folder, in the order of ProtocolChoices.
+  std::array<std::string, kProtocolCount> BatchFiles;
   std::vector<std::string> Environment;
 };
 
