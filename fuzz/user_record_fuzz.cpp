@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/core/records/errors.hpp"
+#include "door/core/startup/start_up.hpp"
 #include "door/download/download_record.hpp"
 #include "formats/numeric_value.hpp"
 #include "formats/user_record.hpp"
@@ -37,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::DoorRig rig(board);
   Session& s = rig.door.session;
   s.Values.Caller[kUserNumber] = number;
-  s.Values.Limits.UserFilePath = "users.dat";
+  TakeUserNumber(s.Values);
+  s.Values.Limits.UserFilePath = board.Path("users.dat");  // as start-up finds it
   s.Tally.SessionDownloads = downloads;
   s.Tally.SessionBytes = bytes;
   s.Tally.WrittenDownloads = written_downloads;

@@ -6,6 +6,7 @@
 
 #include "door/catalogue/area_list.hpp"
 #include "door/catalogue/catalogue_search.hpp"
+#include "door/catalogue/folder_files.hpp"
 #include "door/catalogue/match_list.hpp"
 #include "door/core/spine/colours.hpp"
 #include "door/core/spine/terminal.hpp"
@@ -15,8 +16,6 @@
 #include "formats/blanks.hpp"
 #include "formats/shown_text.hpp"
 #include "platform/cp437.hpp"
-#include "platform/file_names.hpp"
-#include "platform/letter_case.hpp"
 
 namespace tardex {
 
@@ -93,7 +92,7 @@ void ShowRows(Session& s, const std::string& name, const std::vector<std::string
       SendColoured(s, rows[i], Origin::Outside);
     }
     SendInColour(s, TextColour::BrightGreen, CursorTo(23, 23) + std::string(kPagePrompt));
-    if (UpperCase(ReadLine(s, "")) == "Q") break;
+    if (ReadAnswer(s, "") == "Q") break;
   }
   ClearScreen(s);
 }
@@ -102,7 +101,7 @@ void ShowRows(Session& s, const std::string& name, const std::vector<std::string
 std::optional<TapeEntry> FindEntry(Session& s, const std::string& name) {
   for (int n = 1; n <= 4; ++n) {
     if (s.Values.Run.AbsentCatalogues[n]) continue;
-    const auto match = SearchCatalogue(ResolvePath(s.State.CurrentDir, CatalogueFile(n)), name);
+    const auto match = SearchCatalogue(SearchFilesOf(s.State).Catalogues[n], name);
     if (match) return MakeTapeEntry(*match, n, s.Values.Settings, name);
   }
   return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include "door/catalogue/archive_look.hpp"
 #include "door/catalogue/catalogue_search.hpp"
+#include "door/catalogue/folder_files.hpp"
 #include "door/catalogue/name_pattern.hpp"
 #include "door/catalogue/new_files.hpp"
 #include "door/catalogue/search_answers.hpp"
@@ -15,7 +16,6 @@
 #include "door/download/eligibility.hpp"
 #include "door/download/protocol.hpp"
 #include "door/screens/screens.hpp"
-#include "platform/file_names.hpp"
 #include "platform/letter_case.hpp"
 #include "platform/switch_journal.hpp"
 
@@ -47,7 +47,7 @@ std::optional<TapeEntry> SearchCatalogues(Session& s, const std::string& request
   for (int n = 1; n <= 4; ++n) {
     if (shown) ShowSearching(s, n);
     if (s.Values.Run.AbsentCatalogues[n]) continue;  // missing, and the folder could not take it: empty
-    const auto match = SearchCatalogue(ResolvePath(s.State.CurrentDir, CatalogueFile(n)), requested);
+    const auto match = SearchCatalogue(SearchFilesOf(s.State).Catalogues[n], requested);
     if (match) return MakeTapeEntry(*match, n, s.Values.Settings, requested);
   }
   return std::nullopt;
@@ -79,7 +79,7 @@ Next HandOver(Session& s, const TapeEntry& entry) {
 
 SearchPlace PlaceOf(Session& s) {
   return SearchPlace{s.Values.Settings,
-                     s.State.CurrentDir,
+                     SearchFilesOf(s.State),
                      s.Values.CallerLevel,
                      s.Values.AreaLevels,
                      s.Values.Run.RbbsLists,

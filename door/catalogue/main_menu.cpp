@@ -6,7 +6,6 @@
 #include "door/core/spine/terminal.hpp"
 #include "door/download/eligibility.hpp"
 #include "door/screens/screens.hpp"
-#include "platform/letter_case.hpp"
 
 namespace tardex {
 
@@ -40,7 +39,7 @@ void DrawMainMenu(Session& s) {
 
 Next MainMenu(Session& s) {
   DrawMainMenu(s);
-  const std::string answer = UpperCase(ReadLine(s, ""));
+  const std::string answer = ReadAnswer(s, "");
   if (answer.size() == 1 && answer[0] >= '1' && answer[0] <= '4') {
     const AreaChoice choice = ChooseArea(s.Values, answer[0] - '0');
     if (CheckAreaAccess(s, choice.RequiredLevel)) ShowAreaList(s, choice);

@@ -12,7 +12,6 @@
 #include "door/core/spine/terminal.hpp"
 #include "formats/blanks.hpp"
 #include "formats/first_seen.hpp"
-#include "platform/file_names.hpp"
 #include "platform/letter_case.hpp"
 
 namespace tardex {
@@ -148,7 +147,7 @@ SearchOutcome SearchNewFiles(Session& s, const SearchPlace& place, const std::st
   const std::int64_t since = NewSince(*days, s.Devices.Clock.WallTime(), previous);
   FlushOutput(s.Devices);  // the file takes a while to read on a board of many files
   WordFinds finds;
-  switch (FindNewFiles(ResolvePath(place.Dir, kFirstSeenFile), since, listed, finds, fault)) {
+  switch (FindNewFiles(place.Files.FirstSeen, since, listed, finds, fault)) {
     case NewFilesRead::NotKept:
       ShowNote(s, "This board keeps no record of when its files came");
       return ListShown{};

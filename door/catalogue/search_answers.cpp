@@ -7,7 +7,6 @@
 #include "door/catalogue/match_list.hpp"
 #include "door/core/records/session.hpp"
 #include "door/core/spine/terminal.hpp"
-#include "platform/file_names.hpp"
 
 namespace tardex {
 
@@ -15,8 +14,6 @@ namespace {
 
 // The caller sees only the areas he may enter, as on the main menu.
 bool MayEnter(const SearchPlace& place, int n) { return place.CallerLevel >= place.AreaLevels[n]; }
-
-std::string ListFile(int n) { return "AREA" + std::to_string(n) + ".LST"; }
 
 }  // namespace
 
@@ -27,7 +24,7 @@ SearchOutcome SearchByPattern(Session& s, const SearchPlace& place, const std::s
   for (int n = 1; n <= 4; ++n) {
     if (place.Searching) place.Searching(n);
     if (place.AbsentCatalogues[n]) continue;
-    FindByPattern(ResolvePath(place.Dir, CatalogueFile(n)), n, answer, MayEnter(place, n), finds);
+    FindByPattern(place.Files.Catalogues[n], n, answer, MayEnter(place, n), finds);
     if (finds.Exact)
       return ExactName{
           MakeTapeEntry(finds.Exact->Match, finds.Exact->CatalogueNumber, place.Settings, answer)};
@@ -58,7 +55,7 @@ SearchOutcome SearchByWords(Session& s, const SearchPlace& place, const std::str
   for (int n = 1; n <= 4; ++n) {
     // An area the sysop keeps no list for has nothing to search; a list that is there and cannot
     // be read ends the visit, as it does in the viewer.
-    const std::string list = ResolvePath(place.Dir, ListFile(n));
+    const std::string& list = place.Files.Lists[n];
     std::error_code fault;
     const bool there = std::filesystem::exists(list, fault) || fault;
     if (MayEnter(place, n) && there) FindByWords(list, n, place.OneLineLists, words, finds);
@@ -70,7 +67,7 @@ SearchOutcome ChooseFromFinds(Session& s, const SearchPlace& place, const std::s
                               WordFinds& finds) {
   if (finds.Total == 0) return NothingFound{};
   for (int n = 1; n <= 4; ++n)
-    if (!place.AbsentCatalogues[n]) MarkOnTape(ResolvePath(place.Dir, CatalogueFile(n)), finds.Listed);
+    if (!place.AbsentCatalogues[n]) MarkOnTape(place.Files.Catalogues[n], finds.Listed);
   std::vector<ListedFile> files;
   files.reserve(finds.Listed.size());
   for (const ListFind& find : finds.Listed)

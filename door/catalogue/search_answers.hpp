@@ -15,13 +15,14 @@
 namespace tardex {
 
 struct DoorSettings;
+struct FolderFiles;
 struct Session;
 struct WordFinds;
 
 // What a search needs to know of the session.
 struct SearchPlace {
   const DoorSettings& Settings;
-  std::string Dir;  // where the catalogues and lists are opened
+  const FolderFiles& Files;  // the catalogues and lists of the current folder
   float CallerLevel = 0;
   std::array<float, 5> AreaLevels{};
   bool OneLineLists = false;

@@ -15,7 +15,6 @@
 #include "formats/blanks.hpp"
 #include "formats/number_text.hpp"
 #include "formats/numeric_value.hpp"
-#include "platform/letter_case.hpp"
 
 namespace tardex {
 
@@ -162,7 +161,7 @@ std::string ShowPage(Session& s, const BatchView& view, std::size_t first) {
   const std::string choice = ChoiceText(view, view.Lines.size() > kFilesPerPage);
   SendInColour(s, TextColour::BrightMagenta, CursorTo(kChoiceRow, CentredColumn(choice.size())) + choice);
   SendInColour(s, TextColour::BrightGreen, CursorTo(kPromptRow, 30) + "Your choice: ");
-  return UpperCase(ReadLine(s, ""));
+  return ReadAnswer(s, "");
 }
 
 BatchView ViewOf(Session& s, const std::vector<BatchPick>& picks) {
@@ -172,7 +171,7 @@ BatchView ViewOf(Session& s, const std::vector<BatchPick>& picks) {
   for (const BatchPick& pick : picks) {
     BatchLine line{pick.Entry, WhyNot(s, pick), view.Sizes.size()};
     if (line.LeftOut.empty()) {
-      const std::string path = RestoredFilePath(s.Values, s.State, pick.Entry);
+      const std::string path = RestoredFilePath(s.Values, pick.Entry);
       if (std::find(paths.begin(), paths.end(), path) != paths.end()) line.LeftOut = "named twice";
       paths.push_back(path);
     }
@@ -212,7 +211,7 @@ std::string WhyNoWebLink(std::size_t files) {
 
 const ProtocolChoice* AskBatchProtocol(Session& s, std::size_t files) {
   const bool rewritten = LineEndsRewritten(s.Values);
-  const bool web_link = WebLinkBase(s).has_value();
+  const bool web_link = s.Values.Run.WebLinkBase.has_value();
   const bool too_many_links = web_link && files > kMostLinksShown;
   const bool only_links = LineRecoded(s.Values) && web_link && !too_many_links;
   const auto offered = OfferedBatchProtocols(rewritten, web_link && !too_many_links, only_links);
@@ -231,7 +230,7 @@ const ProtocolChoice* AskBatchProtocol(Session& s, std::size_t files) {
     SendInColour(s, TextColour::Yellow, CursorTo(20, CentredColumn(why.size())) + std::string(why));
     SendInColour(s, TextColour::Yellow, CursorTo(21, 38) + "{ }");
     SendInColour(s, TextColour::BrightRed, CursorTo(21, 39));
-    const std::string answer = UpperCase(ReadLine(s, ""));
+    const std::string answer = ReadAnswer(s, "");
     if (answer == "Q") return nullptr;
     if (answer.size() != 1) continue;
     for (const ProtocolChoice* choice : offered)
@@ -243,26 +242,22 @@ const ProtocolChoice* AskBatchProtocol(Session& s, std::size_t files) {
 
 BatchRoom RoomForBatch(Session& s, const ProtocolChoice& protocol) {
   const DownloadTally& t = s.Tally;
-  const CallerInfo& caller = s.Values.Caller;
+  const CallerCounts& counts = s.Values.Counts;
   BatchRoom room;
   // The single file's checks refuse once the files counted reach the allowance.
-  room.FilesToday = Whole(NumericValue(caller[kDownloadsAllowed]) - NumericValue(caller[kDownloadsToday])) -
-                    t.SessionDownloads;
-  room.FilesThisRun = Whole(NumericValue(s.Values.Limits.MatchedRow.SessionAllowance)) - t.SessionDownloads;
-  room.FilesThisRun =
-      std::min(room.FilesThisRun, Whole(NumericValue(caller[kDownloadsAllowed])) - t.SessionDownloads);
+  room.FilesToday = Whole(counts.DownloadsAllowed - counts.DownloadsToday) - t.SessionDownloads;
+  room.FilesThisRun = Whole(counts.RunAllowance) - t.SessionDownloads;
+  room.FilesThisRun = std::min(room.FilesThisRun, Whole(counts.DownloadsAllowed) - t.SessionDownloads);
   // What the day has taken: the bytes before the door as well, from the first file on.
-  const std::int64_t used = std::max(t.BytesToday, WholeValue(caller[kDownloadedToday]));
-  room.BytesToday = SaturatedSum(t.DailyByteLimit, -std::max(used, -INT64_MAX));
-  room.Minutes = NumericValue(s.State.Clock.ShownMinutes);
-  const std::string speed = caller[kLineSpeed];
+  const std::int64_t used = std::max(t.BytesToday, counts.BytesBefore);
+  room.BytesToday = BytesLeftToday(t, used);
+  room.Minutes = ShownMinutes(s.State.Clock);
+  const float speed = counts.LineSpeed;
   room.Estimate = [&protocol, speed](std::int64_t bytes) { return EstimateMinutes(bytes, protocol, speed); };
   return room;
 }
 
 Next TakeBatch(Session& s, const std::vector<BatchPick>& picks) {
-  // A local run is estimated, and its batch file called, as if at 2400.
-  if (s.Values.Run.LocalStart) s.Values.Caller[kLineSpeed] = "2400";
   const BatchView view = ViewOf(s, picks);
   if (!AgreeToBatch(s, view)) {
     ClearScreen(s);

@@ -10,9 +10,9 @@
 
 namespace tardex {
 
-std::string SentListPath(const CallerValues& values, const SessionState& state) {
+std::string SentListPath(const CallerValues& values) {
   const std::string name = values.Run.Node > 0 ? "batch" + std::to_string(values.Run.Node) + ".sent" : "batch.sent";
-  return ResolvePath(ResolvePath(state.CurrentDir, values.Settings.ProtocolDir), name);
+  return ResolvePath(values.Settings.ProtocolDir, name);
 }
 
 // A list of a batch before would count its files as this batch's.

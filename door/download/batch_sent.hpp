@@ -12,7 +12,7 @@
 namespace tardex {
 
 // batch.sent in the protocol folder; batchN.sent on node N.
-std::string SentListPath(const CallerValues& values, const SessionState& state);
+std::string SentListPath(const CallerValues& values);
 
 // Removes a list left from before, just ahead of the batch file; fails like any file operation.
 void RemoveSentList(const std::string& path);

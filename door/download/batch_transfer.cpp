@@ -16,7 +16,6 @@
 #include "door/download/download_record.hpp"
 #include "door/download/protocol.hpp"
 #include "door/download/restore_cache.hpp"
-#include "door/download/restore_settings.hpp"
 #include "door/download/restored_file.hpp"
 #include "door/download/transfer.hpp"
 #include "door/download/web_link.hpp"
@@ -68,8 +67,8 @@ std::vector<BatchFile> PlanFiles(Session& s, const std::vector<TapeEntry>& entri
   long long mark = kStartsBatch;
   for (const TapeEntry& entry : entries) {
     BatchFile file{entry,
-                   BuildPlan(s.Values, s.State, entry, protocol),
-                   RestoredFilePath(s.Values, s.State, entry),
+                   BuildPlan(s.Values, entry, protocol),
+                   RestoredFilePath(s.Values, entry),
                    {},
                    false,
                    ""};
@@ -82,10 +81,17 @@ std::vector<BatchFile> PlanFiles(Session& s, const std::vector<TapeEntry>& entri
   return files;
 }
 
-float EstimateFor(const Session& s, const std::vector<BatchFile*>& files, const ProtocolChoice& protocol) {
+// The bytes of the files, or of those of them that arrived; a sum past what the door counts in
+// stops at the largest.
+std::int64_t BatchBytes(const std::vector<BatchFile*>& files, const std::vector<bool>* arrived = nullptr) {
   std::int64_t bytes = 0;
-  for (const BatchFile* file : files) bytes = SaturatedSum(bytes, file->Plan.SizeBytes);
-  return EstimateMinutes(bytes, protocol, s.Values.Caller[kLineSpeed]);
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (!arrived || (*arrived)[i]) bytes = SaturatedSum(bytes, files[i]->Plan.SizeBytes);
+  return bytes;
+}
+
+float EstimateFor(const Session& s, const std::vector<BatchFile*>& files, const ProtocolChoice& protocol) {
+  return EstimateMinutes(BatchBytes(files), protocol, s.Values.Counts.LineSpeed);
 }
 
 std::vector<BatchFile*> Waiting(std::vector<BatchFile>& files) {
@@ -135,11 +141,11 @@ void RunBatchRestore(Session& s, std::vector<BatchFile>& files, const ProtocolCh
       LeaveOut(s, file, "not restored", notes);
       continue;
     }
-    if (auto note = MakeNodeFolder(s.Values, s.State, file.Entry))
+    if (auto note = MakeNodeFolder(s.Values, file.Entry))
       if (std::find(notes.begin(), notes.end(), *note) == notes.end()) notes.push_back(*note);
     restoring.push_back(&file);
   }
-  const bool several = RestoreSettingsOf(s).TapeTakesSeveral;
+  const bool several = s.Values.Run.Restore.TapeTakesSeveral;
   for (BatchFile* file : restoring) file->Before = StampOf(file->Path);
   std::vector<std::string> volumes;
   for (const BatchFile* file : restoring) volumes.push_back(file->Entry.Volume);
@@ -208,8 +214,7 @@ void FitAgain(Session& s, std::vector<BatchFile>& files, const ProtocolChoice& p
 }
 
 void ShowBatchReadyBox(Session& s, const std::vector<BatchFile*>& sending, const ProtocolChoice& protocol) {
-  std::int64_t bytes = 0;
-  for (const BatchFile* file : sending) bytes = SaturatedSum(bytes, file->Plan.SizeBytes);
+  const std::int64_t bytes = BatchBytes(sending);
   ClearScreen(s);
   ShowReadyToSend(s);
   const std::string what = std::to_string(sending.size()) + (sending.size() == 1 ? " FILE, " : " FILES, ") +
@@ -252,7 +257,7 @@ std::vector<bool> RunBatchSend(Session& s, const std::vector<BatchFile*>& sendin
   const auto failure = RunBatchFile(s, plan, {"TARDEX_BATCH_SENT=" + list}, progress);
   EnterDirectory(s.State, s.Values.Settings.HomeDir);
   if (failure) notes.push_back("The protocol batch file did not run: " + *failure);
-  const bool marked = CheckTransferMarker(s.Values, s.State, !failure);
+  const bool marked = CheckTransferMarker(s.Values, !failure);
   auto arrived = ArrivedFiles(paths, ReadSentList(list), !failure, marked);
   // A hang-up can end the batch file before the watch sees the line go: what did not arrive
   // with the caller gone is interrupted, and what did is counted on the way out.
@@ -337,17 +342,14 @@ Next RestoreAndSendBatch(Session& s, const std::vector<TapeEntry>& entries, cons
     if (!sending.empty() && by_links) {
       arrived = ServeBatchByLinks(s, sending, notes);
     } else if (!sending.empty()) {
-      list = SentListPath(s.Values, s.State);
+      list = s.Values.Run.Programs.SentList;
       arrived = RunBatchSend(s, sending, protocol, *list, notes);
     }
     // The links' files were counted as they arrived; CountBatch writes the rest as failed.
     std::size_t sent = CountBatch(s, sending, arrived, DownloadOutcome::Failed, notes);
     if (by_links) sent = static_cast<std::size_t>(std::count(arrived.begin(), arrived.end(), true));
     AddNote(notes, UpdateUserRecord(s));
-    std::int64_t bytes = 0;
-    for (std::size_t i = 0; i < sending.size(); ++i)
-      if (arrived[i]) bytes = SaturatedSum(bytes, sending[i]->Plan.SizeBytes);
-    ShowBatchResult(s, files, sent, bytes);
+    ShowBatchResult(s, files, sent, BatchBytes(sending, &arrived));
   } catch (...) {
     // Cut short (a hang-up, the board's signal, the caller's time): the files the batch file
     // listed before it was ended arrived, and are counted (a link's file was counted as it
@@ -355,7 +357,7 @@ Next RestoreAndSendBatch(Session& s, const std::vector<TapeEntry>& entries, cons
     // ledger that refused a row: tardex.err has it.
     std::vector<std::string> faults;
     // The user file and tardex.err are found from the home folder, whatever program was running.
-    s.State.CurrentDir = ResolvePath(s.State.CurrentDir, s.Values.Settings.HomeDir);
+    s.State.CurrentDir = s.Values.Settings.HomeDir;
     if (list) {
       const auto arrived = ArrivedFiles(PathsOf(sending), ReadSentList(*list), true, true);
       if (CountBatch(s, sending, arrived, DownloadOutcome::Interrupted, faults) > 0)

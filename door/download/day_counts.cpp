@@ -47,7 +47,7 @@ void TakeDayCounts(Session& s) {
     throw RunError{kFileAccessError,
                    s.Devices.LedgerFault.empty() ? "no download ledger" : s.Devices.LedgerFault, 0, true};
   const CalendarDay today = DayOf(s.Devices.Clock.WallTime());
-  const long long user = std::max(0LL, RoundHalfEven(NumericValue(caller[kUserNumber])));
+  const long long user = std::max(0LL, s.Values.Counts.UserNumber);
   const DayTotals done = s.Devices.Ledger->Day(today, user, caller[kCallerName]);
   const std::optional<DailyAllowance> allowed =
       FindAllowance(ReadAllowanceTable(s.State), WholeLevel(s.Values.CallerLevel));

@@ -24,7 +24,7 @@ DownloadRecord RecordOf(Session& s, const TapeEntry& entry, const TransferPlan& 
                         const DownloadRow& row) {
   DownloadRecord record;
   record.Caller = s.Values.Run.CallerName;
-  record.UserNumber = std::max(0LL, RoundHalfEven(NumericValue(s.Values.Caller[kUserNumber])));
+  record.UserNumber = std::max(0LL, s.Values.Counts.UserNumber);
   record.Node = s.Values.Run.Node;
   record.File = entry.FileName;
   record.Area = entry.CatalogueNumber;
@@ -161,8 +161,8 @@ std::string UpdateUserRecord(Session& s) {
   // on the record already (the board counted them), and are not given again.
   const std::int64_t files = Owed(t.SessionDownloads, t.WrittenDownloads);
   const std::int64_t bytes = Owed(t.SessionBytes, t.WrittenBytes);
-  const std::string path = ResolvePath(s.State.CurrentDir, s.Values.Limits.UserFilePath);
-  const long long number = RoundHalfEven(NumericValue(s.Values.Caller[kUserNumber]));
+  const std::string& path = s.Values.Limits.UserFilePath;
+  const long long number = s.Values.Counts.UserNumber;
   // A record the board never wrote is not made up: the board would read a caller of its own
   // invention there. The downloads stay owed and go with the next write that finds the record.
   if (number < 1 || number > 32767) {

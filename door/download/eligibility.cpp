@@ -39,7 +39,8 @@ void ReadLevelLimits(CallerValues& values, const SessionState& state) {
   LevelLimits& limits = values.Limits;
   limits = LevelLimits{};
   if (lines.empty()) throw RunError{kInputPastEnd, path + ": empty"};
-  limits.UserFilePath = NamesAUserFile(lines[0]) ? lines[0] : "";
+  // Found where the user file is written, after each transfer: from the home folder.
+  limits.UserFilePath = NamesAUserFile(lines[0]) ? ResolvePath(values.Settings.HomeDir, lines[0]) : "";
   for (std::size_t i = 1; i < lines.size() && limits.Rows.size() < kMaxLimitRows; ++i) {
     const auto items = CommaItems(lines[i]);
     limits.Rows.push_back(LimitRow{ItemAt(items, 1), ItemAt(items, 4)});
@@ -103,12 +104,10 @@ void PrepareDownloadLimits(Session& s) {
 
 void CheckDailyAllowance(Session& s) {
   const DownloadTally& t = s.Tally;
-  if (WholeValue(s.Values.Caller[kDownloadedToday]) >= t.DailyByteLimit || t.BytesToday >= t.DailyByteLimit)
-    DailyByteNotice(s);
-  if (NumericValue(s.Values.Caller[kDownloadsToday]) + t.SessionDownloads >=
-      NumericValue(s.Values.Caller[kDownloadsAllowed]))
-    DailyFileNotice(s);
-  if (t.SessionDownloads >= NumericValue(s.Values.Limits.MatchedRow.SessionAllowance)) DailyFileNotice(s);
+  const CallerCounts& counts = s.Values.Counts;
+  if (counts.BytesBefore >= t.DailyByteLimit || t.BytesToday >= t.DailyByteLimit) DailyByteNotice(s);
+  if (counts.DownloadsToday + t.SessionDownloads >= counts.DownloadsAllowed) DailyFileNotice(s);
+  if (t.SessionDownloads >= counts.RunAllowance) DailyFileNotice(s);
 }
 
 bool CheckAreaAccess(Session& s, float required_level) {
@@ -117,8 +116,12 @@ bool CheckAreaAccess(Session& s, float required_level) {
   return false;
 }
 
+std::int64_t BytesLeftToday(const DownloadTally& t, std::int64_t used) {
+  return SaturatedSum(t.DailyByteLimit, -std::max(used, -INT64_MAX));
+}
+
 void CheckRequestAllowance(Session& s) {
-  if (s.Tally.SessionDownloads >= NumericValue(s.Values.Caller[kDownloadsAllowed])) ShowRatioNotice(s);
+  if (s.Tally.SessionDownloads >= s.Values.Counts.DownloadsAllowed) ShowRatioNotice(s);
 }
 
 namespace {
@@ -152,7 +155,7 @@ Next RemainingBytesNotice(Session& s, const TapeEntry& entry) {
   SendCentred(
       s, 13,
       "You only have " +
-          WholeNumberText(SaturatedSum(s.Tally.DailyByteLimit, -std::max(s.Tally.BytesToday, -INT64_MAX))) +
+          WholeNumberText(BytesLeftToday(s.Tally, s.Tally.BytesToday)) +
           " bytes left to D/L.");
   SendLine(s, CursorTo(14, 26) + "You might try a smaller file.");
   return Refuse(s);
@@ -163,7 +166,7 @@ Next TimeNotice(Session& s, const TapeEntry& entry, const TransferPlan& plan) {
   SendCentredName(
       s, 12,
       "Sorry " + entry.FileName + " will take about " + NumberText(plan.EstimateMinutes) + " minutes.");
-  SendCentred(s, 14, "You only have " + s.State.Clock.ShownMinutes + " minutes left.");
+  SendCentred(s, 14, "You only have " + NumberText(ShownMinutes(s.State.Clock)) + " minutes left.");
   return Refuse(s);
 }
 
@@ -176,7 +179,7 @@ std::optional<Next> RefuseTransfer(Session& s, const TapeEntry& entry, const Tra
   // Summed wider than the counts, so that no two large counts can overflow.
   if (static_cast<__int128>(size) + s.Tally.BytesToday > limit) return RemainingBytesNotice(s, entry);
   if (size == 0) return EmptyFileNotice(s, entry);
-  if (plan.EstimateMinutes > NumericValue(s.State.Clock.ShownMinutes)) return TimeNotice(s, entry, plan);
+  if (plan.EstimateMinutes > ShownMinutes(s.State.Clock)) return TimeNotice(s, entry, plan);
   return std::nullopt;
 }
 

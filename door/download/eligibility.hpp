@@ -1,6 +1,7 @@
 #pragma once
 // The rules that decide whether the caller may go on: area levels, the daily allowances, the
 // per-run allowance and the limits file, and the last checks of a file before the tape is touched.
+#include <cstdint>
 #include <optional>
 
 #include "door/core/records/session.hpp"
@@ -14,6 +15,9 @@ void CheckDailyAllowance(Session& s);
 // True when the caller may enter; otherwise the refusal was shown and the menu comes next.
 bool CheckAreaAccess(Session& s, float required_level);
 void CheckRequestAllowance(Session& s);
+// What the day's byte allowance leaves once `used` bytes are taken; a sum past what the door counts
+// in stops at the largest.
+std::int64_t BytesLeftToday(const DownloadTally& t, std::int64_t used);
 
 constexpr int kMaxLimitRows = 11;
 

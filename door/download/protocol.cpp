@@ -22,7 +22,7 @@ namespace {
 // line ends breaks every block that holds an LF. Zmax goes out as Zmodem (the demo's batch file
 // runs sz for it), escaped alike.
 // clang-format off
-const std::array<ProtocolChoice, 4> kChoices{{
+const std::array<ProtocolChoice, kProtocolCount> kChoices{{
     // bytes a minute at 300, 1200, 2400, 9600, 19200 and 38400
     {'X', "(X) Xmodem", " X-MODEM", "Xmodem", "xtapeup ", {1635.328f, 6481.92f, 11980.8f, 48947.2f, 98304.0f, 184320.0f}, false, false},
     {'Y', "(Y) Ymodem", " Y-MODEM", "Ymodem", "ytapeup ", {1635.328f, 6481.92f, 12288.0f, 48947.2f, 98304.0f, 184320.0f}, false, true},
@@ -50,7 +50,20 @@ std::string PortDigit(const std::string& com_port) {
 
 }  // namespace
 
-const std::array<ProtocolChoice, 4>& ProtocolChoices() { return kChoices; }
+const std::array<ProtocolChoice, kProtocolCount>& ProtocolChoices() { return kChoices; }
+
+std::string BatchFileName(const ProtocolChoice& protocol) {
+  std::string_view word = protocol.BatchWord;
+  if (!word.empty() && word.back() == ' ') word.remove_suffix(1);
+  return std::string(word);
+}
+
+const std::string& BatchFileOf(const CallerValues& values, const ProtocolChoice& protocol) {
+  static const std::string none;  // the link's row runs no batch file
+  for (std::size_t i = 0; i < kChoices.size(); ++i)
+    if (kChoices[i].Letter == protocol.Letter) return values.Run.Programs.BatchFiles[i];
+  return none;
+}
 
 const ProtocolChoice* FindProtocol(char letter) {
   for (const auto& choice : kChoices)
@@ -82,40 +95,37 @@ const ProtocolChoice* FindOfferedProtocol(char letter, bool rewritten_line_ends,
 }
 
 // The size goes in whole: a file above 16 MiB is not rounded before its minutes are worked out.
-float EstimateMinutes(std::int64_t size_bytes, const ProtocolChoice& protocol, std::string_view line_speed) {
-  const float speed = NumericValue(line_speed);
+float EstimateMinutes(std::int64_t size_bytes, const ProtocolChoice& protocol, float line_speed) {
   float minutes = 0;
   for (std::size_t i = 0; i < kKnownSpeeds.size(); ++i)
-    if (speed == static_cast<float>(kKnownSpeeds[i]))
+    if (line_speed == static_cast<float>(kKnownSpeeds[i]))
       minutes = static_cast<float>(static_cast<double>(size_bytes) / protocol.Rates[i]);
   return RoundToTenths(minutes) + 2;
 }
 
-// A relative restore path is taken from the door's home, where the sysop keeps its settings.
-std::string RestoredFolder(const CallerValues& values, const SessionState& state, const TapeEntry& entry) {
-  const std::string home = ResolvePath(state.CurrentDir, values.Settings.HomeDir);
-  std::string dir = ResolvePath(home, entry.RestorePath);
+// The entry's restore path is the folder start-up found for its area (a relative one from the
+// door's home, where the sysop keeps its settings).
+std::string RestoredFolder(const CallerValues& values, const TapeEntry& entry) {
+  std::string dir = entry.RestorePath;
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   // Two nodes restoring the same file at once must not send each other's half-written copy.
   if (values.Run.Node > 0) dir = (dir == "/" ? "" : dir) + "/node" + std::to_string(values.Run.Node);
   return dir;
 }
 
-std::string RestoredFilePath(const CallerValues& values, const SessionState& state, const TapeEntry& entry) {
-  const std::string dir = RestoredFolder(values, state, entry);
+std::string RestoredFilePath(const CallerValues& values, const TapeEntry& entry) {
+  const std::string dir = RestoredFolder(values, entry);
   return (dir == "/" ? "" : dir) + "/" + entry.FileName;
 }
 
-TransferPlan BuildPlan(const CallerValues& values, const SessionState& state, const TapeEntry& entry,
+TransferPlan BuildPlan(const CallerValues& values, const TapeEntry& entry,
                        const ProtocolChoice& protocol) {
   TransferPlan plan;
   plan.Protocol = &protocol;
   plan.SizeBytes = WholeValue(entry.SizeText);
-  std::string batch(protocol.BatchWord);
-  batch.pop_back();
-  plan.SendCommand = {batch, values.Caller[kLineSpeed], PortDigit(values.Caller[kComPort]),
-                      RestoredFilePath(values, state, entry)};
-  plan.EstimateMinutes = EstimateMinutes(plan.SizeBytes, protocol, values.Caller[kLineSpeed]);
+  plan.SendCommand = {BatchFileName(protocol), values.Caller[kLineSpeed], PortDigit(values.Caller[kComPort]),
+                      RestoredFilePath(values, entry)};
+  plan.EstimateMinutes = EstimateMinutes(plan.SizeBytes, protocol, values.Counts.LineSpeed);
   return plan;
 }
 
@@ -160,7 +170,7 @@ void ShowPlan(Session& s, const TransferPlan& plan) {
 
 Next SelectProtocol(Session& s, const TapeEntry& entry) {
   const bool rewritten_line_ends = LineEndsRewritten(s.Values);
-  const bool web_link = WebLinkBase(s).has_value();
+  const bool web_link = s.Values.Run.WebLinkBase.has_value();
   const bool recoded = LineRecoded(s.Values);
   const ProtocolChoice* protocol = nullptr;
   while (!protocol) {
@@ -170,7 +180,7 @@ Next SelectProtocol(Session& s, const TapeEntry& entry) {
     // A protocol the menu does not show is a wrong key like any other.
     if (answer.size() == 1) protocol = FindOfferedProtocol(answer[0], rewritten_line_ends, web_link, recoded);
   }
-  const TransferPlan plan = BuildPlan(s.Values, s.State, entry, *protocol);
+  const TransferPlan plan = BuildPlan(s.Values, entry, *protocol);
   ShowPlan(s, plan);
   WaitSeconds(s, 4);
   return CheckTransfer(s, entry, plan);

@@ -14,7 +14,7 @@
 namespace tardex {
 
 // X, Y, Z, M: the order of the menu.
-const std::array<ProtocolChoice, 4>& ProtocolChoices();
+const std::array<ProtocolChoice, kProtocolCount>& ProtocolChoices();
 // The row of an upper-case letter; null when the letter names no protocol.
 const ProtocolChoice* FindProtocol(char letter);
 // What the menu offers, in its order: all four, or on a line that rewrites line ends only those
@@ -35,15 +35,20 @@ inline constexpr std::string_view kWhyOnlyWebLink =
 
 // Minutes to send `size_bytes` at the speed of `line_speed`, in tenths, two minutes added for
 // the restore and the protocol's start.
-float EstimateMinutes(std::int64_t size_bytes, const ProtocolChoice& protocol, std::string_view line_speed);
+float EstimateMinutes(std::int64_t size_bytes, const ProtocolChoice& protocol, float line_speed);
 
 // Where the tape utility leaves the entry's file: its area's restore path and the catalogue name;
 // on a node, the folder nodeN inside the restore path.
-std::string RestoredFolder(const CallerValues& values, const SessionState& state, const TapeEntry& entry);
-std::string RestoredFilePath(const CallerValues& values, const SessionState& state, const TapeEntry& entry);
+std::string RestoredFolder(const CallerValues& values, const TapeEntry& entry);
+std::string RestoredFilePath(const CallerValues& values, const TapeEntry& entry);
+
+// The bare name of the batch file that sends with `protocol` (ztapeup), and that file as start-up
+// found it in the protocol folder (RunFacts.Programs).
+std::string BatchFileName(const ProtocolChoice& protocol);
+const std::string& BatchFileOf(const CallerValues& values, const ProtocolChoice& protocol);
 
 // The plan for `protocol`, from the caller file's speed and port as they stand now.
-TransferPlan BuildPlan(const CallerValues& values, const SessionState& state, const TapeEntry& entry,
+TransferPlan BuildPlan(const CallerValues& values, const TapeEntry& entry,
                        const ProtocolChoice& protocol);
 
 // The protocol menu below the file information box; with a protocol chosen, the plan is shown and

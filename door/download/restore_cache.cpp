@@ -198,14 +198,14 @@ TrimOutcome TrimRestoreFolders(const std::vector<std::string>& folders, std::int
   return outcome;
 }
 
-std::vector<std::string> RestoreFolders(const CallerValues& values, const SessionState& state) {
+std::vector<std::string> RestoreFolders(const CallerValues& values) {
   CallerValues no_node = values;
   no_node.Run.Node = 0;
   std::vector<std::string> folders;
   for (int k = 1; k <= kAreaCount; ++k) {
     TapeEntry area;
     area.RestorePath = values.Settings.Areas[k].RestorePath;
-    folders.push_back(RestoredFolder(no_node, state, area));
+    folders.push_back(RestoredFolder(no_node, area));
   }
   return folders;
 }
@@ -223,7 +223,7 @@ bool SameFolder(const std::string& a, const std::string& b) {
 std::vector<std::string> FoldersToTrim(const Session& s, std::vector<std::string>& faults) {
   const DoorSettings& settings = s.Values.Settings;
   std::vector<std::string> folders;
-  for (const std::string& folder : RestoreFolders(s.Values, s.State)) {
+  for (const std::string& folder : RestoreFolders(s.Values)) {
     const bool door_folder = SameFolder(folder, settings.HomeDir) || SameFolder(folder, settings.TapeDir) ||
                              SameFolder(folder, settings.ProtocolDir);
     if (door_folder)
@@ -236,9 +236,15 @@ std::vector<std::string> FoldersToTrim(const Session& s, std::vector<std::string
 
 }  // namespace
 
+void TakeRestoreSettings(Session& s) {
+  std::vector<std::string> faults;
+  s.Values.Run.Restore = ReadRestoreSettings(s.Values.Settings.HomeDir, faults);
+  for (const std::string& fault : faults) AppendErrorLog(s, RunError{kFileAccessError, fault, 0, true});
+}
+
 void KeepRestoreFoldersInSize(Session& s, const std::string& restored, const FileStamp& before) {
   if (!NewFileSince(before, restored)) return;
-  const RestoreSettings settings = RestoreSettingsOf(s);
+  const RestoreSettings& settings = s.Values.Run.Restore;
   if (!settings.Cap) return;
   const SendingHold about_to_send(restored);
   std::vector<std::string> faults;

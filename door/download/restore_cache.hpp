@@ -61,7 +61,11 @@ struct TrimOutcome {
 TrimOutcome TrimRestoreFolders(const std::vector<std::string>& folders, std::int64_t cap);
 
 // The four areas' restore folders, as RestoredFolder gives them to a caller on no node.
-std::vector<std::string> RestoreFolders(const CallerValues& values, const SessionState& state);
+std::vector<std::string> RestoreFolders(const CallerValues& values);
+
+// Start-up reads restore.cfg of the door's home folder (tardex.cfg line 11) once, into
+// RunFacts.Restore; each fault is a line in tardex.err, and the caller's visit never ends for it.
+void TakeRestoreSettings(Session& s);
 
 // After a restore: when it put a new file at `restored` and restore.cfg sets a cap, the restore
 // folders are brought down to it, the file just restored passed over. What went wrong is one

@@ -5,9 +5,6 @@
 #include <limits>
 #include <string_view>
 
-#include "door/core/spine/error_log.hpp"
-#include "door/core/records/errors.hpp"
-#include "door/core/records/session.hpp"
 #include "formats/blanks.hpp"
 #include "formats/callinfo.hpp"
 #include "platform/file_names.hpp"
@@ -109,13 +106,6 @@ RestoreSettings ReadRestoreSettings(const std::string& folder, std::vector<std::
   if (content) return ParseRestoreSettings(path, *content, faults);
   if (errno != ENOENT) faults.push_back(path + ": " + std::strerror(errno) + "; the door goes on without it");
   return {};
-}
-
-RestoreSettings RestoreSettingsOf(Session& s) {
-  std::vector<std::string> faults;
-  const RestoreSettings settings = ReadRestoreSettings(s.Values.Settings.HomeDir, faults);
-  for (const std::string& fault : faults) AppendErrorLog(s, RunError{kFileAccessError, fault, 0, true});
-  return settings;
 }
 
 }  // namespace tardex

@@ -6,21 +6,14 @@
 //   tape several        the sysop's TAPE restores several paths in one run (tape one, the
 //                       default: one path a run)
 // Blank lines are the sysop's own, and so is everything from a # on.
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "door/core/records/restore_settings.hpp"
+
 namespace tardex {
 
-struct Session;
-
 inline constexpr const char* kRestoreSettingsName = "restore.cfg";
-
-struct RestoreSettings {
-  std::optional<std::int64_t> Cap;  // bytes
-  bool TapeTakesSeveral = false;
-};
 
 // The settings of the file's text. A line the door cannot take (a key it does not know, a value
 // that is none) stands as though the sysop had not written it: the door goes on without it, and
@@ -32,9 +25,5 @@ RestoreSettings ParseRestoreSettings(const std::string& file, const std::string&
 // restore.cfg of `folder`. A missing file is no setting at all; one that cannot be read is a
 // fault, and no setting.
 RestoreSettings ReadRestoreSettings(const std::string& folder, std::vector<std::string>& faults);
-
-// restore.cfg of the door's home folder (tardex.cfg line 11), read anew for each restore that
-// needs it, each fault a line in tardex.err: the caller's visit never ends for it.
-RestoreSettings RestoreSettingsOf(Session& s);
 
 }  // namespace tardex

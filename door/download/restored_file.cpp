@@ -64,7 +64,7 @@ std::string SizeDifference(const TapeEntry& entry, const TransferPlan& plan, std
 void ChargeRestoredSize(const CallerValues& values, TapeEntry& entry, TransferPlan& plan, std::int64_t bytes) {
   entry.SizeText = std::to_string(bytes);
   plan.SizeBytes = bytes;
-  if (plan.Protocol) plan.EstimateMinutes = EstimateMinutes(bytes, *plan.Protocol, values.Caller[kLineSpeed]);
+  if (plan.Protocol) plan.EstimateMinutes = EstimateMinutes(bytes, *plan.Protocol, values.Counts.LineSpeed);
 }
 
 }  // namespace tardex

@@ -17,6 +17,7 @@
 #include "door/core/startup/serial_link.hpp"
 #include "door/core/spine/terminal.hpp"
 #include "door/core/spine/watchdogs.hpp"
+#include "door/download/batch_sent.hpp"
 #include "door/download/download_record.hpp"
 #include "door/download/eligibility.hpp"
 #include "door/download/restore_cache.hpp"
@@ -26,7 +27,6 @@
 #include "formats/number_text.hpp"
 #include "formats/numeric_value.hpp"
 #include "platform/file_names.hpp"
-#include "platform/letter_case.hpp"
 
 namespace tardex {
 
@@ -102,8 +102,10 @@ bool IsExecutableFile(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
 std::string FindTapeUtility(const Session& s) {
-  const std::string here = ResolvePath(s.State.CurrentDir, "TAPE");
+  const std::string here = ResolvePath(s.Values.Settings.TapeDir, "TAPE");
   if (IsExecutableFile(here)) return here;
   const std::string search = s.Devices.Env("PATH");
   std::size_t from = 0;
@@ -119,6 +121,8 @@ std::string FindTapeUtility(const Session& s) {
   }
   return here;
 }
+
+}  // namespace
 
 namespace {
 
@@ -154,10 +158,10 @@ void ShowReadyToSendBox(Session& s, const TapeEntry& entry, const TransferPlan& 
 
 }  // namespace
 
-std::optional<std::string> MakeNodeFolder(const CallerValues& values, const SessionState& state,
+std::optional<std::string> MakeNodeFolder(const CallerValues& values,
                                           const TapeEntry& entry) {
   if (values.Run.Node == 0) return std::nullopt;
-  const std::string folder = RestoredFolder(values, state, entry);
+  const std::string folder = RestoredFolder(values, entry);
   for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
        slash = folder.find('/', slash + 1))
     ::mkdir(folder.substr(0, slash).c_str(), 0755);  // an earlier folder that fails shows in the last
@@ -170,9 +174,9 @@ namespace {
 // What the programs the door runs learn of it: the node, where a failed transfer leaves its
 // marker, so that a batch file serves every node, the kind of line the caller is on, and whether
 // the board rewrites its line ends (a sender then escapes every control character).
-std::vector<std::string> ChildEnvironment(const CallerValues& values, const SessionState& state) {
+std::vector<std::string> ChildEnvironment(const CallerValues& values) {
   std::vector<std::string> environment{
-      "TARDEX_TRANSFER_BAD=" + TransferMarkerPath(values, state),
+      "TARDEX_TRANSFER_BAD=" + TransferMarkerPath(values),
       "TARDEX_LINE=" + LineKindText(values),
       std::string("TARDEX_LINE_ENDS=") + (LineEndsRewritten(values) ? "rewritten" : "kept")};
   if (values.Run.Node > 0) environment.push_back("TARDEX_NODE=" + std::to_string(values.Run.Node));
@@ -186,7 +190,7 @@ std::optional<std::int64_t> RunRestore(Session& s, const TapeEntry& entry, const
   ClearScreen(s);
   ShowRestoringScreen(s);
   s.Devices.Sysop->DrawStatusBar(s);
-  if (auto note = MakeNodeFolder(s.Values, s.State, entry)) notes.push_back(*note);
+  if (auto note = MakeNodeFolder(s.Values, entry)) notes.push_back(*note);
   EnterDirectory(s.State, s.Values.Settings.TapeDir);
   ProgramCall call = RestoreCall(s, entry, restored);
   const std::vector<std::string> command = call.Argv;
@@ -219,6 +223,16 @@ bool RunSend(Session& s, const TapeEntry& entry, const TransferPlan& plan, std::
 
 }  // namespace
 
+void TakeProgramFiles(Session& s) {
+  ProgramFiles& programs = s.Values.Run.Programs;
+  programs.Tape = FindTapeUtility(s);
+  programs.TapeInput = ResolvePath(s.Values.Settings.TapeDir, "NO.TXT");
+  programs.SentList = SentListPath(s.Values);
+  for (std::size_t i = 0; i < kProtocolCount; ++i)
+    programs.BatchFiles[i] = ResolvePath(s.Values.Settings.ProtocolDir, BatchFileName(ProtocolChoices()[i]));
+  programs.Environment = ChildEnvironment(s.Values);
+}
+
 // The caller's key after the ready box, then the word for a receiver he starts by hand; a marker
 // left from before goes, so that only the batch file that runs now can leave one.
 void AwaitReceiver(Session& s) {
@@ -227,15 +241,14 @@ void AwaitReceiver(Session& s) {
   SendInColour(
       s, TextColour::BrightRed,
       CursorTo(20, 1) + "  If using a protocol other than ZMODEM, Then activate your recieve Key Now!");
-  RemoveTransferMarker(s.Values, s.State);
+  RemoveTransferMarker(s.Values);
 }
 
 void EnterDirectory(SessionState& state, const std::string& dir) {
-  const std::string path = ResolvePath(state.CurrentDir, dir);
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) throw FileError(path, errno);
-  if (!S_ISDIR(st.st_mode)) throw FileError(path, ENOTDIR);
-  state.CurrentDir = path;
+  if (::stat(dir.c_str(), &st) != 0) throw FileError(dir, errno);
+  if (!S_ISDIR(st.st_mode)) throw FileError(dir, ENOTDIR);
+  state.CurrentDir = dir;
 }
 
 // Joined to the restore path, a name with a directory in it, or one that is a directory itself,
@@ -251,13 +264,13 @@ ProgramCall RestoreCall(const Session& s, const TapeEntry& entry, const std::str
 
 ProgramCall RestoreCall(const Session& s, const std::string& volume, const std::vector<std::string>& paths) {
   ProgramCall call;
-  call.Argv = {FindTapeUtility(s), "RESTORE"};
+  call.Argv = {s.Values.Run.Programs.Tape, "RESTORE"};
   call.Argv.insert(call.Argv.end(), paths.begin(), paths.end());
   call.Argv.push_back("/V=" + volume);
   call.Directory = s.State.CurrentDir;
-  call.StdinPath = ResolvePath(s.State.CurrentDir, "NO.TXT");
+  call.StdinPath = s.Values.Run.Programs.TapeInput;
   call.StdoutToNull = true;
-  call.Environment = ChildEnvironment(s.Values, s.State);
+  call.Environment = s.Values.Run.Programs.Environment;
   return call;
 }
 
@@ -266,7 +279,7 @@ ProgramCall SendCall(const CallerValues& values, const SessionState& state, cons
                      int line) {
   ProgramCall call;
   call.Argv = plan.SendCommand;
-  call.Argv[0] = ResolvePath(state.CurrentDir, plan.SendCommand[0]);
+  call.Argv[0] = BatchFileOf(values, *plan.Protocol);
   call.Directory = state.CurrentDir;
   if (line >= 0) {
     call.StdinFd = line;
@@ -274,20 +287,20 @@ ProgramCall SendCall(const CallerValues& values, const SessionState& state, cons
   } else {
     call.StdoutToNull = true;
   }
-  call.Environment = ChildEnvironment(values, state);
+  call.Environment = values.Run.Programs.Environment;
   return call;
 }
 
-std::string TransferMarkerPath(const CallerValues& values, const SessionState& state) {
+std::string TransferMarkerPath(const CallerValues& values) {
   const std::string name = values.Run.Node > 0 ? "transfer" + std::to_string(values.Run.Node) + ".bad" : "transfer.bad";
-  return ResolvePath(ResolvePath(state.CurrentDir, values.Settings.ProtocolDir), name);
+  return ResolvePath(values.Settings.ProtocolDir, name);
 }
 
 // A marker left from before (a batch file of a door killed before it was tested) would make this
 // transfer count as failed: only the batch file that runs now may leave one. A read-only folder
 // refuses the unlink before it looks the name up, so only a marker that is there stops the door.
-void RemoveTransferMarker(const CallerValues& values, const SessionState& state) {
-  const std::string marker = TransferMarkerPath(values, state);
+void RemoveTransferMarker(const CallerValues& values) {
+  const std::string marker = TransferMarkerPath(values);
   if (::unlink(marker.c_str()) == 0 || errno == ENOENT) return;
   const int refused = errno;
   struct stat st;
@@ -295,8 +308,8 @@ void RemoveTransferMarker(const CallerValues& values, const SessionState& state)
   throw FileError(marker, refused);
 }
 
-bool CheckTransferMarker(const CallerValues& values, const SessionState& state, bool batch_ran) {
-  const std::string marker = TransferMarkerPath(values, state);
+bool CheckTransferMarker(const CallerValues& values, bool batch_ran) {
+  const std::string marker = TransferMarkerPath(values);
   bool marked = false;
   const int fd = ::open(marker.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
@@ -317,7 +330,7 @@ void CountArrived(Session& s, std::int64_t bytes) {
   // The day's checks count what the caller had fetched today before the door from the first
   // file of the run on; the user file is given only what was sent (SessionBytes).
   if (t.SessionDownloads == 1)
-    t.BytesToday = SaturatedSum(WholeValue(s.Values.Caller[kDownloadedToday]), bytes);
+    t.BytesToday = SaturatedSum(s.Values.Counts.BytesBefore, bytes);
   else
     t.BytesToday = SaturatedSum(t.BytesToday, bytes);
 }
@@ -341,7 +354,7 @@ Next AskAnotherFile(Session& s, const std::vector<std::string>& notes) {
     SendInColour(s, TextColour::BrightRed, CursorTo(18, 24) + "Do you wish to D/L another file? ");
     SendInColour(s, TextColour::Yellow, CursorTo(19, 24) + "Y for Yes, X to Exit, M for Menu");
     ShowStatistics(s);
-    const std::string answer = UpperCase(ReadLine(s, CursorTo(18, 59)));
+    const std::string answer = ReadAnswer(s, CursorTo(18, 59));
     if (answer == "Y") return Next::FileRequest;
     if (answer == "M") return Next::MainMenu;
     if (answer == "X") ExitToBbs(s);
@@ -365,7 +378,7 @@ Next RestoreAndSend(Session& s, const TapeEntry& listed, const TransferPlan& lis
   try {
     if (!RestorableName(entry.FileName)) {
       notes.push_back("Not restored: the catalogue name " + entry.FileName + " would leave the restore path.");
-    } else if (const std::string path = RestoredFilePath(s.Values, s.State, entry);
+    } else if (const std::string path = RestoredFilePath(s.Values, entry);
                const auto bytes = RunRestore(s, entry, plan, path, notes)) {
       // From the restore to the end of the batch file no node's trim takes the file.
       const SendingHold hold(path);
@@ -384,7 +397,7 @@ Next RestoreAndSend(Session& s, const TapeEntry& listed, const TransferPlan& lis
       else
         batch_ran = RunSend(s, entry, plan, notes);
     }
-    failed = taken_by_link ? !*taken_by_link : CheckTransferMarker(s.Values, s.State, batch_ran);
+    failed = taken_by_link ? !*taken_by_link : CheckTransferMarker(s.Values, batch_ran);
     // A hang-up can end the batch file, marker and all, before the watch sees the line go: a
     // transfer that failed with the caller gone is interrupted, whichever noticed first.
     if (failed) CheckCarrier(s);
@@ -404,7 +417,7 @@ std::optional<std::string> RestoreForLook(Session& s, const TapeEntry& entry, st
     notes.push_back("Not restored: the catalogue name " + entry.FileName + " would leave the restore path.");
     return std::nullopt;
   }
-  const std::string path = RestoredFilePath(s.Values, s.State, entry);
+  const std::string path = RestoredFilePath(s.Values, entry);
   if (!RunRestore(s, entry, TransferPlan{}, path, notes)) return std::nullopt;
   return path;
 }

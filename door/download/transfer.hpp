@@ -27,7 +27,8 @@ std::optional<std::string> RestoreForLook(Session& s, const TapeEntry& entry, st
 void AwaitReceiver(Session& s);
 
 // The door's current directory: where bare file names open and where the next outside program
-// runs. Fails like any file operation when `dir` is no directory.
+// runs. `dir` is one of the settings' folders, found at start-up. Fails like any file operation
+// when it is no directory.
 void EnterDirectory(SessionState& state, const std::string& dir);
 
 // A name from a catalogue that stays inside its area's restore path once joined to it.
@@ -37,12 +38,13 @@ bool RestorableName(const std::string& file_name);
 ProgramCall RestoreCall(const Session& s, const TapeEntry& entry, const std::string& restored_path);
 // The same for several files of one volume, given in one run: TAPE RESTORE PATH... /V=VOLUME.
 ProgramCall RestoreCall(const Session& s, const std::string& volume, const std::vector<std::string>& paths);
-// The tape utility of the tape directory, else the first one on the search path.
-std::string FindTapeUtility(const Session& s);
+// Start-up finds the outside programs' fixed parts once, into RunFacts.Programs: the tape
+// utility of the tape directory, else the first one on the search path, and the rest.
+void TakeProgramFiles(Session& s);
 // A node's restored files go into a folder of its own in the restore path, made (with the folders
 // above it) when missing: a tape utility need not make folders. Returns the sysop's word when it
 // could not be made.
-std::optional<std::string> MakeNodeFolder(const CallerValues& values, const SessionState& state,
+std::optional<std::string> MakeNodeFolder(const CallerValues& values,
                                           const TapeEntry& entry);
 
 // Runs one program of the transfer, watched: the caller still there, the door not told to end,
@@ -72,15 +74,15 @@ ProgramCall SendCall(const CallerValues& values, const SessionState& state, cons
 
 // Where the batch file leaves its word that the transfer failed: transfer.bad in the protocol
 // folder, transferN.bad on node N.
-std::string TransferMarkerPath(const CallerValues& values, const SessionState& state);
+std::string TransferMarkerPath(const CallerValues& values);
 
 // Removes a marker left from before, just ahead of the batch file; a marker that cannot be removed
 // fails like any file operation, before anything is sent.
-void RemoveTransferMarker(const CallerValues& values, const SessionState& state);
+void RemoveTransferMarker(const CallerValues& values);
 
 // True when the transfer failed: the batch file did not run or left its marker, which is then
 // removed.
-bool CheckTransferMarker(const CallerValues& values, const SessionState& state, bool batch_ran);
+bool CheckTransferMarker(const CallerValues& values, bool batch_ran);
 
 // Counts a transfer that did not fail, writes the user file and gives the download's ledger `row`
 // its outcome, then shows the result, the day's figures and the sysop's `notes`, and asks the last

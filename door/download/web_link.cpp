@@ -40,7 +40,7 @@ std::string DoorFolderOf(const Session& s) {
 }
 
 std::unique_ptr<LinkTable> OpenTable(const Session& s, std::string& fault) {
-  return LinkTable::Open(ResolvePath(DoorFolderOf(s), links::kLinkDatabaseName), fault);
+  return LinkTable::Open(s.Values.Run.LinkTablePath, fault);
 }
 
 // The server opens the path the door wrote, whatever its own folder.
@@ -263,11 +263,11 @@ const ProtocolChoice& WebLinkChoice() {
 
 bool IsWebLink(const TransferPlan& plan) { return plan.Protocol && plan.Protocol->Letter == 'W'; }
 
-std::optional<std::string> WebLinkBase(Session& s) {
+void TakeWebLinkSettings(Session& s) {
+  s.Values.Run.LinkTablePath = ResolvePath(DoorFolderOf(s), links::kLinkDatabaseName);
   std::string fault;
-  auto base = links::LinkBaseFromConfig(ResolvePath(DoorFolderOf(s), links::kWebConfigName), fault);
+  s.Values.Run.WebLinkBase = links::LinkBaseFromConfig(ResolvePath(DoorFolderOf(s), links::kWebConfigName), fault);
   if (!fault.empty()) AppendErrorLog(s, RunError{kFileAccessError, fault + "; no download links", 0, true});
-  return base;
 }
 
 std::vector<bool> ServeByLinks(Session& s, const std::vector<LinkedFile>& files, std::vector<std::string>& notes,
@@ -278,7 +278,7 @@ std::vector<bool> ServeByLinks(Session& s, const std::vector<LinkedFile>& files,
     notes.push_back("No links: " + std::to_string(files.size()) + " files do not fit one screen");
     return result;
   }
-  const auto base = WebLinkBase(s);
+  const auto& base = s.Values.Run.WebLinkBase;
   std::string fault;
   const std::unique_ptr<LinkTable> table = base ? OpenTable(s, fault) : nullptr;
   if (!table) {
@@ -315,8 +315,8 @@ bool SendByWebLink(Session& s, const std::string& file_name, const TransferPlan&
 }
 
 void CloseDoorLinks(Session& s) {
+  if (!s.Values.Run.WebLinkBase) return;
   std::string fault;
-  if (!links::LinkBaseFromConfig(ResolvePath(DoorFolderOf(s), links::kWebConfigName), fault)) return;
   if (const auto table = OpenTable(s, fault)) table->CloseAllOf(0, fault);
 }
 

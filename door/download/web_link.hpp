@@ -20,9 +20,10 @@ namespace tardex {
 const ProtocolChoice& WebLinkChoice();
 bool IsWebLink(const TransferPlan& plan);
 
-// The base address on the first line of web.cfg in the door's folder; nothing without one (no W
-// then). A web.cfg that cannot be read is named in tardex.err and also gives nothing.
-std::optional<std::string> WebLinkBase(Session& s);
+// Start-up takes the base address on the first line of web.cfg in the door's folder into
+// RunFacts.WebLinkBase, nothing without one (no W then), and where the links' table is. A web.cfg
+// that cannot be read is named in tardex.err and also gives nothing.
+void TakeWebLinkSettings(Session& s);
 
 // A restored file to be taken by a link.
 struct LinkedFile {

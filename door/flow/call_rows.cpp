@@ -6,15 +6,12 @@
 #include "door/core/spine/error_log.hpp"
 #include "door/core/records/errors.hpp"
 #include "door/core/records/session.hpp"
-#include "formats/numeric_value.hpp"
 
 namespace tardex {
 
 namespace {
 
-long long UserNumberOf(const Session& s) {
-  return std::max(0LL, RoundHalfEven(NumericValue(s.Values.Caller[kUserNumber])));
-}
+long long UserNumberOf(const Session& s) { return std::max(0LL, s.Values.Counts.UserNumber); }
 
 }  // namespace
 

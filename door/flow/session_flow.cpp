@@ -15,6 +15,8 @@
 #include "door/core/spine/watchdogs.hpp"
 #include "door/download/day_counts.hpp"
 #include "door/download/eligibility.hpp"
+#include "door/download/restore_cache.hpp"
+#include "door/download/transfer.hpp"
 #include "door/download/web_link.hpp"
 #include "door/flow/call_rows.hpp"
 #include "door/flow/ledger_attach.hpp"
@@ -113,10 +115,15 @@ void PrepareDownloads(Session& s) {
   MarkClosedAreas(s.Values);
   // A local run is estimated, and its batch file called, as if at 2400.
   if (s.Values.Run.LocalStart) s.Values.Caller[kLineSpeed] = "2400";
+  TakeUserNumber(s.Values);
   AttachLedger(s);
+  TakeWebLinkSettings(s);
+  TakeProgramFiles(s);
+  TakeRestoreSettings(s);
   BeginCallRow(s);
   TakeDayCounts(s);
   PrepareDownloadLimits(s);
+  TakeCallerCounts(s.Values);
 }
 
 void CheckAllowances(Session& s) {

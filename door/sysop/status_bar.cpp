@@ -6,6 +6,7 @@
 
 #include "door/core/spine/colours.hpp"
 #include "door/core/records/session.hpp"
+#include "formats/number_text.hpp"
 #include "door/core/records/door_name.hpp"
 #include "door/core/spine/terminal.hpp"
 #include "door/core/spine/watchdogs.hpp"
@@ -56,7 +57,7 @@ void AppendRows(std::string& rows, const Session& s, int after_name) {
   rows += "\x1b[24;60H(";
   rows += s.Values.Run.ConnectSpeedText;
   rows += ")\x1b[24;76H";
-  rows += s.State.Clock.ShownMinutes;
+  rows += NumberText(ShownMinutes(s.State.Clock));
   rows += ' ';
   rows += kLegendRow;
 }
@@ -65,7 +66,7 @@ void AppendRows(std::string& rows, const Session& s, int after_name) {
 
 void DrawStatusBar(Session& s) {
   SessionState& st = s.State;
-  st.Clock.ShownMinutes = MinutesLeftText(s);
+  st.Clock.ShownMinutes = MinutesLeft(s);
   // The status rows lie outside the text window, so the window is widened while they are drawn.
   std::string& bar = BarBuffer();
   bar += "\x1b[r\x1b[?25l\x1b[24;1H\x1b[0;34;47m";

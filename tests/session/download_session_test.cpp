@@ -16,10 +16,12 @@
 
 #include "door/core/records/errors.hpp"
 #include "door/core/startup/settings.hpp"
+#include "door/core/startup/start_up.hpp"
 #include "door/core/spine/terminal.hpp"
 #include "door/core/spine/watchdogs.hpp"
 #include "door/download/eligibility.hpp"
 #include "door/download/protocol.hpp"
+#include "door/download/transfer.hpp"
 #include "door/flow/session_flow.hpp"
 #include "door/ledger/ledger_report.hpp"
 #include "door/ledger/sqlite_ledger.hpp"
@@ -721,7 +723,8 @@ TEST_F(DownloadSession, ABoardWithoutAUserFileHasNoRecordTouched) {
   const struct {
     std::string line;
     bool record;  // the caller's record gains the download
-  } cases[] = {{"", false}, {"NONE", false}, {"none", false}, {"  NONE ", false}, {"users.dat", true}};
+  } cases[] = {{"", false}, {"NONE", false}, {"none", false}, {"  NONE ", false}, {"users.dat", true},
+                 {"USERS.DAT", true}};  // found in the home folder whatever its letter case
   for (const auto& c : cases) {
     SCOPED_TRACE("test.txt line 1 \"" + c.line + "\"");
     board.Write("test.txt", c.line + "\r\n10,0,0,5\r\n20,0,0,5\r\n100,0,0,99\r\n");
@@ -1112,6 +1115,7 @@ struct PreparedSession : DownloadSession {
   void Prepare(double seconds_left) {
     Session& session = s();
     session.Values.Settings = ReadSettings(board.Path("tardex.cfg"));
+    ResolveFolders(session.Values.Settings, board.dir);
     session.Values.Caller = ParseCallerInfo(board.Read("CALLINFO.BBS"));
     std::string error;
     bool bad = false;
@@ -1122,6 +1126,9 @@ struct PreparedSession : DownloadSession {
     session.State.Clock.SessionDeadline = session.State.Clock.EntryTime + seconds_left;
     session.State.Clock.Started = true;
     PrepareDownloadLimits(session);
+    TakeUserNumber(session.Values);
+    TakeCallerCounts(session.Values);
+    TakeProgramFiles(session);
     DrawStatusBar(session);
   }
 
@@ -1137,7 +1144,7 @@ struct PreparedSession : DownloadSession {
 
 TEST_F(PreparedSession, AnEstimateEqualToTheMinutesLeftPassesATenthMoreRefuses) {
   Prepare(59 * 60 + 30);  // the status line shows 59
-  ASSERT_EQ(s().State.Clock.ShownMinutes, " 59");
+  ASSERT_EQ(ShownMinutes(s().State.Clock), 59);
   const auto plan_for = [&](float estimate) {
     TransferPlan plan;
     plan.Protocol = FindProtocol('Z');

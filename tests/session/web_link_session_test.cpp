@@ -27,6 +27,7 @@ struct WebLinkSession : ::testing::Test {
 
   void SetUp() override {
     board.Write("web.cfg", "https://bbs.example.org/files\n");
+    TakeWebLinkSettings(s);
     board.Write("restored/A.ZIP", std::string(3000, 'a'));
     board.Write("restored/B.ZIP", std::string(5000, 'b'));
     std::string fault;
@@ -111,6 +112,7 @@ TEST_F(WebLinkSession, AHangUpClosesEveryLinkOnTheWayOut) {
 // Without web.cfg no link is made, and the download fails with a word for the sysop.
 TEST_F(WebLinkSession, NoBaseAddressMakesNoLink) {
   ::unlink(board.Path("web.cfg").c_str());
+  TakeWebLinkSettings(s);
   std::vector<std::string> notes;
   EXPECT_EQ(Serve(notes), (std::vector<bool>{false, false}));
   ASSERT_EQ(notes.size(), 1u);

@@ -12,6 +12,7 @@
 
 #include "door/core/records/errors.hpp"
 #include "door/core/records/session.hpp"
+#include "door/core/startup/start_up.hpp"
 #include "door/download/download_record.hpp"
 
 namespace {
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
   Session s(console, clock, waiter, runner, opener);
   s.Values.Limits.UserFilePath = argv[1];
   s.Values.Caller[kUserNumber] = argv[2];
+  TakeUserNumber(s.Values);
   const int transfers = std::atoi(argv[3]);
   const long long bytes = std::strtoll(argv[4], nullptr, 10);
   try {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "door/core/records/errors.hpp"
+#include "door/core/startup/settings.hpp"
+#include "door/core/startup/start_up.hpp"
 #include "door/download/download_record.hpp"
 #include "door/download/protocol.hpp"
 #include "door/download/transfer.hpp"
@@ -33,6 +35,7 @@ struct DownloadTest : ::testing::Test {
     s.Values.Settings.ProtocolDir = board.dir + "/protocols";
     s.Values.Caller[kLineSpeed] = "2400";
     s.Values.Caller[kComPort] = "COM2";
+    TakeCallerCounts(s.Values);
   }
 
   TapeEntry Entry(const std::string& name, const std::string& size, const std::string& restore_path) {
@@ -97,8 +100,9 @@ TEST_F(DownloadTest, EstimateByProtocolAndSpeed) {
   };
   for (const auto& c : cases) {
     s.Values.Caller[kLineSpeed] = c.speed;
+    TakeCallerCounts(s.Values);
     const TransferPlan plan =
-        BuildPlan(s.Values, s.State, Entry("DEMO.ZIP", c.size, "/srv/files"), *FindProtocol(c.letter));
+        BuildPlan(s.Values, Entry("DEMO.ZIP", c.size, "/srv/files"), *FindProtocol(c.letter));
     EXPECT_EQ(NumberText(plan.EstimateMinutes), c.shown) << c.size << " by " << c.letter << " at " << c.speed;
   }
 }
@@ -145,20 +149,31 @@ TEST_F(DownloadTest, ALineThatRewritesLineEndsIsOfferedOnlyWhatPassesIt) {
 
 TEST_F(DownloadTest, SendCommandNamesTheBatchFileSpeedPortAndRestoredFile) {
   const TransferPlan plan =
-      BuildPlan(s.Values, s.State, Entry("DEMO.ZIP", "1048576", "\\srv\\FILES\\"), *FindProtocol('Z'));
+      BuildPlan(s.Values, Entry("DEMO.ZIP", "1048576", "/srv/FILES"), *FindProtocol('Z'));
   EXPECT_EQ(plan.SendCommand, (std::vector<std::string>{"ztapeup", "2400", "2", "/srv/FILES/DEMO.ZIP"}));
   EXPECT_EQ(plan.SizeBytes, 1048576.0f);
   EXPECT_EQ(plan.Protocol, FindProtocol('Z'));
 
   // A local start has no caller file: no port, so the digit is an empty argument of its own.
   s.Values.Caller[kComPort] = "";
-  const TransferPlan local = BuildPlan(s.Values, s.State, Entry("a.b", "1", "/srv/x"), *FindProtocol('X'));
+  const TransferPlan local = BuildPlan(s.Values, Entry("a.b", "1", "/srv/x"), *FindProtocol('X'));
   EXPECT_EQ(local.SendCommand, (std::vector<std::string>{"xtapeup", "2400", "", "/srv/x/a.b"}));
+}
 
-  // A relative restore path lies under the door's home.
-  const TransferPlan relative =
-      BuildPlan(s.Values, s.State, Entry("G.ZIP", "1", "restored\\games"), *FindProtocol('Y'));
-  EXPECT_EQ(relative.SendCommand[3], board.dir + "/restored/games/G.ZIP");
+// Start-up finds each area's restore folder from the door's home, as the sysop wrote it for DOS.
+TEST_F(DownloadTest, RestorePathsAreFoundFromTheHomeFolder) {
+  ASSERT_EQ(::mkdir(board.Path("Restored").c_str(), 0755), 0);
+  const struct {
+    std::string written, found;
+  } cases[] = {{"\\srv\\FILES\\", "/srv/FILES"},
+               {"restored\\games", board.dir + "/Restored/games"},  // relative, letter case ignored
+               {"", board.dir}};                                    // none: the home itself
+  for (const auto& c : cases) {
+    DoorSettings settings = s.Values.Settings;
+    settings.Areas[2].RestorePath = c.written;
+    ResolveFolders(settings, board.dir);
+    EXPECT_EQ(settings.Areas[2].RestorePath, c.found) << c.written;
+  }
 }
 
 TEST_F(DownloadTest, CatalogueNamesThatWouldLeaveTheRestorePathAreRefused) {
@@ -174,6 +189,7 @@ TEST_F(DownloadTest, RestoreCallIsAnArgumentVectorInTheTapeDirectory) {
   board.Write("tape/Tape", "#!/bin/sh\n");
   ASSERT_EQ(::chmod(board.Path("tape/Tape").c_str(), 0755), 0);
   board.Write("tape/no.txt", "N\r\n");
+  TakeProgramFiles(s);
   EnterDirectory(s.State, s.Values.Settings.TapeDir);
   // The name with a blank and a quote stays one argument; nothing reads it as a command.
   const ProgramCall call = RestoreCall(s, Entry("MY FILE;'X'.ZIP", "1", "/srv"), "/srv/MY FILE;'X'.ZIP");
@@ -193,6 +209,7 @@ TEST_F(DownloadTest, TapeUtilityIsLookedForOnThePathWhenTheTapeDirectoryHasNone)
   s.Devices.Env = [&](const std::string& name) {
     return name == "PATH" ? board.Path("bin1") + ":" + board.Path("bin2") : "";
   };
+  TakeProgramFiles(s);
   EnterDirectory(s.State, s.Values.Settings.TapeDir);
   EXPECT_EQ(RestoreCall(s, Entry("A.B", "1", "/srv"), "/srv/A.B").Argv[0], board.Path("bin2/tape"));
 }
@@ -200,8 +217,9 @@ TEST_F(DownloadTest, TapeUtilityIsLookedForOnThePathWhenTheTapeDirectoryHasNone)
 TEST_F(DownloadTest, SendCallTakesTheBatchFileOfTheProtocolDirectoryIgnoringCase) {
   ASSERT_EQ(::mkdir(board.Path("protocols").c_str(), 0755), 0);
   board.Write("protocols/ZTAPEUP", "#!/bin/sh\n");
+  TakeProgramFiles(s);
   EnterDirectory(s.State, s.Values.Settings.ProtocolDir);
-  const TransferPlan plan = BuildPlan(s.Values, s.State, Entry("DEMO.ZIP", "5", "/srv"), *FindProtocol('Z'));
+  const TransferPlan plan = BuildPlan(s.Values, Entry("DEMO.ZIP", "5", "/srv"), *FindProtocol('Z'));
   const ProgramCall call = SendCall(s.Values, s.State, plan, -1);
   EXPECT_EQ(call.Argv,
             (std::vector<std::string>{board.Path("protocols/ZTAPEUP"), "2400", "2", "/srv/DEMO.ZIP"}));
@@ -216,8 +234,10 @@ TEST_F(DownloadTest, EnterDirectoryFailsLikeAFileOperationOnAMissingFolder) {
   EXPECT_THROW(EnterDirectory(s.State, board.Path("nowhere")), RunError);
   board.Write("plain", "x");
   EXPECT_THROW(EnterDirectory(s.State, board.Path("plain")), RunError);
-  EnterDirectory(s.State, "\\");
-  EXPECT_EQ(s.State.CurrentDir, "/");
+  EXPECT_EQ(s.State.CurrentDir, board.dir);  // where it was before
+  ASSERT_EQ(::mkdir(board.Path("protocols").c_str(), 0755), 0);
+  EnterDirectory(s.State, s.Values.Settings.ProtocolDir);
+  EXPECT_EQ(s.State.CurrentDir, board.Path("protocols"));
 }
 
 // A full disk or a spent quota is the board's "Disk full", so that the sysop looks for space,
@@ -245,9 +265,9 @@ TEST(FileErrors, EachErrnoHasTheBoardsNumber) {
 
 TEST_F(DownloadTest, MarkerLiesInTheProtocolDirectory) {
   ASSERT_EQ(::mkdir(board.Path("protocols").c_str(), 0755), 0);
-  EXPECT_EQ(TransferMarkerPath(s.Values, s.State), board.Path("protocols/transfer.bad"));
+  EXPECT_EQ(TransferMarkerPath(s.Values), board.Path("protocols/transfer.bad"));
   board.Write("protocols/TRANSFER.BAD", "");  // a batch file's own spelling is found too
-  EXPECT_EQ(TransferMarkerPath(s.Values, s.State), board.Path("protocols/TRANSFER.BAD"));
+  EXPECT_EQ(TransferMarkerPath(s.Values), board.Path("protocols/TRANSFER.BAD"));
 }
 
 // The user file: three records of patterned bytes, the caller's (number 2) with counters set.
@@ -265,8 +285,14 @@ struct UserRecordTest : DownloadTest {
     fixture.replace(128, 128, reinterpret_cast<const char*>(record.data()), 128);
     ::unlink(board.Path("users.dat").c_str());
     board.Write("USERS.DAT", fixture);
-    s.Values.Limits.UserFilePath = "users.dat";  // matched ignoring case, from the door's current folder
-    s.Values.Caller[kUserNumber] = "2";
+    s.Values.Limits.UserFilePath = board.Path("USERS.DAT");  // as start-up found it
+    GiveUserNumber("2");
+  }
+
+  // The caller's user number as the drop file gives it, taken as start-up takes it.
+  void GiveUserNumber(const std::string& text) {
+    s.Values.Caller[kUserNumber] = text;
+    TakeUserNumber(s.Values);
   }
 
   UserRecordBytes Record(int n) const { return RecordOf(board.Read("USERS.DAT"), n); }
@@ -363,7 +389,7 @@ TEST_F(UserRecordTest, UserNumberWithALeadingBlankNamesItsRecord) {
   std::string big;
   for (int i = 0; i < 12 * 128; ++i) big += static_cast<char>(i & 0xff);
   board.Write("USERS.DAT", big);
-  s.Values.Caller[kUserNumber] = " 12";
+  GiveUserNumber(" 12");
   s.Tally.SessionDownloads = 1;
   s.Tally.SessionBytes = 100;
   EXPECT_EQ(UpdateUserRecord(s), "");
@@ -381,7 +407,7 @@ TEST_F(UserRecordTest, UserNumberWithALeadingBlankNamesItsRecord) {
 TEST_F(UserRecordTest, ALocalStartDoesNotOpenTheFile) {
   // A folder in the file's place: opening it to write fails, and the sysop is told.
   ASSERT_EQ(::mkdir(board.Path("folder").c_str(), 0755), 0);
-  s.Values.Limits.UserFilePath = "folder";
+  s.Values.Limits.UserFilePath = board.Path("folder");
   s.Values.Run.LocalStart = true;
   s.Tally.SessionDownloads = 1;
   s.Tally.SessionBytes = 5000;
@@ -395,14 +421,14 @@ TEST_F(UserRecordTest, RecordsThatDoNotExistAreNotMadeUp) {
   s.Tally.SessionDownloads = 1;
   s.Tally.SessionBytes = 5000;
   for (const std::string number : {"4", "0", "-1", "", "40000"}) {
-    s.Values.Caller[kUserNumber] = number;
+    GiveUserNumber(number);
     EXPECT_NE(UpdateUserRecord(s).find("the downloads were not added"), std::string::npos) << number;
     EXPECT_EQ(board.Read("USERS.DAT"), fixture) << number;
     EXPECT_EQ(s.Tally.WrittenDownloads, 0);
   }
   // Half a record at the end is no record either.
   board.Write("USERS.DAT", fixture.substr(0, 128 + 64));
-  s.Values.Caller[kUserNumber] = "2";
+  GiveUserNumber("2");
   EXPECT_NE(UpdateUserRecord(s).find("has no record 2"), std::string::npos);
   EXPECT_EQ(board.Read("USERS.DAT"), fixture.substr(0, 128 + 64));
 

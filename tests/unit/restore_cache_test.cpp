@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "door/core/startup/settings.hpp"
 #include "door/download/restore_cache.hpp"
 #include "door/download/restore_settings.hpp"
 #include "tests/support/fakes.hpp"
@@ -277,6 +278,7 @@ struct KeepInSizeTest : ::testing::Test {
     s.Values.Settings.ProtocolDir = board.dir + "/protocols";
     s.State.CurrentDir = board.dir;
     for (int k = 1; k <= 4; ++k) s.Values.Settings.Areas[k].RestorePath = "restored/area" + std::to_string(k);
+    ResolveFolders(s.Values.Settings, board.dir);  // as start-up finds them
     games = board.dir + "/restored/area1/";
     utils = board.dir + "/restored/area2/";
     fs::create_directories(games);
@@ -312,6 +314,7 @@ TEST_F(KeepInSizeTest, WithoutTheSettingNothingIsRemoved) {
 
 TEST_F(KeepInSizeTest, TheCapMakesRoomButNeverTakesTheFileJustRestored) {
   board.Write("restore.cfg", "# the restore folders\r\ncap 1K\r\ntape several\r\n");
+  TakeRestoreSettings(s);
   Restore("NEW.ZIP", 1000);
   EXPECT_FALSE(fs::exists(games + "OLD.ZIP"));
   EXPECT_FALSE(fs::exists(utils + "node2/OTHER.ZIP"));
@@ -322,6 +325,7 @@ TEST_F(KeepInSizeTest, TheCapMakesRoomButNeverTakesTheFileJustRestored) {
 TEST_F(KeepInSizeTest, AFileServedAsItWasTrimsNothing) {
   Put(games + "node1/KEPT.ZIP", 1000, 30);
   board.Write("restore.cfg", "cap 1000\n");
+  TakeRestoreSettings(s);
   const std::string path = games + "node1/KEPT.ZIP";
   KeepRestoreFoldersInSize(s, path, StampOf(path));
   EXPECT_TRUE(fs::exists(games + "OLD.ZIP"));
@@ -330,6 +334,7 @@ TEST_F(KeepInSizeTest, AFileServedAsItWasTrimsNothing) {
 
 TEST_F(KeepInSizeTest, ABadLineIsInTheErrorLogAndTheDoorGoesOnWithoutIt) {
   board.Write("restore.cfg", "cap 1 KB\n");
+  TakeRestoreSettings(s);
   Restore("NEW.ZIP", 1000);
   EXPECT_TRUE(fs::exists(games + "OLD.ZIP"));
   const std::string log = ErrorLog();
@@ -339,7 +344,9 @@ TEST_F(KeepInSizeTest, ABadLineIsInTheErrorLogAndTheDoorGoesOnWithoutIt) {
 
 TEST_F(KeepInSizeTest, ARestorePathThatIsTheDoorsOwnFolderIsLeftAlone) {
   s.Values.Settings.Areas[3].RestorePath = "";  // an area the sysop left without one
+  ResolveFolders(s.Values.Settings, board.dir);
   board.Write("restore.cfg", "cap 0\n");
+  TakeRestoreSettings(s);
   Restore("NEW.ZIP", 10);
   EXPECT_TRUE(board.Exists("restore.cfg"));
   EXPECT_FALSE(fs::exists(games + "OLD.ZIP"));  // the areas of their own are trimmed all the same

@@ -12,7 +12,9 @@
 
 #include "door/core/records/door_options.hpp"
 #include "door/core/records/download_ledger.hpp"
+#include "door/core/records/restore_settings.hpp"
 #include "door/core/records/sysop_console.hpp"
+#include "door/core/records/transfer_plan.hpp"
 #include "formats/callinfo.hpp"
 #include "formats/door_settings.hpp"
 #include "platform/devices.hpp"
@@ -38,7 +40,7 @@ struct LimitRow {
 };
 
 struct LevelLimits {
-  std::string UserFilePath;
+  std::string UserFilePath;  // found from the home folder at start-up; empty: the board keeps none
   std::vector<LimitRow> Rows;  // at most 11
   LimitRow MatchedRow;
 };
@@ -127,7 +129,7 @@ struct SessionClock {
   double SessionDeadline = 0;
   double InputDeadline = 0;  // when a caller who types nothing is sent back to the board
   int LastWarnedMinutes = 0;
-  std::string ShownMinutes;
+  std::optional<float> ShownMinutes;  // the whole minutes the status bar shows; none before it is drawn
   bool Started = false;  // no time checks before the caller's deadline is known
   // The caller's clock stands still while the sysop chats or visits the shell; the time since
   // HeldSince is added to SessionDeadline whenever the held clock is brought up to date.
@@ -135,10 +137,22 @@ struct SessionClock {
   double HeldSince = 0;
 };
 
+// The minutes the caller was last shown; none shown yet counts as none left.
+inline float ShownMinutes(const SessionClock& clock) { return clock.ShownMinutes.value_or(0); }
+
 // Start-up's own bookkeeping: which step runs, for the error line, and how a failure is taken.
 struct StartUpBook {
   StartStep Step = StartStep::None;
   ErrorTrap Trap = ErrorTrap::Report;
+};
+
+// The search files of one folder, by the paths found for them there (see SearchFilesOf).
+struct FolderFiles {
+  bool Found = false;
+  std::string Dir;
+  std::array<std::string, kAreaCount + 1> Catalogues;  // [1..kAreaCount]
+  std::array<std::string, kAreaCount + 1> Lists;
+  std::string FirstSeen;
 };
 
 // What the door does not know before it runs and changes as the visit goes on.
@@ -148,6 +162,7 @@ struct SessionState {
   StartUpBook StartUp;
   HotKeyBook HotKeys;
   std::string CurrentDir = ".";  // where bare file names are opened
+  FolderFiles SearchFiles;       // the catalogues and lists found there
   bool Ending = false;           // the last messages are going out; the watchdogs stand down
   // This call's row in the ledger: 0 when the ledger keeps none, and again once the call is ended.
   long long CallRow = 0;
@@ -185,6 +200,18 @@ struct SessionDevices {
   std::string LedgerFault;  // why there is none, when it could not be opened
 };
 
+// The outside programs' fixed parts, found once as the door starts (names matched ignoring case):
+// the tape utility and its input, the list a batch file writes of the files that arrived, and
+// what every outside program learns of the door in its environment.
+struct ProgramFiles {
+  std::string Tape;       // TapeDir's TAPE, else the first TAPE on the search path
+  std::string TapeInput;  // TapeDir's NO.TXT
+  std::string SentList;   // batch.sent in the protocol folder, batchN.sent on node N
+  // Each protocol's batch file in the protocol folder, in the order of ProtocolChoices.
+  std::array<std::string, kProtocolCount> BatchFiles;
+  std::vector<std::string> Environment;
+};
+
 // What start-up learned of the run itself: how the caller came, the name and speed the sysop's
 // screen shows, the line, the node and the catalogues found.
 struct RunFacts {
@@ -203,10 +230,27 @@ struct RunFacts {
   // The folder the door was started in, where its ledger, web.cfg and the links' table are, once
   // the current directory has moved on; empty: the current directory.
   std::string DoorFolder;
+  // The base of the download links, from web.cfg in the door's folder; none: no links offered.
+  std::optional<std::string> WebLinkBase;
+  std::string LinkTablePath;  // tardex.db in the door's folder, where the door writes its links
+  ProgramFiles Programs;
+  RestoreSettings Restore;  // restore.cfg of the home folder
   // This call as the ledger records it: when the caller's clock started, and when his previous
   // call began (none on his first, or when the ledger could not say).
   ClockReading CallStarted;
   std::optional<ClockReading> PreviousCall;
+};
+
+// The caller's numbers, taken once start-up has settled the texts they come from (the drop file,
+// the day's counts from the ledger, a local start's allowances); the texts stay for the screens
+// and the user file.
+struct CallerCounts {
+  long long UserNumber = 0;       // rounded, as the drop file gave it
+  float DownloadsToday = 0;       // files before the door
+  float DownloadsAllowed = 0;     // files a day
+  float RunAllowance = 0;         // files a run: the caller's row of test.txt
+  std::int64_t BytesBefore = 0;   // bytes downloaded today before the door
+  float LineSpeed = 0;            // what the estimates take the line to run at
 };
 
 // What the door was told and found as it started: its command line, the sysop's settings, what the
@@ -221,6 +265,7 @@ struct CallerValues {
   LevelLimits Limits;
   float CallerLevel = 0;              // numeric security level, taken once at start-up
   std::array<float, 5> AreaLevels{};  // numeric required level of each area
+  CallerCounts Counts;
   RunFacts Run;
 };
 

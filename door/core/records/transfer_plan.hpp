@@ -12,6 +12,9 @@ namespace tardex {
 // The only line speeds whose throughput is known; any other speed is estimated at nothing.
 constexpr std::array<int, 6> kKnownSpeeds{300, 1200, 2400, 9600, 19200, 38400};
 
+// The protocols a batch file sends with: Xmodem, Ymodem, Zmodem and Zmax.
+constexpr std::size_t kProtocolCount = 4;
+
 struct ProtocolChoice {
   char Letter;
   std::string_view MenuEntry;

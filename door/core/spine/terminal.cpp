@@ -254,6 +254,8 @@ std::string ReadLine(Session& s, std::string_view prompt) {
   return s.State.Editor.InputLine;
 }
 
+std::string ReadAnswer(Session& s, std::string_view prompt) { return UpperCase(ReadLine(s, prompt)); }
+
 Key GetKey(Session& s) {
   s.State.Editor.InactivityMinutes = "5";
   s.State.Clock.InputDeadline = SessionSeconds(s.Devices) + 5 * 60;

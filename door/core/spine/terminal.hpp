@@ -21,6 +21,8 @@ void SendLine(Session& s, std::string_view text, Origin origin = Origin::Door);
 void SendText(Session& s, std::string_view text, Origin origin = Origin::Door);
 void SendColoured(Session& s, std::string_view text, Origin origin = Origin::Door);
 std::string ReadLine(Session& s, std::string_view prompt);
+// The caller's answer to a menu or a question, in upper case: a menu takes "q" as it takes "Q".
+std::string ReadAnswer(Session& s, std::string_view prompt);
 Key GetKey(Session& s);
 // A key from the caller or the sysop's keyboard, waiting (without the inactivity limit: the screen
 // that waits so has an end of its own) until the clock reads `until`; nothing when none came.

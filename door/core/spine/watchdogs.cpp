@@ -13,9 +13,8 @@ namespace tardex {
 
 double SessionSeconds(const SessionDevices& d) { return std::floor(d.Clock.Now()); }
 
-std::string MinutesLeftText(Session& s) {
-  return NumberText(
-      static_cast<float>(std::floor((s.State.Clock.SessionDeadline - SessionSeconds(s.Devices)) / 60)));
+float MinutesLeft(Session& s) {
+  return static_cast<float>(std::floor((s.State.Clock.SessionDeadline - SessionSeconds(s.Devices)) / 60));
 }
 
 void CheckTimeLimit(Session& s, std::string_view just_sent, Origin origin) {
@@ -64,15 +63,15 @@ void CheckCarrier(Session& s) {
 }
 
 void ShowTimeLeft(Session& s) {
-  const std::string text = MinutesLeftText(s);
-  if (text == s.State.Clock.ShownMinutes) return;
+  const float minutes = MinutesLeft(s);
+  if (s.State.Clock.ShownMinutes == minutes) return;
   ToLocal(s.Devices,
           "\x1b"
           "7\x1b[24;76H\x1b[0;34;47m     \x1b[24;76H" +
-              text +
+              NumberText(minutes) +
               "\x1b"
               "8\x1b[1;36;40m");
-  s.State.Clock.ShownMinutes = text;
+  s.State.Clock.ShownMinutes = minutes;
 }
 
 }  // namespace tardex

@@ -20,7 +20,7 @@ void CheckCarrier(Session& s);
 // Ends the session when the board has told the door to end; CheckCarrier does this first.
 void CheckEndRequest(Session& s);
 void ShowTimeLeft(Session& s);
-// The caller's whole minutes left, as the status line shows them (" 45", "-2").
-std::string MinutesLeftText(Session& s);
+// The caller's whole minutes left, as the status line shows them (45, -2).
+float MinutesLeft(Session& s);
 
 }  // namespace tardex

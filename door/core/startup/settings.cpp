@@ -21,6 +21,8 @@ DoorSettings ReadSettings(const std::string& path) {
 void ResolveFolders(DoorSettings& settings, const std::string& start_dir) {
   for (std::string* folder : {&settings.TapeDir, &settings.ProtocolDir, &settings.HomeDir})
     *folder = ResolvePath(start_dir, *folder);
+  for (int k = 1; k <= kAreaCount; ++k)
+    settings.Areas[k].RestorePath = ResolvePath(settings.HomeDir, settings.Areas[k].RestorePath);
 }
 
 }  // namespace tardex

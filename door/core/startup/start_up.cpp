@@ -57,4 +57,18 @@ void MarkClosedAreas(CallerValues& values) {
   }
 }
 
+void TakeUserNumber(CallerValues& values) {
+  values.Counts.UserNumber = RoundHalfEven(NumericValue(values.Caller[kUserNumber]));
+}
+
+void TakeCallerCounts(CallerValues& values) {
+  const CallerInfo& caller = values.Caller;
+  CallerCounts& counts = values.Counts;
+  counts.DownloadsToday = NumericValue(caller[kDownloadsToday]);
+  counts.DownloadsAllowed = NumericValue(caller[kDownloadsAllowed]);
+  counts.RunAllowance = NumericValue(values.Limits.MatchedRow.SessionAllowance);
+  counts.BytesBefore = WholeValue(caller[kDownloadedToday]);
+  counts.LineSpeed = NumericValue(caller[kLineSpeed]);
+}
+
 }  // namespace tardex

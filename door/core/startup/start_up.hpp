@@ -1,6 +1,6 @@
 #pragma once
 // The steps of start-up that belong to the spine: the caller file, the catalogues the search
-// expects, and the areas the caller's level keeps closed. The session flow runs them in order.
+// expects, the areas the caller's level keeps closed and the caller's numbers. The session flow runs them in order.
 #include <string>
 
 namespace tardex {
@@ -14,5 +14,9 @@ void ReadCallerInfo(CallerValues& values, const std::string& path);
 void EnsureCatalogues(Session& s);
 // The caller's level and each area's, taken once; an area above the caller's level is renamed.
 void MarkClosedAreas(CallerValues& values);
+// The caller's numbers, each taken once: the user number as the call's ledger row is begun, the
+// counts once the day's counts and the level's limits are in (CallerCounts).
+void TakeUserNumber(CallerValues& values);
+void TakeCallerCounts(CallerValues& values);
 
 }  // namespace tardex
