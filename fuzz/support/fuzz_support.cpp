@@ -17,6 +17,13 @@
 #include "platform/write_fully.hpp"
 #include "tests/support/session_texts.hpp"
 
+// AddressSanitizer keeps the stack of every allocation and every free, to name them beside a
+// finding; a session allocates often, deep in the door's calls, and taking and storing those
+// stacks was a good part of each run. Eight frames still reach the door's routine that allocated,
+// and the stack of the faulty access itself is shown whole whatever this says. ASAN_OPTIONS, when
+// set, has the last word (malloc_context_size=30 for the sanitizer's own depth).
+extern "C" const char* __asan_default_options() { return "malloc_context_size=8"; }
+
 namespace tardex::fuzz {
 
 namespace {
