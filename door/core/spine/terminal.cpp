@@ -1,6 +1,7 @@
 #include "door/core/spine/terminal.hpp"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -66,15 +67,24 @@ int RowNamed(std::string_view params) {
 // Whether the text leaves the cursor on the window's last row: its last cursor position is there
 // and no line feed follows it. The text is passed over from one escape to the next, a line feed
 // between them taking the cursor off whatever row it was on; the byte that ends an escape
-// sequence is the sequence's, whatever it is.
+// sequence is the sequence's, whatever it is. Only a cursor position names a row, so a text
+// without a byte that can end one (most lines of a picture) is not passed over at all; the
+// parameters' bytes are told by a table, one look each.
 bool EndsOnWindowFoot(std::string_view text) {
+  static constexpr auto kParameter = [] {
+    std::array<bool, 256> parameter{};
+    for (char c = '0'; c <= '9'; ++c) parameter[static_cast<unsigned char>(c)] = true;
+    parameter[';'] = true;
+    return parameter;
+  }();
+  if (text.find('H') == std::string_view::npos && text.find('f') == std::string_view::npos) return false;
   int row = 0;
   std::size_t escape = text.find('\x1b');
   while (escape != std::string_view::npos) {
     std::size_t next = escape + 1;
     if (next < text.size() && text[next] == '[') {
       std::size_t j = escape + 2;
-      while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == ';')) ++j;
+      while (j < text.size() && kParameter[static_cast<unsigned char>(text[j])]) ++j;
       if (j < text.size() && (text[j] == 'H' || text[j] == 'f')) {
         const std::string_view params = text.substr(escape + 2, j - escape - 2);
         row = params.empty() || params[0] == ';' ? 1 : RowNamed(params);
