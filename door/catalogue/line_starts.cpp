@@ -219,10 +219,15 @@ void FindSeconds(Firsts& f) {
   int count = 0;
   for (int first = 0; first < 256; ++first) {
     if (!f.Wanted[first]) continue;
-    for (int second = ' ' + 1; second < 256; ++second) {
-      const unsigned pair = static_cast<unsigned>(first) << 8 | static_cast<unsigned>(second);
-      if (!((f.Pairs[pair >> 6] >> (pair & 63)) & 1)) continue;
-      const std::uint8_t folded = static_cast<std::uint8_t>(second) | kFold;
+    // The set bits of the first's four words, from the byte after the blank up.
+    for (int second = ' ' + 1; second < 256;) {
+      const std::uint64_t left = f.Pairs[first * 4 + (second >> 6)] >> (second & 63);
+      if (left == 0) {
+        second = (second | 63) + 1;
+        continue;
+      }
+      second += std::countr_zero(left);
+      const std::uint8_t folded = static_cast<std::uint8_t>(second++) | kFold;
       bool known = false;
       for (int i = 0; i < count; ++i) known = known || f.Seconds[i] == folded;
       if (known) continue;
