@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "door/core/spine/colours.hpp"
@@ -351,8 +352,11 @@ void ClearScreen(Session& s) {
   s.Devices.Sysop->DrawStatusBar(s);
 }
 
+// Written at one go: the main menu alone moves the cursor sixteen times each time it is drawn.
 std::string CursorTo(int row, int col) {
-  return "\x1b[" + std::to_string(row) + "H\x1b[" + std::to_string(col) + "C";
+  char text[32];
+  const int length = std::snprintf(text, sizeof text, "\x1b[%dH\x1b[%dC", row, col);
+  return std::string(text, static_cast<std::size_t>(length));
 }
 
 void WaitSeconds(Session& s, int n) {
