@@ -70,7 +70,8 @@ int RowNamed(std::string_view params) {
 // between them taking the cursor off whatever row it was on; the byte that ends an escape
 // sequence is the sequence's, whatever it is. Only a cursor position names a row, so a text
 // without a byte that can end one (most lines of a picture) is not passed over at all; the
-// parameters' bytes are told by a table, one look each.
+// parameters' bytes are told by a table, one look each. The line feeds are counted once, after
+// the last cursor position: every one there is either between escapes or a sequence's own end.
 bool EndsOnWindowFoot(std::string_view text) {
   static constexpr auto kParameter = [] {
     std::array<bool, 256> parameter{};
@@ -80,6 +81,8 @@ bool EndsOnWindowFoot(std::string_view text) {
   }();
   if (text.find('H') == std::string_view::npos && text.find('f') == std::string_view::npos) return false;
   int row = 0;
+  std::size_t row_end = 0;     // the byte that ended the last cursor position
+  std::size_t feeds_ended = 0;  // line feeds since then that ended a sequence, not a line
   std::size_t escape = text.find('\x1b');
   while (escape != std::string_view::npos) {
     std::size_t next = escape + 1;
@@ -89,15 +92,20 @@ bool EndsOnWindowFoot(std::string_view text) {
       if (j < text.size() && (text[j] == 'H' || text[j] == 'f')) {
         const std::string_view params = text.substr(escape + 2, j - escape - 2);
         row = params.empty() || params[0] == ';' ? 1 : RowNamed(params);
+        row_end = j;
+        feeds_ended = 0;
+      } else if (j < text.size() && text[j] == '\n') {
+        ++feeds_ended;
       }
       next = j + 1;
     }
     if (next >= text.size()) break;
     escape = text.find('\x1b', next);
-    const std::size_t stretch = escape == std::string_view::npos ? std::string_view::npos : escape - next;
-    if (text.substr(next, stretch).find('\n') != std::string_view::npos) row = 0;
   }
-  return row == kWindowFoot;
+  if (row != kWindowFoot) return false;
+  std::size_t feeds = 0;
+  for (auto at = text.find('\n', row_end + 1); at != std::string_view::npos; at = text.find('\n', at + 1)) ++feeds;
+  return feeds == feeds_ended;
 }
 
 // Each send is put together here, once for the sysop's screen and once for the caller's; the
