@@ -68,10 +68,10 @@ bool RewriteInPlace(const std::string& path, const std::string& content) {
   return ok;
 }
 
-// Calls `take` with each of the path's components between its slashes, the empty ones left
-// out; returns how many there were.
+// Calls `take` with each of the path's names between its slashes, the empty ones left out;
+// returns how many there were.
 template <class Take>
-std::size_t EachPart(std::string_view path, Take take) {
+std::size_t EachName(std::string_view path, Take take) {
   std::size_t count = 0, i = 0;
   while (i <= path.size()) {
     std::size_t slash = path.find('/', i);
@@ -117,17 +117,17 @@ std::string ResolvePath(const std::string& dir, const std::string& path) {
     if (c == '\\') c = '/';
   const bool absolute = !p.empty() && p[0] == '/';
   const std::string_view start = absolute ? std::string_view("/") : dir.empty() ? std::string_view(".") : dir;
-  const std::string_view parts = std::string_view(p).substr(absolute ? 1 : 0);
+  const std::string_view names = std::string_view(p).substr(absolute ? 1 : 0);
   std::string result;
-  result.reserve(start.size() + parts.size() + 1);
+  result.reserve(start.size() + names.size() + 1);
   result = start;
   // Most names a board gives are spelled as its files are: when the whole path is there as
   // written, every folder on the way is too, and none needs a look of its own.
-  if (EachPart(parts, [&](std::string_view part) { Join(result, part); }) > 1) {
+  if (EachName(names, [&](std::string_view name) { Join(result, name); }) > 1) {
     if (Exists(result)) return result;
   }
   result.resize(start.size());
-  EachPart(parts, [&](std::string_view part) { JoinAsSpelled(result, part); });
+  EachName(names, [&](std::string_view name) { JoinAsSpelled(result, name); });
   return result;
 }
 
