@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "door/core/spine/colours.hpp"
 #include "door/core/spine/exits.hpp"
@@ -79,32 +80,37 @@ bool EndsOnWindowFoot(std::string_view text) {
     parameter[';'] = true;
     return parameter;
   }();
-  if (text.find('H') == std::string_view::npos && text.find('f') == std::string_view::npos) return false;
+  if (text.empty()) return false;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  auto find = [end](const char* from, char c) {
+    return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
+  };
+  if (!find(begin, 'H') && !find(begin, 'f')) return false;
   int row = 0;
-  std::size_t row_end = 0;     // the byte that ended the last cursor position
+  const char* row_end = begin;  // the byte that ended the last cursor position
   std::size_t feeds_ended = 0;  // line feeds since then that ended a sequence, not a line
-  std::size_t escape = text.find('\x1b');
-  while (escape != std::string_view::npos) {
-    std::size_t next = escape + 1;
-    if (next < text.size() && text[next] == '[') {
-      std::size_t j = escape + 2;
-      while (j < text.size() && kParameter[static_cast<unsigned char>(text[j])]) ++j;
-      if (j < text.size() && (text[j] == 'H' || text[j] == 'f')) {
-        const std::string_view params = text.substr(escape + 2, j - escape - 2);
+  for (const char* escape = find(begin, '\x1b'); escape;) {
+    const char* next = escape + 1;
+    if (next < end && *next == '[') {
+      const char* j = escape + 2;
+      while (j < end && kParameter[static_cast<unsigned char>(*j)]) ++j;
+      if (j < end && (*j == 'H' || *j == 'f')) {
+        const std::string_view params(escape + 2, static_cast<std::size_t>(j - escape - 2));
         row = params.empty() || params[0] == ';' ? 1 : RowNamed(params);
         row_end = j;
         feeds_ended = 0;
-      } else if (j < text.size() && text[j] == '\n') {
+      } else if (j < end && *j == '\n') {
         ++feeds_ended;
       }
       next = j + 1;
     }
-    if (next >= text.size()) break;
-    escape = text.find('\x1b', next);
+    if (next >= end) break;
+    escape = find(next, '\x1b');
   }
   if (row != kWindowFoot) return false;
   std::size_t feeds = 0;
-  for (auto at = text.find('\n', row_end + 1); at != std::string_view::npos; at = text.find('\n', at + 1)) ++feeds;
+  for (const char* at = find(row_end + 1, '\n'); at; at = find(at + 1, '\n')) ++feeds;
   return feeds == feeds_ended;
 }
 
