@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -57,6 +58,23 @@ std::string LocalDoorText(std::string_view text, bool utf8) {
 }
 
 std::string LocalOutsideText(std::string_view bytes, bool utf8) {
+  if (!utf8) {
+    // Without UTF-8 the upper half goes out raw, except the range some terminals obey: each byte
+    // stands for one, so a table made once says which.
+    static constexpr auto kShown = [] {
+      std::array<char, 256> shown{};
+      for (int c = 0; c < 256; ++c) {
+        const bool harmless_control = c == '\r' || c == '\n' || c == '\b' || c == '\a';
+        const bool obeyed = c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0);
+        shown[c] = obeyed && !harmless_control ? '?' : static_cast<char>(c);
+      }
+      return shown;
+    }();
+    std::string out(bytes.size(), '\0');
+    char* to = out.data();
+    for (const char ch : bytes) *to++ = kShown[static_cast<unsigned char>(ch)];
+    return out;
+  }
   std::string out;
   out.reserve(bytes.size() * 2);
   for (const char ch : bytes) {
@@ -64,11 +82,8 @@ std::string LocalOutsideText(std::string_view bytes, bool utf8) {
     const bool harmless_control = c == '\r' || c == '\n' || c == '\b' || c == '\a';
     if ((c >= 0x20 && c < 0x7f) || harmless_control) {
       out += ch;
-    } else if (utf8) {
-      out += Cp437ToUtf8(std::string_view(&ch, 1));
     } else {
-      // Without UTF-8 the upper half goes out raw, except the range some terminals obey.
-      out += (c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0)) ? '?' : ch;
+      out += Cp437ToUtf8(std::string_view(&ch, 1));
     }
   }
   return out;

@@ -22,21 +22,30 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The entry of `dir` that spells `name` ignoring case, or `name` itself when there is none. The
-// exact spelling wins; among other spellings the first in name order does, so that the same file
-// is found however the file system happens to list its folder.
-std::string MatchInDirectory(const std::string& dir, const std::string& name) {
-  if (name == "." || name == "..") return name;
-  if (Exists((dir.empty() ? std::string(".") : dir) + "/" + name)) return name;
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return name;
-  std::optional<std::string> found;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string_view entry = e->d_name;
-    if (EqualIgnoringCase(entry, name) && (!found || entry < *found)) found = std::string(entry);
+void Join(std::string& folder, std::string_view name) {
+  if (folder != "/") folder += '/';
+  folder += name;
+}
+
+// Joins `name` onto `folder` as the folder's entry spells it ignoring case, or as it is given when
+// there is none. The exact spelling wins; among other spellings the first in name order does, so
+// that the same file is found however the file system happens to list its folder. The path is
+// tried where it is built, so that only a name spelled otherwise costs more than one look.
+void JoinAsSpelled(std::string& folder, std::string_view name) {
+  const std::size_t end = folder.size();
+  Join(folder, name);
+  if (name == "." || name == ".." || Exists(folder)) return;
+  folder.resize(end);
+  DIR* d = ::opendir(folder.c_str());
+  std::string found;
+  if (d) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string_view entry = e->d_name;
+      if (EqualIgnoringCase(entry, name) && (found.empty() || entry < found)) found = entry;
+    }
+    ::closedir(d);
   }
-  ::closedir(d);
-  return found.value_or(name);
+  Join(folder, found.empty() ? name : std::string_view(found));
 }
 
 // When the new file cannot take the old one's owner and group (they are another user's), the
@@ -59,22 +68,21 @@ bool RewriteInPlace(const std::string& path, const std::string& content) {
   return ok;
 }
 
-// The path's components between its slashes, the empty ones left out.
-std::vector<std::string_view> PathParts(std::string_view path) {
-  std::vector<std::string_view> parts;
-  std::size_t i = 0;
+// Calls `take` with each of the path's names between its slashes, the empty ones left out;
+// returns how many there were.
+template <class Take>
+std::size_t EachName(std::string_view path, Take take) {
+  std::size_t count = 0, i = 0;
   while (i <= path.size()) {
     std::size_t slash = path.find('/', i);
     if (slash == std::string_view::npos) slash = path.size();
-    if (slash > i) parts.push_back(path.substr(i, slash - i));
+    if (slash > i) {
+      take(path.substr(i, slash - i));
+      ++count;
+    }
     i = slash + 1;
   }
-  return parts;
-}
-
-void Join(std::string& folder, std::string_view name) {
-  if (folder != "/") folder += '/';
-  folder += name;
+  return count;
 }
 
 }  // namespace
@@ -108,20 +116,18 @@ std::string ResolvePath(const std::string& dir, const std::string& path) {
   for (char& c : p)
     if (c == '\\') c = '/';
   const bool absolute = !p.empty() && p[0] == '/';
-  const std::string start = absolute ? std::string("/") : dir.empty() ? std::string(".") : dir;
-  const std::vector<std::string_view> parts = PathParts(std::string_view(p).substr(absolute ? 1 : 0));
+  const std::string_view start = absolute ? std::string_view("/") : dir.empty() ? std::string_view(".") : dir;
+  const std::string_view names = std::string_view(p).substr(absolute ? 1 : 0);
+  std::string result;
+  result.reserve(start.size() + names.size() + 1);
+  result = start;
   // Most names a board gives are spelled as its files are: when the whole path is there as
   // written, every folder on the way is too, and none needs a look of its own.
-  if (parts.size() > 1) {
-    std::string exact = start;
-    for (const std::string_view part : parts) Join(exact, part);
-    if (Exists(exact)) return exact;
+  if (EachName(names, [&](std::string_view name) { Join(result, name); }) > 1) {
+    if (Exists(result)) return result;
   }
-  std::string result = start;
-  for (const std::string_view part : parts) {
-    const std::string match = MatchInDirectory(result, std::string(part));
-    Join(result, match);
-  }
+  result.resize(start.size());
+  EachName(names, [&](std::string_view name) { JoinAsSpelled(result, name); });
   return result;
 }
 

@@ -42,10 +42,12 @@ GuardedLine::GuardedLine(std::unique_ptr<LineToCaller> line, Clock& clock, doubl
       last_progress_(clock.Now()) {}
 
 // The stall is counted from the last moment the line took a byte, or had nothing left to take.
-void GuardedLine::NoteProgress() {
-  const std::uint64_t taken = given_ - Inner().Unsent();
-  if (taken != taken_ || Inner().Unsent() == 0) last_progress_ = clock_.Now();
+std::size_t GuardedLine::NoteProgress() {
+  const std::size_t unsent = Inner().Unsent();
+  const std::uint64_t taken = given_ - unsent;
+  if (taken != taken_ || unsent == 0) last_progress_ = clock_.Now();
   taken_ = taken;
+  return unsent;
 }
 
 void GuardedLine::Write(std::string_view bytes) {
@@ -135,8 +137,7 @@ void GuardedLine::GiveBackUnread() {
 // A line is stalled only when it could not take what it was offered just now.
 bool GuardedLine::CarrierPresent() {
   Inner().Flush();
-  NoteProgress();
-  if (Inner().Unsent() > 0 && clock_.Now() - last_progress_ >= stall_limit_) return false;
+  if (NoteProgress() > 0 && clock_.Now() - last_progress_ >= stall_limit_) return false;
   return Inner().CarrierPresent();
 }
 

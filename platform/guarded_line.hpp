@@ -30,7 +30,8 @@ class GuardedLine final : public ForwardingLine {
  private:
   class GuardedHandOff;
 
-  void NoteProgress();
+  // Returns what the line beneath has still to take, as it was looked at.
+  std::size_t NoteProgress();
   void HandOn(const std::string& bytes);
   // Protocol bytes for the caller's program: a write of their own at the next flush, after what
   // was written before them.

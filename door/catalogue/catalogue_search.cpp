@@ -33,28 +33,6 @@ std::string PossibleFirstBytes(std::string_view upper_name) {
   return firsts;
 }
 
-// Whether a line that begins with these bytes can give the name: not once a byte of its name
-// columns cannot be the name's next character. Asked about the first two bytes of a line, it lets
-// most lines that begin like the name go at their second byte, within the pass over the
-// catalogue; where a line may end among the bytes, the full comparison decides.
-class NameStart final : public LineStartCheck {
- public:
-  explicit NameStart(std::string_view upper_name) : name_(upper_name) {}
-  bool MayBeWanted(std::string_view start) const override {
-    std::size_t at = 0;
-    for (const char c : kCatalogueName.Of(start)) {
-      if (c == '\n' || c == '\r' || c == kEndOfFileMark) return true;
-      if (c == ' ') continue;
-      if (at == name_.size() || UpperLetter(c) != name_[at]) return false;
-      ++at;
-    }
-    return true;
-  }
-
- private:
-  std::string_view name_;
-};
-
 // The finder for the name asked for. Its tables ask the check about every two-byte start a line
 // can have, which costs more than a short catalogue's pass: a name is looked for in the four
 // catalogues in turn, so the finder made for the last name is kept for the next catalogue.
@@ -70,6 +48,33 @@ const LineStartFinder& FinderFor(const std::string& upper_name) {
 }
 
 }  // namespace
+
+bool NameStart::MayBeWanted(std::string_view start) const {
+  std::size_t at = 0;
+  for (const char c : kCatalogueName.Of(start)) {
+    if (c == '\n' || c == '\r' || c == kEndOfFileMark) return true;
+    if (c == ' ') continue;
+    if (at == name_.size() || UpperLetter(c) != name_[at]) return false;
+    ++at;
+  }
+  return true;
+}
+
+// Both bytes stand in the name columns. A first byte that ends the line lets every second
+// through; one that is not the name's first character (nor a blank) none. After it, a second that
+// ends the line or is a blank passes, and so does the name's next character in either case.
+LineStartCheck::Seconds NameStart::SecondsAfter(char first) const {
+  if (first == '\n' || first == '\r' || first == kEndOfFileMark) return kEverySecond;
+  std::size_t at = 0;
+  if (first != ' ') {
+    if (name_.empty() || UpperLetter(first) != name_[0]) return {};
+    at = 1;
+  }
+  Seconds seconds{};
+  for (const char c : {'\n', '\r', kEndOfFileMark, ' '}) Add(seconds, c);
+  if (at < name_.size()) AddEitherCase(seconds, name_[at]);
+  return seconds;
+}
 
 // Compares as it goes, so that most lines are turned down at their first character. A name
 // without an extension is found with its dot or without it, as the lists show it either way.

@@ -12,6 +12,7 @@
 #ifndef TARDEX_LINE_STARTS_SHARED
 #define TARDEX_LINE_STARTS_SHARED
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <initializer_list>
@@ -218,10 +219,15 @@ void FindSeconds(Firsts& f) {
   int count = 0;
   for (int first = 0; first < 256; ++first) {
     if (!f.Wanted[first]) continue;
-    for (int second = ' ' + 1; second < 256; ++second) {
-      const unsigned pair = static_cast<unsigned>(first) << 8 | static_cast<unsigned>(second);
-      if (!((f.Pairs[pair >> 6] >> (pair & 63)) & 1)) continue;
-      const std::uint8_t folded = static_cast<std::uint8_t>(second) | kFold;
+    // The set bits of the first's four words, from the byte after the blank up.
+    for (int second = ' ' + 1; second < 256;) {
+      const std::uint64_t left = f.Pairs[first * 4 + (second >> 6)] >> (second & 63);
+      if (left == 0) {
+        second = (second | 63) + 1;
+        continue;
+      }
+      second += std::countr_zero(left);
+      const std::uint8_t folded = static_cast<std::uint8_t>(second++) | kFold;
       bool known = false;
       for (int i = 0; i < count; ++i) known = known || f.Seconds[i] == folded;
       if (known) continue;
@@ -235,6 +241,15 @@ void FindSeconds(Firsts& f) {
 }
 
 }  // namespace
+
+LineStartCheck::Seconds LineStartCheck::SecondsAfter(char first) const {
+  Seconds seconds{};
+  for (int second = 0; second < 256; ++second) {
+    const char start[2] = {first, static_cast<char>(second)};
+    if (MayBeWanted(std::string_view(start, 2))) Add(seconds, start[1]);
+  }
+  return seconds;
+}
 
 LineStartFinder::LineStartFinder(std::string_view firsts, const LineStartCheck* check) {
   Firsts& f = firsts_;
@@ -255,14 +270,11 @@ LineStartFinder::LineStartFinder(std::string_view firsts, const LineStartCheck* 
   }
   if (check) {
     f.ByPairs = true;
+    // A first's 256 pairs are its four words of the table, in the order of the second bytes.
     for (int first = 0; first < 256; ++first) {
       if (!f.Wanted[first]) continue;
-      for (int second = 0; second < 256; ++second) {
-        const char start[2] = {static_cast<char>(first), static_cast<char>(second)};
-        const unsigned pair = Pair(start[0], start[1]);
-        if (check->MayBeWanted(std::string_view(start, 2)))
-          f.Pairs[pair >> 6] |= std::uint64_t{1} << (pair & 63);
-      }
+      const LineStartCheck::Seconds seconds = check->SecondsAfter(static_cast<char>(first));
+      std::copy(seconds.begin(), seconds.end(), f.Pairs.begin() + first * 4);
     }
     FindSeconds(f);
   }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/letter_case.hpp"
+
 namespace tardex {
 
 // A DOS text ends at its first end-of-file mark (Ctrl+Z); what stands after it is not text.
@@ -22,9 +24,28 @@ constexpr std::uint8_t kFold = 0x20;
 // those lines go on their second byte without leaving its stride.
 class LineStartCheck {
  public:
+  // A set of second bytes: bit (b & 63) of word b >> 6 stands for byte b.
+  using Seconds = std::array<std::uint64_t, 4>;
+
   virtual ~LineStartCheck() = default;
   // False only when no line that begins with these bytes can be of interest.
   virtual bool MayBeWanted(std::string_view line_start) const = 0;
+  // The second bytes with which a line that begins with `first` may be of interest: the same
+  // answers as MayBeWanted gives about each of the 256 pairs, which is what this does unless a
+  // check knows them at once.
+  virtual Seconds SecondsAfter(char first) const;
+
+  static void Add(Seconds& seconds, char c) {
+    const auto b = static_cast<unsigned char>(c);
+    seconds[b >> 6] |= std::uint64_t{1} << (b & 63);
+  }
+  // Both cases of a letter, given in capitals; any other byte alone.
+  static void AddEitherCase(Seconds& seconds, char upper) {
+    if (UpperLetter(upper) == upper) Add(seconds, upper);
+    if (LowerLetter(upper) != upper) Add(seconds, LowerLetter(upper));
+  }
+  static constexpr Seconds kEverySecond = {~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0},
+                                           ~std::uint64_t{0}};
 };
 
 class LineStartFinder {

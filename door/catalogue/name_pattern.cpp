@@ -68,4 +68,20 @@ bool PatternStart::MayBeWanted(std::string_view line_start) const {
   return true;
 }
 
+// As the name's own check, but a line that has given the literal start whole may go on as it
+// likes.
+LineStartCheck::Seconds PatternStart::SecondsAfter(char first) const {
+  if (start_.empty() || first == '\n' || first == '\r' || first == kEndOfFileMark) return kEverySecond;
+  std::size_t at = 0;
+  if (first != ' ') {
+    if (UpperLetter(first) != start_[0]) return {};
+    at = 1;
+  }
+  if (at == start_.size()) return kEverySecond;
+  Seconds seconds{};
+  for (const char c : {'\n', '\r', kEndOfFileMark, ' '}) Add(seconds, c);
+  AddEitherCase(seconds, start_[at]);
+  return seconds;
+}
+
 }  // namespace tardex

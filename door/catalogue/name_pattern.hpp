@@ -43,6 +43,7 @@ class PatternStart final : public LineStartCheck {
  public:
   explicit PatternStart(std::string_view literal_start) : start_(literal_start) {}
   bool MayBeWanted(std::string_view line_start) const override;
+  Seconds SecondsAfter(char first) const override;
 
  private:
   std::string_view start_;

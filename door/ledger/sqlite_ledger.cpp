@@ -56,6 +56,10 @@ constexpr const char* kAddOutcome =
 // Ledgers made before batches get the column, every row of them a file alone.
 constexpr const char* kAddBatch = "ALTER TABLE downloads ADD COLUMN batch INTEGER;";
 
+// The ledger's make, counted up whenever the door changes its tables: a ledger that already says
+// this number has every table, index and column above, and its setup stops at the pragmas.
+constexpr int kTablesMake = 1;
+
 // The door writes nothing else: a row outside this was damaged (or written by hand), and the
 // report says which rather than adding it up.
 constexpr const char* kDamagedRow =
@@ -144,10 +148,14 @@ SqliteLedger::SqliteLedger(const std::string& path, Mode mode) : path_(path) {
     Execute("PRAGMA journal_mode=WAL");
     // A download counted against tomorrow's allowance must survive a power cut as well.
     Execute("PRAGMA synchronous=FULL");
+    // Every node sets the ledger up under the folder's lock, so the make read here still stands
+    // when the tables are looked at.
+    if (TablesMake() == kTablesMake) return;
     Execute("BEGIN IMMEDIATE");
     Execute(kSchema);
     if (!HasColumn("outcome")) Execute(kAddOutcome);
     if (!HasColumn("batch")) Execute(kAddBatch);
+    Execute(("PRAGMA user_version = " + std::to_string(kTablesMake)).c_str());
     Execute("COMMIT");
   } catch (...) {
     sqlite3_close(db_);
@@ -182,6 +190,13 @@ bool SqliteLedger::HasColumn(const std::string& name) {
               db_, "SELECT 1 FROM pragma_table_info('downloads') WHERE name = ?1",
               [](Statement& row) { return row.Number(0); }, [this] { Fail("reading the table"); }, name)
               .empty();
+}
+
+long long SqliteLedger::TablesMake() {
+  const auto make = AllRows(
+      db_, "PRAGMA user_version", [](Statement& row) { return row.Number(0); },
+      [this] { Fail("reading the ledger's make"); });
+  return make.empty() ? 0 : make.front();
 }
 
 void SqliteLedger::CheckRows(const CalendarDay& first_day, const CalendarDay& last_day) {

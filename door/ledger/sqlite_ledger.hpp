@@ -67,6 +67,8 @@ class SqliteLedger : public DownloadLedger {
   [[noreturn]] void Fail(const std::string& doing) const;
   void Execute(const char* sql);
   bool HasColumn(const std::string& name);
+  // The number of the tables' make the ledger says it has (0 when none).
+  long long TablesMake();
   // Runs the one statement `sql` in a transaction of its own, its parameters bound by `bind`;
   // returns the rows it changed. Throws RunError naming `doing` when it cannot.
   template <class Bind>

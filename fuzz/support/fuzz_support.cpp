@@ -17,6 +17,13 @@
 #include "platform/write_fully.hpp"
 #include "tests/support/session_texts.hpp"
 
+// AddressSanitizer keeps the stack of every allocation and every free, to name them beside a
+// finding; a session allocates often, deep in the door's calls, and taking and storing those
+// stacks was a good part of each run. Eight frames still reach the door's routine that allocated,
+// and the stack of the faulty access itself is shown whole whatever this says. ASAN_OPTIONS, when
+// set, has the last word (malloc_context_size=30 for the sanitizer's own depth).
+extern "C" const char* __asan_default_options() { return "malloc_context_size=8"; }
+
 namespace tardex::fuzz {
 
 namespace {
@@ -220,13 +227,18 @@ std::map<std::string, std::optional<std::string>> g_laid;
 // stands in them, not at what it last wrote there.
 bool WrittenBySessions(const std::string& name) { return name == "users.dat" || name == kLedgerName; }
 
+// Made at the first use, for every board after it.
+const StockBoard& Stock(testing::Board& board) {
+  static const StockBoard stock(board);
+  return stock;
+}
+
 }  // namespace
 
 UsualBoard::UsualBoard(testing::Board& board) : board(board) {
-  static const StockBoard stock(board);
+  const StockBoard& stock = Stock(board);
   board.settings = stock.settings;
   board.callinfo = stock.callinfo;
-  files = stock.files;
 }
 
 std::string& UsualBoard::CallerLine(int line) {
@@ -242,20 +254,26 @@ std::string& UsualBoard::SettingsLine(int line) { return board.settings.at(line 
 void UsualBoard::Lay() {
   files.try_emplace("tardex.cfg", board.SettingsFile());
   files.try_emplace("CALLINFO.BBS", board.CallerFile());
-  for (const auto& [name, content] : files) {
+  auto lay = [&](const std::string& name, const std::optional<std::string>& content) {
     const std::string path = board.Path(name);
     if (!content) {
       RemoveFile(path);
       g_laid[name] = std::nullopt;
-      continue;
+      return;
+    }
+    // What a session writes is read back; the rest is known by what was last written.
+    if (WrittenBySessions(name)) {
+      if (ReadWholeFile(path) != content) WriteFile(path, *content);
+      return;
     }
     const auto laid = g_laid.find(name);
-    const bool standing = WrittenBySessions(name) ? ReadWholeFile(path) == content
-                                                  : laid != g_laid.end() && laid->second == content;
-    if (standing) continue;
+    if (laid != g_laid.end() && laid->second == content) return;
     WriteFile(path, *content);
     g_laid[name] = content;
-  }
+  };
+  for (const auto& [name, content] : Stock(board).files)
+    if (files.find(name) == files.end()) lay(name, content);
+  for (const auto& [name, content] : files) lay(name, content);
 }
 
 void AnswerWaiter::MoveClock(double until) {

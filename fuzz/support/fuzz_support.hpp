@@ -55,8 +55,9 @@ class UsualBoard {
   void Lay();
 
   testing::Board& board;
-  // Each file by its name in the board's folder; none: the file must not be there. The settings
-  // and the caller file are written from the board's lines unless they stand here.
+  // The files this input wants otherwise than the usual board has them, each by its name in the
+  // board's folder; none: the file must not be there. Every other file is the usual board's. The
+  // settings and the caller file are written from the board's lines unless they stand here.
   std::map<std::string, std::optional<std::string>> files;
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "door/catalogue/catalogue_search.hpp"
+#include "door/catalogue/name_pattern.hpp"
 #include "door/catalogue/text_lines.hpp"
 #include "door/core/records/errors.hpp"
 #include "door/core/records/session.hpp"
@@ -255,6 +256,29 @@ TEST_F(CatalogueFileTest, ADosEndOfFileMarkEndsTheList) {
       while (reader.NextStartingWith(a_lines, line)) picked.emplace_back(line);
       EXPECT_EQ(picked, std::vector<std::string>{"A1"}) << k << " bytes before the mark";
     }
+}
+
+// The finder takes a check's second bytes a first byte at a time: they must be what the check
+// says of each pair, for names and literal starts of letters, digits, dots, bytes next to the
+// letters and bytes from 0x80 up, and for the empty start a pattern such as *.ZIP has.
+TEST(LineStartChecks, SecondBytesAreWhatTheCheckSaysOfEachPair) {
+  auto agree = [](const LineStartCheck& check, const std::string& name) {
+    for (int first = 0; first < 256; ++first) {
+      const LineStartCheck::Seconds seconds = check.SecondsAfter(static_cast<char>(first));
+      for (int second = 0; second < 256; ++second) {
+        const char start[2] = {static_cast<char>(first), static_cast<char>(second)};
+        const bool let_through = (seconds[second >> 6] >> (second & 63)) & 1;
+        if (let_through != check.MayBeWanted(std::string_view(start, 2))) {
+          ADD_FAILURE() << "\"" << name << "\" after byte " << first << ", byte " << second;
+          return;
+        }
+      }
+    }
+  };
+  for (const std::string name : {"DEMO.ZIP", "A", "AZ", ".", "..", "1@", "[`", "\xc7\xe7", "E.", ""}) {
+    agree(NameStart(name), name);
+    agree(PatternStart(name), name);
+  }
 }
 
 TEST_F(CatalogueFileTest, ACatalogueThatCannotBeReadIsAFileError) {

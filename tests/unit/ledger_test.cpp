@@ -420,6 +420,16 @@ TEST_F(LedgerTest, ALedgerWithoutCallsGetsTheirTable) {
   EXPECT_EQ(ledger.CallsPerDay({2026, 12, 22}, {2026, 12, 22}).at(0).Calls, 1);
 }
 
+// A ledger says its tables are all there; one whose tables a sysop changed by hand and whose
+// user_version was put back to 0 gets them again from the next node that opens it.
+TEST_F(LedgerTest, ALedgerPutBackToNoMakeIsSetUpAgain) {
+  SqliteLedger(path_).Record(Download("Jane Caller", 12, 1, "A.ZIP", 5000, {2026, 12, 22, 9, 0, 0}));
+  Sql("DROP TABLE calls; PRAGMA user_version = 0");
+  SqliteLedger ledger(path_);
+  EXPECT_EQ(ledger.BeginCall({"Jane Caller", 12, 1, {2026, 12, 22, 11, 0, 0}}), 1);
+  EXPECT_EQ(ledger.Day({2026, 12, 22}, 12, "").Bytes, 5000);
+}
+
 TEST(DaysBefore, CountsBackOverMonthsAndYears) {
   EXPECT_EQ(DaysBefore({2026, 12, 22}, 0), (CalendarDay{2026, 12, 22}));
   EXPECT_EQ(DaysBefore({2026, 3, 1}, 1), (CalendarDay{2026, 2, 28}));
