@@ -400,21 +400,39 @@ Picture PlainReadyToSend() {
 
 }  // namespace
 
-Picture TitleScreen(bool colour) { return colour ? ColourTitle() : PlainTitle(); }
+const Picture& TitleScreen(bool colour) {
+  static const Picture coloured = ColourTitle(), plain = PlainTitle();
+  return colour ? coloured : plain;
+}
 
-Picture HelpScreen(bool colour) { return colour ? ColourHelp() : PlainHelp(); }
+const Picture& HelpScreen(bool colour) {
+  static const Picture coloured = ColourHelp(), plain = PlainHelp();
+  return colour ? coloured : plain;
+}
 
-Picture RatioNotice(bool colour) { return colour ? ColourRatio() : PlainRatio(); }
+const Picture& RatioNotice(bool colour) {
+  static const Picture coloured = ColourRatio(), plain = PlainRatio();
+  return colour ? coloured : plain;
+}
 
-Picture FileInfoBox(bool colour) { return colour ? ColourFileInfo() : PlainFileInfo(); }
+const Picture& FileInfoBox(bool colour) {
+  static const Picture coloured = ColourFileInfo(), plain = PlainFileInfo();
+  return colour ? coloured : plain;
+}
 
-Picture RestoringNotice(bool colour) { return colour ? ColourRestoring() : PlainRestoring(); }
+const Picture& RestoringNotice(bool colour) {
+  static const Picture coloured = ColourRestoring(), plain = PlainRestoring();
+  return colour ? coloured : plain;
+}
 
-Picture ReadyToSendBox(bool colour) { return colour ? ColourReadyToSend() : PlainReadyToSend(); }
+const Picture& ReadyToSendBox(bool colour) {
+  static const Picture coloured = ColourReadyToSend(), plain = PlainReadyToSend();
+  return colour ? coloured : plain;
+}
 
 // Drawn from the cursor after four lines that only set colours; bright cyan stays in force after it.
-Picture SuccessScreen() {
-  return {
+const Picture& SuccessScreen() {
+  static const Picture picture{
       "\x1b[40m",
       "\x1b[39m\x1b[40m",
       "\x1b[39m\x1b[40m",
@@ -429,10 +447,11 @@ Picture SuccessScreen() {
       "\x1b[21C" + rep(7, '\xb2') + rep(31, '\xb0') + "\xb2\xb2\xb2",
       "\x1b[21C" + rep(41, '\xb2'),
   };
+  return picture;
 }
 
-Picture FailureScreen() {
-  return {
+const Picture& FailureScreen() {
+  static const Picture picture{
       "\x1b[H\x1b[2H\x1b[3H\x1b[4H\x1b[5H\x1b[21C\x1b[0;1;36m" + rep(41, '\xb2'),
       "\x1b[6H\x1b[21C" + rep(41, '\xb2') + "\x1b[7H\x1b[21C" + rep(5, '\xb2') + "\x1b[31C" + rep(5, '\xb2'),
       "\x1b[8H\x1b[21C" + rep(5, '\xb2') +
@@ -446,6 +465,7 @@ Picture FailureScreen() {
       "\x1b[u" + rep(29, '\xb2') + "\x1b[13H\x1b[0m",
       "",
   };
+  return picture;
 }
 
 }  // namespace tardex::screens
