@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "door/catalogue/file_finder.hpp"
-#include "door/core/spine/colours.hpp"
 #include "door/core/records/errors.hpp"
 #include "door/core/records/session.hpp"
+#include "door/core/spine/colours.hpp"
 #include "door/core/spine/terminal.hpp"
 #include "formats/blanks.hpp"
 #include "formats/first_seen.hpp"

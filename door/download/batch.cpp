@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "door/core/spine/colours.hpp"
-#include "door/core/startup/serial_link.hpp"
 #include "door/core/spine/terminal.hpp"
+#include "door/core/startup/serial_link.hpp"
 #include "door/download/batch_fit.hpp"
 #include "door/download/batch_transfer.hpp"
 #include "door/download/eligibility.hpp"

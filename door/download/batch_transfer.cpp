@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "door/core/records/errors.hpp"
 #include "door/core/spine/colours.hpp"
 #include "door/core/spine/error_log.hpp"
-#include "door/core/records/errors.hpp"
 #include "door/core/spine/terminal.hpp"
 #include "door/core/spine/watchdogs.hpp"
 #include "door/download/batch.hpp"
@@ -66,12 +66,9 @@ std::vector<BatchFile> PlanFiles(Session& s, const std::vector<TapeEntry>& entri
   std::vector<BatchFile> files;
   long long mark = kStartsBatch;
   for (const TapeEntry& entry : entries) {
-    BatchFile file{entry,
-                   BuildPlan(s.Values, entry, protocol),
-                   RestoredFilePath(s.Values, entry),
-                   {},
-                   false,
-                   ""};
+    BatchFile file{
+        entry, BuildPlan(s.Values, entry, protocol), RestoredFilePath(s.Values, entry), {}, false, "", {},
+        {}};
     file.Row.Batch = mark;
     if (std::string note = BeginDownload(s, file.Entry, file.Plan, file.Row); !note.empty() && notes.empty())
       notes.push_back(std::move(note));

@@ -152,11 +152,9 @@ Next SizeNotice(Session& s, const TapeEntry& entry) {
 Next RemainingBytesNotice(Session& s, const TapeEntry& entry) {
   ClearScreen(s);
   SendCentredName(s, 12, "Sorry " + entry.FileName + " was " + entry.SizeText + " bytes.");
-  SendCentred(
-      s, 13,
-      "You only have " +
-          WholeNumberText(BytesLeftToday(s.Tally, s.Tally.BytesToday)) +
-          " bytes left to D/L.");
+  SendCentred(s, 13,
+              "You only have " + WholeNumberText(BytesLeftToday(s.Tally, s.Tally.BytesToday)) +
+                  " bytes left to D/L.");
   SendLine(s, CursorTo(14, 26) + "You might try a smaller file.");
   return Refuse(s);
 }

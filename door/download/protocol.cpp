@@ -118,8 +118,7 @@ std::string RestoredFilePath(const CallerValues& values, const TapeEntry& entry)
   return (dir == "/" ? "" : dir) + "/" + entry.FileName;
 }
 
-TransferPlan BuildPlan(const CallerValues& values, const TapeEntry& entry,
-                       const ProtocolChoice& protocol) {
+TransferPlan BuildPlan(const CallerValues& values, const TapeEntry& entry, const ProtocolChoice& protocol) {
   TransferPlan plan;
   plan.Protocol = &protocol;
   plan.SizeBytes = WholeValue(entry.SizeText);

@@ -48,8 +48,7 @@ std::string BatchFileName(const ProtocolChoice& protocol);
 const std::string& BatchFileOf(const CallerValues& values, const ProtocolChoice& protocol);
 
 // The plan for `protocol`, from the caller file's speed and port as they stand now.
-TransferPlan BuildPlan(const CallerValues& values, const TapeEntry& entry,
-                       const ProtocolChoice& protocol);
+TransferPlan BuildPlan(const CallerValues& values, const TapeEntry& entry, const ProtocolChoice& protocol);
 
 // The protocol menu below the file information box; with a protocol chosen, the plan is shown and
 // checked. Returns where the caller goes next.

@@ -10,13 +10,13 @@
 #include <optional>
 #include <vector>
 
+#include "door/core/records/errors.hpp"
 #include "door/core/spine/colours.hpp"
 #include "door/core/spine/error_log.hpp"
-#include "door/core/records/errors.hpp"
 #include "door/core/spine/exits.hpp"
-#include "door/core/startup/serial_link.hpp"
 #include "door/core/spine/terminal.hpp"
 #include "door/core/spine/watchdogs.hpp"
+#include "door/core/startup/serial_link.hpp"
 #include "door/download/batch_sent.hpp"
 #include "door/download/download_record.hpp"
 #include "door/download/eligibility.hpp"
@@ -100,10 +100,7 @@ bool IsExecutableFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-}  // namespace
-
-namespace {
-
+// The tape utility of the tape directory, else the first one on the search path.
 std::string FindTapeUtility(const Session& s) {
   const std::string here = ResolvePath(s.Values.Settings.TapeDir, "TAPE");
   if (IsExecutableFile(here)) return here;
@@ -121,10 +118,6 @@ std::string FindTapeUtility(const Session& s) {
   }
   return here;
 }
-
-}  // namespace
-
-namespace {
 
 void SendCentredName(Session& s, int row, TextColour colour, const std::string& text) {
   SendInColour(s, colour, CursorTo(row, CentredColumn(text.size())));
@@ -158,8 +151,7 @@ void ShowReadyToSendBox(Session& s, const TapeEntry& entry, const TransferPlan& 
 
 }  // namespace
 
-std::optional<std::string> MakeNodeFolder(const CallerValues& values,
-                                          const TapeEntry& entry) {
+std::optional<std::string> MakeNodeFolder(const CallerValues& values, const TapeEntry& entry) {
   if (values.Run.Node == 0) return std::nullopt;
   const std::string folder = RestoredFolder(values, entry);
   for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
@@ -176,8 +168,7 @@ namespace {
 // the board rewrites its line ends (a sender then escapes every control character).
 std::vector<std::string> ChildEnvironment(const CallerValues& values) {
   std::vector<std::string> environment{
-      "TARDEX_TRANSFER_BAD=" + TransferMarkerPath(values),
-      "TARDEX_LINE=" + LineKindText(values),
+      "TARDEX_TRANSFER_BAD=" + TransferMarkerPath(values), "TARDEX_LINE=" + LineKindText(values),
       std::string("TARDEX_LINE_ENDS=") + (LineEndsRewritten(values) ? "rewritten" : "kept")};
   if (values.Run.Node > 0) environment.push_back("TARDEX_NODE=" + std::to_string(values.Run.Node));
   return environment;

@@ -44,8 +44,7 @@ void TakeProgramFiles(Session& s);
 // A node's restored files go into a folder of its own in the restore path, made (with the folders
 // above it) when missing: a tape utility need not make folders. Returns the sysop's word when it
 // could not be made.
-std::optional<std::string> MakeNodeFolder(const CallerValues& values,
-                                          const TapeEntry& entry);
+std::optional<std::string> MakeNodeFolder(const CallerValues& values, const TapeEntry& entry);
 
 // Runs one program of the transfer, watched: the caller still there, the door not told to end,
 // his time not run out once the program has had `estimate_minutes`. `each_second`, when given,

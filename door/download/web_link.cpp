@@ -266,7 +266,8 @@ bool IsWebLink(const TransferPlan& plan) { return plan.Protocol && plan.Protocol
 void TakeWebLinkSettings(Session& s) {
   s.Values.Run.LinkTablePath = ResolvePath(DoorFolderOf(s), links::kLinkDatabaseName);
   std::string fault;
-  s.Values.Run.WebLinkBase = links::LinkBaseFromConfig(ResolvePath(DoorFolderOf(s), links::kWebConfigName), fault);
+  s.Values.Run.WebLinkBase =
+      links::LinkBaseFromConfig(ResolvePath(DoorFolderOf(s), links::kWebConfigName), fault);
   if (!fault.empty()) AppendErrorLog(s, RunError{kFileAccessError, fault + "; no download links", 0, true});
 }
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "door/core/spine/error_log.hpp"
 #include "door/core/records/errors.hpp"
 #include "door/core/records/session.hpp"
+#include "door/core/spine/error_log.hpp"
 
 namespace tardex {
 

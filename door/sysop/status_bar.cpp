@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "door/core/spine/colours.hpp"
-#include "door/core/records/session.hpp"
-#include "formats/number_text.hpp"
 #include "door/core/records/door_name.hpp"
+#include "door/core/records/session.hpp"
+#include "door/core/spine/colours.hpp"
 #include "door/core/spine/terminal.hpp"
 #include "door/core/spine/watchdogs.hpp"
+#include "formats/number_text.hpp"
 
 namespace tardex {
 

@@ -15,10 +15,10 @@
 #include <string>
 
 #include "door/core/records/errors.hpp"
-#include "door/core/startup/settings.hpp"
-#include "door/core/startup/start_up.hpp"
 #include "door/core/spine/terminal.hpp"
 #include "door/core/spine/watchdogs.hpp"
+#include "door/core/startup/settings.hpp"
+#include "door/core/startup/start_up.hpp"
 #include "door/download/eligibility.hpp"
 #include "door/download/protocol.hpp"
 #include "door/download/transfer.hpp"
@@ -723,8 +723,9 @@ TEST_F(DownloadSession, ABoardWithoutAUserFileHasNoRecordTouched) {
   const struct {
     std::string line;
     bool record;  // the caller's record gains the download
-  } cases[] = {{"", false}, {"NONE", false}, {"none", false}, {"  NONE ", false}, {"users.dat", true},
-                 {"USERS.DAT", true}};  // found in the home folder whatever its letter case
+  } cases[] = {
+      {"", false},         {"NONE", false},    {"none", false}, {"  NONE ", false},
+      {"users.dat", true}, {"USERS.DAT", true}};  // found in the home folder whatever its letter case
   for (const auto& c : cases) {
     SCOPED_TRACE("test.txt line 1 \"" + c.line + "\"");
     board.Write("test.txt", c.line + "\r\n10,0,0,5\r\n20,0,0,5\r\n100,0,0,99\r\n");

@@ -1,5 +1,7 @@
 // restore.cfg's lines, and the restore folders kept to its cap: the files sent longest ago go
 // first, never one a node holds for sending.
+#include "door/download/restore_cache.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "door/core/startup/settings.hpp"
-#include "door/download/restore_cache.hpp"
 #include "door/download/restore_settings.hpp"
 #include "tests/support/fakes.hpp"
 

@@ -40,7 +40,7 @@ struct LimitRow {
 };
 
 struct LevelLimits {
-  std::string UserFilePath;  // found from the home folder at start-up; empty: the board keeps none
+  std::string UserFilePath;    // found from the home folder at start-up; empty: the board keeps none
   std::vector<LimitRow> Rows;  // at most 11
   LimitRow MatchedRow;
 };
@@ -245,12 +245,12 @@ struct RunFacts {
 // the day's counts from the ledger, a local start's allowances); the texts stay for the screens
 // and the user file.
 struct CallerCounts {
-  long long UserNumber = 0;       // rounded, as the drop file gave it
-  float DownloadsToday = 0;       // files before the door
-  float DownloadsAllowed = 0;     // files a day
-  float RunAllowance = 0;         // files a run: the caller's row of test.txt
-  std::int64_t BytesBefore = 0;   // bytes downloaded today before the door
-  float LineSpeed = 0;            // what the estimates take the line to run at
+  long long UserNumber = 0;      // rounded, as the drop file gave it
+  float DownloadsToday = 0;      // files before the door
+  float DownloadsAllowed = 0;    // files a day
+  float RunAllowance = 0;        // files a run: the caller's row of test.txt
+  std::int64_t BytesBefore = 0;  // bytes downloaded today before the door
+  float LineSpeed = 0;           // what the estimates take the line to run at
 };
 
 // What the door was told and found as it started: its command line, the sysop's settings, what the

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "door/core/records/session.hpp"
 #include "door/core/spine/colours.hpp"
 #include "door/core/spine/exits.hpp"
-#include "door/core/records/session.hpp"
 #include "door/core/spine/watchdogs.hpp"
 #include "platform/letter_case.hpp"
 

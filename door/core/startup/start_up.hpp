@@ -1,6 +1,7 @@
 #pragma once
 // The steps of start-up that belong to the spine: the caller file, the catalogues the search
-// expects, the areas the caller's level keeps closed and the caller's numbers. The session flow runs them in order.
+// expects, the areas the caller's level keeps closed and the caller's numbers. The session flow
+// runs them in order.
 #include <string>
 
 namespace tardex {
