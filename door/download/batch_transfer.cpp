@@ -66,9 +66,10 @@ std::vector<BatchFile> PlanFiles(Session& s, const std::vector<TapeEntry>& entri
   std::vector<BatchFile> files;
   long long mark = kStartsBatch;
   for (const TapeEntry& entry : entries) {
-    BatchFile file{
-        entry, BuildPlan(s.Values, entry, protocol), RestoredFilePath(s.Values, entry), {}, false, "", {},
-        {}};
+    BatchFile file;
+    file.Entry = entry;
+    file.Plan = BuildPlan(s.Values, entry, protocol);
+    file.Path = RestoredFilePath(s.Values, entry);
     file.Row.Batch = mark;
     if (std::string note = BeginDownload(s, file.Entry, file.Plan, file.Row); !note.empty() && notes.empty())
       notes.push_back(std::move(note));
