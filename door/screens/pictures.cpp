@@ -398,37 +398,26 @@ Picture PlainReadyToSend() {
   };
 }
 
+// A picture of both kinds, each drawn the first time it is asked for and kept.
+template <Picture (*Coloured)(), Picture (*Plain)()>
+const Picture& Kept(bool colour) {
+  static const Picture coloured = Coloured(), plain = Plain();
+  return colour ? coloured : plain;
+}
+
 }  // namespace
 
-const Picture& TitleScreen(bool colour) {
-  static const Picture coloured = ColourTitle(), plain = PlainTitle();
-  return colour ? coloured : plain;
-}
+const Picture& TitleScreen(bool colour) { return Kept<ColourTitle, PlainTitle>(colour); }
 
-const Picture& HelpScreen(bool colour) {
-  static const Picture coloured = ColourHelp(), plain = PlainHelp();
-  return colour ? coloured : plain;
-}
+const Picture& HelpScreen(bool colour) { return Kept<ColourHelp, PlainHelp>(colour); }
 
-const Picture& RatioNotice(bool colour) {
-  static const Picture coloured = ColourRatio(), plain = PlainRatio();
-  return colour ? coloured : plain;
-}
+const Picture& RatioNotice(bool colour) { return Kept<ColourRatio, PlainRatio>(colour); }
 
-const Picture& FileInfoBox(bool colour) {
-  static const Picture coloured = ColourFileInfo(), plain = PlainFileInfo();
-  return colour ? coloured : plain;
-}
+const Picture& FileInfoBox(bool colour) { return Kept<ColourFileInfo, PlainFileInfo>(colour); }
 
-const Picture& RestoringNotice(bool colour) {
-  static const Picture coloured = ColourRestoring(), plain = PlainRestoring();
-  return colour ? coloured : plain;
-}
+const Picture& RestoringNotice(bool colour) { return Kept<ColourRestoring, PlainRestoring>(colour); }
 
-const Picture& ReadyToSendBox(bool colour) {
-  static const Picture coloured = ColourReadyToSend(), plain = PlainReadyToSend();
-  return colour ? coloured : plain;
-}
+const Picture& ReadyToSendBox(bool colour) { return Kept<ColourReadyToSend, PlainReadyToSend>(colour); }
 
 // Drawn from the cursor after four lines that only set colours; bright cyan stays in force after it.
 const Picture& SuccessScreen() {
