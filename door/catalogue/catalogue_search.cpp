@@ -1,5 +1,7 @@
 #include "door/catalogue/catalogue_search.hpp"
 
+#include "door/catalogue/line_starts.hpp"
+#include "door/catalogue/name_pattern.hpp"
 #include "door/catalogue/text_lines.hpp"
 #include "door/core/records/session.hpp"
 #include "platform/letter_case.hpp"
@@ -48,33 +50,6 @@ const LineStartFinder& FinderFor(const std::string& upper_name) {
 }
 
 }  // namespace
-
-bool NameStart::MayBeWanted(std::string_view start) const {
-  std::size_t at = 0;
-  for (const char c : kCatalogueName.Of(start)) {
-    if (c == '\n' || c == '\r' || c == kEndOfFileMark) return true;
-    if (c == ' ') continue;
-    if (at == name_.size() || UpperLetter(c) != name_[at]) return false;
-    ++at;
-  }
-  return true;
-}
-
-// Both bytes stand in the name columns. A first byte that ends the line lets every second
-// through; one that is not the name's first character (nor a blank) none. After it, a second that
-// ends the line or is a blank passes, and so does the name's next character in either case.
-LineStartCheck::Seconds NameStart::SecondsAfter(char first) const {
-  if (first == '\n' || first == '\r' || first == kEndOfFileMark) return kEverySecond;
-  std::size_t at = 0;
-  if (first != ' ') {
-    if (name_.empty() || UpperLetter(first) != name_[0]) return {};
-    at = 1;
-  }
-  Seconds seconds{};
-  for (const char c : {'\n', '\r', kEndOfFileMark, ' '}) Add(seconds, c);
-  if (at < name_.size()) AddEitherCase(seconds, name_[at]);
-  return seconds;
-}
 
 // Compares as it goes, so that most lines are turned down at their first character. A name
 // without an extension is found with its dot or without it, as the lists show it either way.

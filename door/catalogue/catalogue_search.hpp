@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "door/catalogue/line_starts.hpp"
 #include "door/core/records/tape_entry.hpp"
 #include "formats/catalogue_line.hpp"
 
@@ -26,20 +25,6 @@ bool NameMatches(std::string_view line, std::string_view upper_name);
 // Whether some catalogue line can match `upper_name`: a name holds no blank, and has at most
 // eight characters, or a dot with at most eight characters before it and at most three after it.
 bool CouldBeCatalogueName(std::string_view upper_name);
-
-// Whether a line that begins with these bytes can give the name: not once a byte of its name
-// columns cannot be the name's next character. Asked about the first two bytes of a line, it lets
-// most lines that begin like the name go at their second byte, within the pass over the
-// catalogue; where a line may end among the bytes, the full comparison decides.
-class NameStart final : public LineStartCheck {
- public:
-  explicit NameStart(std::string_view upper_name) : name_(upper_name) {}
-  bool MayBeWanted(std::string_view start) const override;
-  Seconds SecondsAfter(char first) const override;
-
- private:
-  std::string_view name_;
-};
 
 // One pass over the catalogue at `path` from its first line; the first line whose name equals
 // `requested` (letter case ignored) wins. A catalogue that cannot be opened or read throws.

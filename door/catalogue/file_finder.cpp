@@ -116,7 +116,7 @@ void FindByPattern(const std::string& path, int n, std::string_view answer, bool
   }
   std::string_view line;
   // The lines whose name cannot begin as every match begins are passed over unread.
-  const PatternStart start(pattern.LiteralStart());
+  const NameStart start(pattern.LiteralStart(), NameStart::Ends::Open);
   const LineStartFinder firsts(FirstBytes(pattern.LiteralStart()), &start);
   while (catalogue.NextStartingWith(firsts, line))
     if (!look(line)) return;

@@ -56,31 +56,35 @@ bool NamePattern::MatchesLine(std::string_view line) const {
   return Matches(NonBlank(columns.Name, name), NonBlank(columns.Extension, extension));
 }
 
-bool PatternStart::MayBeWanted(std::string_view line_start) const {
+bool NameStart::MayBeWanted(std::string_view line_start) const {
   std::size_t at = 0;
   for (const char c : kCatalogueName.Of(line_start)) {
-    if (at == start_.size()) break;
+    if (at == start_.size() && ends_ == Ends::Open) return true;
     if (c == '\n' || c == '\r' || c == kEndOfFileMark) return true;
     if (c == ' ') continue;
-    if (UpperLetter(c) != start_[at]) return false;
+    if (at == start_.size() || UpperLetter(c) != start_[at]) return false;
     ++at;
   }
   return true;
 }
 
-// As the name's own check, but a line that has given the literal start whole may go on as it
-// likes.
-LineStartCheck::Seconds PatternStart::SecondsAfter(char first) const {
-  if (start_.empty() || first == '\n' || first == '\r' || first == kEndOfFileMark) return kEverySecond;
+// Both bytes stand in the name columns. A first byte that ends the line lets every second
+// through; one that is not the start's first character (nor a blank) none. After it, a second that
+// ends the line or is a blank passes, and so does the start's next character in either case; once
+// an open start is given whole, every second does.
+LineStartCheck::Seconds NameStart::SecondsAfter(char first) const {
+  const bool open = ends_ == Ends::Open;
+  if ((open && start_.empty()) || first == '\n' || first == '\r' || first == kEndOfFileMark)
+    return kEverySecond;
   std::size_t at = 0;
   if (first != ' ') {
-    if (UpperLetter(first) != start_[0]) return {};
+    if (start_.empty() || UpperLetter(first) != start_[0]) return {};
     at = 1;
   }
-  if (at == start_.size()) return kEverySecond;
+  if (open && at == start_.size()) return kEverySecond;
   Seconds seconds{};
   for (const char c : {'\n', '\r', kEndOfFileMark, ' '}) Add(seconds, c);
-  AddEitherCase(seconds, start_[at]);
+  if (at < start_.size()) AddEitherCase(seconds, start_[at]);
   return seconds;
 }
 

@@ -37,16 +37,23 @@ class NamePattern {
 // pattern's letters; the name's letters are compared in capitals.
 bool PartMatches(std::string_view pattern, std::string_view text);
 
-// A second look for the line finder: whether a line beginning with these bytes can give a name
-// that begins with the pattern's literal start (the name columns' blanks dropped).
-class PatternStart final : public LineStartCheck {
+// A second look for the line finder: whether a line that begins with these bytes can give a name
+// that begins with `upper_start` (the name columns' blanks dropped), not once a byte of its name
+// columns cannot be the next character. Of a whole name nothing may follow it; after a pattern's
+// literal start (Ends::Open) the line may go on as it likes. Asked about the first two bytes of a
+// line, it lets most lines go at their second byte, within the pass over the catalogue; where a
+// line may end among the bytes, the full comparison decides.
+class NameStart final : public LineStartCheck {
  public:
-  explicit PatternStart(std::string_view literal_start) : start_(literal_start) {}
+  enum class Ends { WithName, Open };
+  explicit NameStart(std::string_view upper_start, Ends ends = Ends::WithName)
+      : start_(upper_start), ends_(ends) {}
   bool MayBeWanted(std::string_view line_start) const override;
   Seconds SecondsAfter(char first) const override;
 
  private:
   std::string_view start_;
+  Ends ends_;
 };
 
 }  // namespace tardex

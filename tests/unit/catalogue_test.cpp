@@ -277,7 +277,7 @@ TEST(LineStartChecks, SecondBytesAreWhatTheCheckSaysOfEachPair) {
   };
   for (const std::string name : {"DEMO.ZIP", "A", "AZ", ".", "..", "1@", "[`", "\xc7\xe7", "E.", ""}) {
     agree(NameStart(name), name);
-    agree(PatternStart(name), name);
+    agree(NameStart(name, NameStart::Ends::Open), name);
   }
 }
 

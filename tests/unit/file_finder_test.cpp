@@ -97,7 +97,7 @@ TEST(NamePattern, WildcardsAndTheLiteralStart) {
   EXPECT_EQ(NamePattern("*.ZIP").LiteralStart(), "");
   EXPECT_EQ(NamePattern("AB.C*").LiteralStart(), "AB");
   // The line finder's look at a line's first bytes lets through every line that may match.
-  const PatternStart start("STAR");
+  const NameStart start("STAR", NameStart::Ends::Open);
   EXPECT_TRUE(start.MayBeWanted("ST"));
   EXPECT_TRUE(start.MayBeWanted("st"));
   EXPECT_TRUE(start.MayBeWanted(" S"));
