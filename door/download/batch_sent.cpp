@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "door/core/records/errors.hpp"
+#include "formats/callinfo.hpp"
 #include "platform/file_names.hpp"
 
 namespace tardex {
@@ -22,29 +23,8 @@ void RemoveSentList(const std::string& path) {
 }
 
 std::optional<std::string> ReadSentList(const std::string& path) {
-  auto text = ReadWholeFile(path);
-  if (!text) return std::nullopt;
-  return text;
+  return ReadWholeFile(path);
 }
-
-namespace {
-
-// The list's lines; a line the batch file ended with CR LF (a DOS tool's) is the same path.
-std::vector<std::string> ListedPaths(const std::string& list) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  while (from < list.size()) {
-    std::size_t end = list.find('\n', from);
-    if (end == std::string::npos) end = list.size();
-    std::string line = list.substr(from, end - from);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    from = end + 1;
-  }
-  return lines;
-}
-
-}  // namespace
 
 std::vector<bool> ArrivedFiles(const std::vector<std::string>& paths, const std::optional<std::string>& list,
                                bool batch_ran, bool marked) {
@@ -54,7 +34,8 @@ std::vector<bool> ArrivedFiles(const std::vector<std::string>& paths, const std:
     std::fill(arrived.begin(), arrived.end(), !marked);
     return arrived;
   }
-  const std::vector<std::string> listed = ListedPaths(*list);
+  // A line the batch file ended with CR LF (a DOS tool's) names the same path.
+  const std::vector<std::string> listed = SplitTextLines(*list);
   for (std::size_t i = 0; i < paths.size(); ++i)
     arrived[i] = std::find(listed.begin(), listed.end(), paths[i]) != listed.end();
   return arrived;
