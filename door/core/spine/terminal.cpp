@@ -1,12 +1,10 @@
 #include "door/core/spine/terminal.hpp"
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "door/core/records/session.hpp"
 #include "door/core/spine/colours.hpp"
@@ -70,48 +68,28 @@ int RowNamed(std::string_view params) {
 // and no line feed follows it. The text is passed over from one escape to the next, a line feed
 // between them taking the cursor off whatever row it was on; the byte that ends an escape
 // sequence is the sequence's, whatever it is. Only a cursor position names a row, so a text
-// without a byte that can end one (most lines of a picture) is not passed over at all; the
-// parameters' bytes are told by a table, one look each. The line feeds are counted once, after
-// the last cursor position: every one there is either between escapes or a sequence's own end.
+// without a byte that can end one (most lines of a picture) is not passed over at all.
 bool EndsOnWindowFoot(std::string_view text) {
-  static constexpr auto kParameter = [] {
-    std::array<bool, 256> parameter{};
-    for (char c = '0'; c <= '9'; ++c) parameter[static_cast<unsigned char>(c)] = true;
-    parameter[';'] = true;
-    return parameter;
-  }();
-  if (text.empty()) return false;
-  const char* const begin = text.data();
-  const char* const end = begin + text.size();
-  auto find = [end](const char* from, char c) {
-    return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
-  };
-  if (!find(begin, 'H') && !find(begin, 'f')) return false;
+  if (text.find_first_of("Hf") == std::string_view::npos) return false;
   int row = 0;
-  const char* row_end = begin;  // the byte that ended the last cursor position
-  std::size_t feeds_ended = 0;  // line feeds since then that ended a sequence, not a line
-  for (const char* escape = find(begin, '\x1b'); escape;) {
-    const char* next = escape + 1;
-    if (next < end && *next == '[') {
-      const char* j = escape + 2;
-      while (j < end && kParameter[static_cast<unsigned char>(*j)]) ++j;
-      if (j < end && (*j == 'H' || *j == 'f')) {
-        const std::string_view params(escape + 2, static_cast<std::size_t>(j - escape - 2));
+  std::size_t escape = text.find('\x1b');
+  while (escape != std::string_view::npos) {
+    std::size_t next = escape + 1;
+    if (next < text.size() && text[next] == '[') {
+      std::size_t j = escape + 2;
+      while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == ';')) ++j;
+      if (j < text.size() && (text[j] == 'H' || text[j] == 'f')) {
+        const std::string_view params = text.substr(escape + 2, j - escape - 2);
         row = params.empty() || params[0] == ';' ? 1 : RowNamed(params);
-        row_end = j;
-        feeds_ended = 0;
-      } else if (j < end && *j == '\n') {
-        ++feeds_ended;
       }
       next = j + 1;
     }
-    if (next >= end) break;
-    escape = find(next, '\x1b');
+    if (next >= text.size()) break;
+    escape = text.find('\x1b', next);
+    const std::size_t stretch = escape == std::string_view::npos ? std::string_view::npos : escape - next;
+    if (text.substr(next, stretch).find('\n') != std::string_view::npos) row = 0;
   }
-  if (row != kWindowFoot) return false;
-  std::size_t feeds = 0;
-  for (const char* at = find(row_end + 1, '\n'); at; at = find(at + 1, '\n')) ++feeds;
-  return feeds == feeds_ended;
+  return row == kWindowFoot;
 }
 
 // Each send is put together here, once for the sysop's screen and once for the caller's; the
