@@ -117,6 +117,13 @@ struct DownloadSession : ::testing::Test {
     door->waiter.CallerTypes(kFilePrompt, name + "\r");
     door->waiter.CallerTypes(kProtocolPrompt, protocol + "\r");
   }
+  // Several names at once: the batch screen's Y, then the protocol.
+  void RequestsBatch(const std::string& names, const std::string& protocol) {
+    CallerAnswers(*door, {"d\r"});
+    door->waiter.CallerTypes(kFilePrompt, names + "\r");
+    door->waiter.CallerTypes("Your choice: ", "y\r");
+    door->waiter.CallerTypes(kProtocolPrompt, protocol + "\r");
+  }
   // At the file prompt: Q, then X at the menu.
   void ThenQuits() {
     door->waiter.CallerTypes(kFilePrompt, "q\r");
@@ -944,10 +951,7 @@ TEST_F(DownloadSession, ABatchIsCountedAsTheBatchFilesListSays) {
       if (c.list) board.Write("protocols/batch.sent", *c.list);
       if (c.marker) board.Write("protocols/transfer.bad", "");
     };
-    CallerAnswers(*door, {"d\r"});
-    door->waiter.CallerTypes(kFilePrompt, "small.txt demo.zip\r");
-    door->waiter.CallerTypes("Your choice: ", "y\r");
-    door->waiter.CallerTypes(kProtocolPrompt, "z\r");
+    RequestsBatch("small.txt demo.zip", "z");
     ThenSends();
     ThenAnswers("x");
     EXPECT_EQ(door->Run(), 0);
@@ -975,10 +979,7 @@ TEST_F(DownloadSession, ABatchTakesTheRestoredSizesAndLeavesOutWhatTheTapeDidNot
   door->runner.restores = [this](const ProgramCall& call) {
     if (call.Argv.at(2) == Restored("SMALL.TXT")) board.Write("restored/games/SMALL.TXT", std::string(4000, 'x'));
   };
-  CallerAnswers(*door, {"d\r"});
-  door->waiter.CallerTypes(kFilePrompt, "small.txt demo.zip\r");
-  door->waiter.CallerTypes("Your choice: ", "y\r");
-  door->waiter.CallerTypes(kProtocolPrompt, "z\r");
+  RequestsBatch("small.txt demo.zip", "z");
   ThenSends();
   ThenAnswers("x");
   EXPECT_EQ(door->Run(), 0);
@@ -1006,10 +1007,7 @@ TEST_F(DownloadSession, ABatchFileThatNoLongerFitsOnItsRestoredSizeIsLeftOut) {
       board.Write(call.Argv[i].substr(board.dir.size() + 1),
                   std::string(call.Argv[i] == Restored("SMALL.TXT") ? 2100000 : 1048576, 'x'));
   };
-  CallerAnswers(*door, {"d\r"});
-  door->waiter.CallerTypes(kFilePrompt, "small.txt demo.zip\r");
-  door->waiter.CallerTypes("Your choice: ", "y\r");
-  door->waiter.CallerTypes(kProtocolPrompt, "z\r");
+  RequestsBatch("small.txt demo.zip", "z");
   ThenSends();
   ThenAnswers("x");
   EXPECT_EQ(door->Run(), 0);
