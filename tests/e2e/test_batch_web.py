@@ -40,6 +40,16 @@ def to_links(caller):
     return menu, links
 
 
+def links_for_both(board, door_factory):
+    """A caller who picks both files from a wildcard's list and takes them by links; returns the
+    door, the caller and the links."""
+    door = door_factory(board)
+    caller = Caller(door)
+    pick_from_list(caller, b"m*.*", NAMES)
+    _, links = to_links(caller)
+    return door, caller, links
+
+
 def test_a_batch_of_two_is_taken_by_two_links_and_counted_file_by_file(web_board, door_factory):
     board, server = web_board
     before = user_counters(board)
@@ -75,10 +85,7 @@ def test_a_batch_of_two_is_taken_by_two_links_and_counted_file_by_file(web_board
 def test_one_link_taken_and_the_caller_giving_up_counts_that_one(web_board, door_factory):
     board, _ = web_board
     before = user_counters(board)
-    door = door_factory(board)
-    caller = Caller(door)
-    pick_from_list(caller, b"m*.*", NAMES)
-    _, links = to_links(caller)
+    door, caller, links = links_for_both(board, door_factory)
     first = NAMES[0]
     status, _, body = curl(links[0])
     assert status == 200 and body == expected_contents(first, SIZES[first])
@@ -103,10 +110,7 @@ def test_one_link_taken_and_the_caller_giving_up_counts_that_one(web_board, door
 def test_a_hang_up_while_the_links_wait_keeps_what_arrived(web_board, door_factory):
     board, _ = web_board
     before = user_counters(board)
-    door = door_factory(board)
-    caller = Caller(door)
-    pick_from_list(caller, b"m*.*", NAMES)
-    _, links = to_links(caller)
+    door, caller, links = links_for_both(board, door_factory)
     assert curl(links[0])[0] == 200
     wait_for(lambda: any(outcome == "sent" for *_, outcome, _ in ledger_rows(board)), "the first file's row")
     caller.line.hang_up()
