@@ -37,4 +37,9 @@ std::int16_t ReadWord(const UserRecordBytes& record, std::size_t offset);
 void WriteWord(UserRecordBytes& record, std::size_t offset, std::int16_t value);
 std::string ReadText(const UserRecordBytes& record, user_field::Field field);
 
+// `files` downloads of `bytes` in all added to the record's counters: the real of files and both
+// byte reals, each rounded once as it is stored, and the word of total downloads, which stops at
+// its ceiling rather than wrap round into a large negative total the board would read.
+void AddDownloads(UserRecordBytes& record, std::int64_t files, std::int64_t bytes);
+
 }  // namespace tardex

@@ -8,10 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "door/core/spine/error_log.hpp"
 #include "door/core/records/errors.hpp"
 #include "door/core/records/session.hpp"
-#include "formats/numeric_value.hpp"
+#include "door/core/spine/error_log.hpp"
 #include "formats/user_record.hpp"
 #include "platform/file_names.hpp"
 #include "platform/write_fully.hpp"
@@ -122,22 +121,6 @@ std::int64_t Owed(std::int64_t now, std::int64_t written) {
   std::int64_t owed = 0;
   if (__builtin_sub_overflow(now, written, &owed)) return written < 0 ? INT64_MAX : INT64_MIN;
   return owed;
-}
-
-// The record's reals are single precision; the sum is made wide and rounded once, as it is stored.
-void AddToReal(UserRecordBytes& record, std::size_t offset, std::int64_t amount) {
-  WriteReal(record, offset, static_cast<float>(static_cast<double>(ReadReal(record, offset)) + amount));
-}
-
-void AddDownloads(UserRecordBytes& record, std::int64_t files, std::int64_t bytes) {
-  using namespace user_field;
-  AddToReal(record, kDownloadFilesReal.Offset, files);
-  AddToReal(record, kDownloadBytesA.Offset, bytes);
-  AddToReal(record, kDownloadBytesB.Offset, bytes);
-  // The word cannot count past 32767; wrapped round, the board would read a large negative total.
-  const std::int64_t word = SaturatedSum(ReadWord(record, kDownloadFilesWord.Offset), files);
-  WriteWord(record, kDownloadFilesWord.Offset,
-            static_cast<std::int16_t>(std::clamp<std::int64_t>(word, INT16_MIN, INT16_MAX)));
 }
 
 // The record could not be reached (a read-only or full disk, an I/O error) after the file had
