@@ -1,12 +1,11 @@
 #include "door/download/web_link.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 
+#include "door/core/records/errors.hpp"
 #include "door/core/spine/colours.hpp"
 #include "door/core/spine/error_log.hpp"
-#include "door/core/records/errors.hpp"
 #include "door/core/spine/terminal.hpp"
 #include "door/core/spine/watchdogs.hpp"
 #include "door/download/protocol.hpp"
@@ -41,15 +40,6 @@ std::string DoorFolderOf(const Session& s) {
 
 std::unique_ptr<LinkTable> OpenTable(const Session& s, std::string& fault) {
   return LinkTable::Open(s.Values.Run.LinkTablePath, fault);
-}
-
-// The server opens the path the door wrote, whatever its own folder.
-std::string AbsolutePath(const std::string& path) {
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (!real) return path;
-  std::string absolute(real);
-  std::free(real);
-  return absolute;
 }
 
 // A link as the waiting screen follows it.
@@ -288,7 +278,9 @@ std::vector<bool> ServeByLinks(Session& s, const std::vector<LinkedFile>& files,
   }
   OpenLinks open(*table);
   for (const LinkedFile& file : files) {
-    const links::LinkFile row{AbsolutePath(file.Path), Cp437TextToUtf8(file.Name), file.SizeBytes,
+    // The restored file's path is absolute (start-up found the restore folders from the door's
+    // home), so the server opens it whatever its own folder.
+    const links::LinkFile row{file.Path, Cp437TextToUtf8(file.Name), file.SizeBytes,
                               Cp437TextToUtf8(file.Description)};
     const auto issued = table->Create(row, links::LinkOwner{s.Values.Run.Node, 0}, links::kDefaultLinkLifetime, fault);
     if (!issued) {
